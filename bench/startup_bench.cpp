@@ -1,0 +1,125 @@
+// Start-up costs: the CRC-32, the zip index, inflating, verifying a large
+// package and the time to the first presented frame.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <random>
+
+#include "assets/apk_archive.hpp"
+#include "assets/asset_store.hpp"
+#include "game/startup.hpp"
+#include "kit/temp_folder.hpp"
+#include "kit/zip_writer.hpp"
+#include "platform/files.hpp"
+#include "platform/system.hpp"
+#include "platform/window.hpp"
+
+namespace {
+
+using namespace q;
+
+Bytes random_bytes(std::size_t n) {
+  Bytes b(n);
+  std::mt19937_64 rng(7);
+  for (std::size_t i = 0; i + 8 <= n; i += 8) {
+    const std::uint64_t v = rng();
+    for (int k = 0; k < 8; ++k) b[i + k] = static_cast<std::uint8_t>(v >> (8 * k));
+  }
+  return b;
+}
+
+void BM_Crc32_64MiB(benchmark::State& state) {
+  const Bytes data = random_bytes(64u << 20);
+  for (auto _ : state) benchmark::DoNotOptimize(crc32_of(data.data(), data.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(BM_Crc32_64MiB)->Unit(benchmark::kMillisecond);
+
+void BM_ZipIndex_10000(benchmark::State& state) {
+  kit::ZipWriter w;
+  for (int i = 0; i < 10000; ++i) w.add_asset("folder/entry" + std::to_string(i) + ".png", "x", 0);
+  const Bytes zip = w.finish();
+  for (auto _ : state) {
+    auto r = build_zip_index(zip);
+    benchmark::DoNotOptimize(r.archive);
+  }
+}
+BENCHMARK(BM_ZipIndex_10000)->Unit(benchmark::kMillisecond);
+
+void BM_Inflate_4MiB(benchmark::State& state) {
+  // Compressible data like a picture's rows: repeats with some noise.
+  Bytes data = random_bytes(4u << 20);
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (i % 16 != 0) data[i] = static_cast<std::uint8_t>(i / 4096);
+  }
+  kit::ZipWriter w;
+  w.add_asset("big.bin", data, 8);
+  const ApkArchive a = *build_zip_index(w.finish()).archive;
+  for (auto _ : state) benchmark::DoNotOptimize(archive_read(a, "big.bin"));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(BM_Inflate_4MiB)->Unit(benchmark::kMillisecond);
+
+// An 80 MiB package on disk.
+struct LargePackage {
+  kit::TempFolder dir;
+  std::filesystem::path path = dir.path() / "game.apk";
+  std::string fingerprint;
+  std::uint32_t crc = 0;
+  LargePackage() {
+    kit::ZipWriter w;
+    const Bytes chunk = random_bytes(1u << 20);
+    for (int i = 0; i < 80; ++i) w.add_asset("blob" + std::to_string(i), chunk, 0);
+    const Bytes zip = w.finish();
+    crc = crc32_of(zip.data(), zip.size());
+    write_file(path, std::string_view(reinterpret_cast<const char*>(zip.data()), zip.size()));
+    fingerprint = std::to_string(zip.size()) + ":" + std::to_string(file_attributes(path)->mtime_seconds);
+  }
+};
+
+LargePackage& large_package() {
+  static LargePackage p;
+  return p;
+}
+
+void BM_VerifyByCrc_80MiB(benchmark::State& state) {
+  LargePackage& p = large_package();
+  for (auto _ : state) {
+    auto accepted = verify_candidates({p.path}, "", p.crc);
+    auto index = build_zip_index(std::move(accepted->bytes));
+    benchmark::DoNotOptimize(index.archive);
+  }
+}
+BENCHMARK(BM_VerifyByCrc_80MiB)->Unit(benchmark::kMillisecond);
+
+// The window opens and the first frame is presented; the package was
+// accepted by its fingerprint.
+void BM_StartupToFirstFrame_80MiB(benchmark::State& state) {
+  LargePackage& p = large_package();
+  class FirstFrame final : public WindowEvents {
+   public:
+    explicit FirstFrame(WindowShell& s) : shell_(s) {}
+    void draw() override {
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      shell_.request_quit();
+    }
+
+   private:
+    WindowShell& shell_;
+  };
+  for (auto _ : state) {
+    auto accepted = verify_candidates({p.path}, p.fingerprint, 0);
+    auto index = build_zip_index(std::move(accepted->bytes));
+    auto assets = std::make_shared<AssetStore>(std::move(*index.archive));
+    WindowConfig config;
+    config.title = "QUISTRAL!!";
+    run_window(config, [](WindowShell& s) { return std::make_unique<FirstFrame>(s); });
+    benchmark::DoNotOptimize(assets);
+  }
+}
+BENCHMARK(BM_StartupToFirstFrame_80MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

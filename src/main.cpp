@@ -1,0 +1,3 @@
+#include "game/startup.hpp"
+
+int main() { return q::program_main(); }

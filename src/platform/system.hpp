@@ -1,0 +1,31 @@
+#pragma once
+// Clock, message box, UI language and web addresses.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace q {
+
+// Wall time in seconds since 1970, as precise as the system gives it.
+double precise_wall_time();
+// Monotonic seconds from an arbitrary origin; differences never go backwards.
+double monotonic_time();
+// Wall time in nanoseconds since 1970; 0 before 1970.
+std::uint64_t wall_time_nanoseconds();
+
+// Shows a modal error box without an owner; when none can be shown, the
+// caption and the text go to standard error instead.
+void show_error_message(std::string_view caption, std::string_view text);
+
+// Replaces how the error message is shown (tests); an empty function restores it.
+void set_error_message_sink(std::function<void(std::string_view, std::string_view)> sink);
+
+// "zh-tw", "ja" or "en" from LC_ALL, LC_MESSAGES and LANG (first non-empty).
+std::string ui_language();
+
+// Opens an http:// or https:// address with the desktop's handler; other
+// addresses are refused. Never goes through a shell command line.
+bool open_web_address(std::string_view url);
+
+}  // namespace q

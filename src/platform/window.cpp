@@ -1,0 +1,227 @@
+#include "platform/window.hpp"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <string>
+
+#include "platform/fatal.hpp"
+
+namespace q {
+
+namespace {
+
+Key translate_key(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_F11: return Key::F11;
+    case SDLK_RETURN: return Key::Enter;
+    case SDLK_KP_ENTER: return Key::KeypadEnter;
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_p: return Key::P;
+    default: return Key::Other;
+  }
+}
+
+KeyModifiers translate_mods(Uint16 m) {
+  KeyModifiers mods;
+  mods.shift = (m & KMOD_SHIFT) != 0;
+  mods.control = (m & KMOD_CTRL) != 0;
+  mods.alt = (m & KMOD_ALT) != 0;
+  mods.logo = (m & KMOD_GUI) != 0;
+  return mods;
+}
+
+int translate_button(Uint8 b) {
+  switch (b) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_MIDDLE: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    default: return 3;
+  }
+}
+
+class SdlShell final : public WindowShell {
+ public:
+  explicit SdlShell(SDL_Window* w) : window_(w) {}
+
+  std::array<float, 2> drawable_size() const override {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+  }
+  void request_quit() override { quit_ = true; }
+  std::array<int, 4> outer_rect() const override {
+    int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+    return {x - left, y - top, w + left + right, h + top + bottom};
+  }
+  void set_borderless(bool on, const std::array<int, 4>& restore) override {
+    if (on) {
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+      SDL_SetWindowFullscreen(window_, 0);
+      int top = 0, left = 0, bottom = 0, right = 0;
+      SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+      if (restore[2] > 0 && restore[3] > 0) {
+        SDL_SetWindowSize(window_, restore[2] - left - right, restore[3] - top - bottom);
+        SDL_SetWindowPosition(window_, restore[0] + left, restore[1] + top);
+      }
+    }
+  }
+  bool quit() const { return quit_; }
+
+ private:
+  SDL_Window* window_;
+  bool quit_ = false;
+};
+
+void set_gl_attributes(int samples) {
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+}
+
+}  // namespace
+
+void run_window(const WindowConfig& config, const EventsFactory& factory) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+    fatal_error(std::string("the window system cannot start: ") + SDL_GetError());
+  }
+  Uint32 flags = SDL_WINDOW_OPENGL;
+  if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (config.high_dpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+  if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  // Multisampling first; a system that refuses it gets a plain framebuffer.
+  for (const int samples : {config.samples, 0}) {
+    set_gl_attributes(samples);
+    window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
+                              config.height, flags);
+    if (window != nullptr) {
+      context = SDL_GL_CreateContext(window);
+      if (context != nullptr) break;
+      SDL_DestroyWindow(window);
+      window = nullptr;
+    }
+    if (samples == 0) break;
+  }
+  if (window == nullptr || context == nullptr) {
+    fatal_error(std::string("the game window cannot be created: ") + SDL_GetError());
+  }
+  SDL_GL_MakeCurrent(window, context);
+  SDL_GL_SetSwapInterval(config.swap_interval);
+  // SDL takes one icon: the largest.
+  const WindowIcon* best = nullptr;
+  for (const WindowIcon& icon : config.icons) {
+    if (best == nullptr || icon.size > best->size) best = &icon;
+  }
+  if (best != nullptr) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(best->rgba), best->size, best->size, 32, best->size * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface != nullptr) {
+      SDL_SetWindowIcon(window, surface);
+      SDL_FreeSurface(surface);
+    }
+  }
+  {
+    SdlShell shell(window);
+    std::unique_ptr<WindowEvents> events = factory(shell);
+    bool running = events != nullptr;
+    while (running) {
+      SDL_Event e;
+      while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+          case SDL_QUIT:
+            events->quit_requested();
+            running = false;
+            break;
+          case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) events->resize(e.window.data1, e.window.data2);
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) events->minimized();
+            if (e.window.event == SDL_WINDOWEVENT_RESTORED) events->restored();
+            break;
+          case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID) {
+              const auto [dw, dh] = shell.drawable_size();
+              int ww = 0, wh = 0;
+              SDL_GetWindowSize(window, &ww, &wh);
+              const float sx = ww > 0 ? dw / static_cast<float>(ww) : 1.0f;
+              const float sy = wh > 0 ? dh / static_cast<float>(wh) : 1.0f;
+              events->pointer_move(static_cast<float>(e.motion.x) * sx, static_cast<float>(e.motion.y) * sy);
+            }
+            break;
+          case SDL_MOUSEBUTTONDOWN:
+          case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID) {
+              const auto [dw, dh] = shell.drawable_size();
+              int ww = 0, wh = 0;
+              SDL_GetWindowSize(window, &ww, &wh);
+              const float sx = ww > 0 ? dw / static_cast<float>(ww) : 1.0f;
+              const float sy = wh > 0 ? dh / static_cast<float>(wh) : 1.0f;
+              const float x = static_cast<float>(e.button.x) * sx;
+              const float y = static_cast<float>(e.button.y) * sy;
+              if (e.type == SDL_MOUSEBUTTONDOWN) events->pointer_down(translate_button(e.button.button), x, y);
+              else events->pointer_up(translate_button(e.button.button), x, y);
+            }
+            break;
+          case SDL_MOUSEWHEEL:
+            events->wheel(e.wheel.preciseX, e.wheel.preciseY);
+            break;
+          case SDL_KEYDOWN:
+            events->key_down(translate_key(e.key.keysym.sym), translate_mods(e.key.keysym.mod), e.key.repeat != 0);
+            break;
+          case SDL_KEYUP:
+            events->key_up(translate_key(e.key.keysym.sym), translate_mods(e.key.keysym.mod));
+            break;
+          case SDL_FINGERDOWN:
+          case SDL_FINGERMOTION:
+          case SDL_FINGERUP: {
+            const auto [dw, dh] = shell.drawable_size();
+            const TouchPhase phase = e.type == SDL_FINGERDOWN   ? TouchPhase::Began
+                                     : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                              : TouchPhase::Moved;
+            events->touch(phase, static_cast<std::uint64_t>(e.tfinger.fingerId), e.tfinger.x * dw, e.tfinger.y * dh);
+            break;
+          }
+          case SDL_TEXTINPUT:
+            break;
+          case SDL_DROPFILE:
+            if (e.drop.file != nullptr) {
+              events->files_dropped({std::string(e.drop.file)});
+              SDL_free(e.drop.file);
+            }
+            break;
+          default:
+            break;
+        }
+      }
+      if (!running) break;
+      events->update();
+      events->draw();
+      SDL_GL_SwapWindow(window);
+      if (shell.quit()) running = false;
+    }
+    events.reset();
+  }
+  SDL_GL_DeleteContext(context);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+}
+
+}  // namespace q

@@ -1,0 +1,92 @@
+#pragma once
+// The window shell: one resizable OpenGL 3.3 core window whose loop hands
+// input to a WindowEvents handler and calls update and draw once per pass.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace q {
+
+// Keys the game tells apart; everything else arrives as Other.
+enum class Key : std::uint8_t { Other, F11, Enter, KeypadEnter, Space, Left, Right, Up, Down, Escape, P };
+
+struct KeyModifiers {
+  bool shift = false;
+  bool control = false;
+  bool alt = false;
+  bool logo = false;
+};
+
+enum class TouchPhase : std::uint8_t { Began, Moved, Ended, Cancelled };
+
+// The operations the shell calls on its handler, in the order of their slots.
+// Slots the game leaves empty keep these no-op defaults.
+class WindowEvents {
+ public:
+  virtual ~WindowEvents() = default;
+  virtual void update() {}
+  virtual void draw() {}
+  virtual void resize(int /*width*/, int /*height*/) {}
+  virtual void pointer_move(float /*x*/, float /*y*/) {}
+  virtual void wheel(float /*dx*/, float /*dy*/) {}
+  virtual void pointer_down(int /*button*/, float /*x*/, float /*y*/) {}
+  virtual void pointer_up(int /*button*/, float /*x*/, float /*y*/) {}
+  virtual void character(std::uint32_t /*code_point*/) {}
+  virtual void key_down(Key /*key*/, KeyModifiers /*mods*/, bool /*repeat*/) {}
+  virtual void key_up(Key /*key*/, KeyModifiers /*mods*/) {}
+  // Window point in pixels, y downwards.
+  virtual void touch(TouchPhase /*phase*/, std::uint64_t /*id*/, float /*x*/, float /*y*/) {}
+  virtual void raw_mouse_motion(float /*dx*/, float /*dy*/) {}
+  virtual void minimized() {}
+  virtual void restored() {}
+  virtual void quit_requested() {}
+  virtual void files_dropped(const std::vector<std::string>& /*paths*/) {}
+};
+
+// One square window icon, raw straight RGBA rows from the top.
+struct WindowIcon {
+  int size = 0;
+  const std::uint8_t* rgba = nullptr;
+};
+
+struct WindowConfig {
+  std::string title;
+  int width = 1280;
+  int height = 720;
+  bool resizable = true;
+  bool fullscreen = false;
+  bool high_dpi = true;
+  int samples = 4;
+  int swap_interval = 1;
+  std::vector<WindowIcon> icons;
+};
+
+class WindowShell;
+
+// Builds the handler once the window and its GL context exist.
+using EventsFactory = std::function<std::unique_ptr<WindowEvents>(WindowShell&)>;
+
+// What the handler may ask of the shell while the loop runs.
+class WindowShell {
+ public:
+  virtual ~WindowShell() = default;
+  // Drawable size in pixels (differs from the window size on high-DPI screens).
+  virtual std::array<float, 2> drawable_size() const = 0;
+  // Ends the event loop after the current pass.
+  virtual void request_quit() = 0;
+  // Outer rectangle of the window on the desktop (x, y, width, height).
+  virtual std::array<int, 4> outer_rect() const = 0;
+  // Borderless full screen on the window's display, or back to the window.
+  virtual void set_borderless(bool on, const std::array<int, 4>& restore_rect) = 0;
+};
+
+// Opens the window, builds the handler and runs the loop until the window is
+// closed or the handler asks to quit. A window or context that cannot be made
+// is a fatal error of the shell.
+void run_window(const WindowConfig& config, const EventsFactory& factory);
+
+}  // namespace q

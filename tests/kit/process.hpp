@@ -1,0 +1,45 @@
+#pragma once
+// Runs a program for end-to-end tests and collects what it printed.
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace q::kit {
+
+struct ProcessResult {
+  int exit_status = -1;  // -1 when killed or timed out
+  bool timed_out = false;
+  std::string out;
+  std::string err;
+};
+
+struct ProcessOptions {
+  std::vector<std::string> args;
+  // Environment changes: "NAME=value" sets, "NAME" alone removes.
+  std::vector<std::string> env;
+  std::filesystem::path cwd;
+  std::chrono::milliseconds timeout{30000};
+};
+
+ProcessResult run_process(const std::filesystem::path& program, const ProcessOptions& options);
+
+// A running child that the test ends itself.
+class RunningProcess {
+ public:
+  RunningProcess(const std::filesystem::path& program, const ProcessOptions& options);
+  ~RunningProcess();
+  RunningProcess(const RunningProcess&) = delete;
+  RunningProcess& operator=(const RunningProcess&) = delete;
+  bool running();
+  // Sends SIGTERM and waits; returns the exit status (-1 when it had to be killed).
+  int terminate(std::chrono::milliseconds grace = std::chrono::milliseconds(10000));
+  int pid() const { return pid_; }
+
+ private:
+  int pid_ = -1;
+  std::optional<int> status_;
+};
+
+}  // namespace q::kit
