@@ -27,7 +27,7 @@ float number_at(const std::vector<float>& numbers, std::size_t i) { return i < n
 
 }  // namespace
 
-void cache_use_conflict(const char* cache, std::source_location where) {
+void cache_use_conflict(const char* cache, SourceLocation where) {
   fatal_error(std::string("le cache ") + cache + " est déjà en cours d'utilisation", where);
 }
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <source_location>
+#include "platform/fatal.hpp"
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,7 +38,7 @@ using NameMap = std::unordered_map<std::string, Value, NameHash, std::equal_to<>
 using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
 
 // Ends the process for a use of `cache` that conflicts with one in progress.
-[[noreturn]] void cache_use_conflict(const char* cache, std::source_location where);
+[[noreturn]] void cache_use_conflict(const char* cache, SourceLocation where);
 
 // A cache whose contents are reached only through a use: `reading()` gives
 // const access and may be shared, `changing()` gives exclusive access.
@@ -60,7 +60,7 @@ class GuardedCache {
 
    private:
     friend class GuardedCache;
-    Reading(const GuardedCache& cache, std::source_location where) : cache_(cache) {
+    Reading(const GuardedCache& cache, SourceLocation where) : cache_(cache) {
       if (cache.uses_ < 0) cache_use_conflict(cache.name_, where);
       ++cache.uses_;
     }
@@ -77,17 +77,17 @@ class GuardedCache {
 
    private:
     friend class GuardedCache;
-    Changing(GuardedCache& cache, std::source_location where) : cache_(cache) {
+    Changing(GuardedCache& cache, SourceLocation where) : cache_(cache) {
       if (cache.uses_ != 0) cache_use_conflict(cache.name_, where);
       cache.uses_ = -1;
     }
     GuardedCache& cache_;
   };
 
-  Reading reading(std::source_location where = std::source_location::current()) const {
+  Reading reading(SourceLocation where = SourceLocation::current()) const {
     return Reading(*this, where);
   }
-  Changing changing(std::source_location where = std::source_location::current()) {
+  Changing changing(SourceLocation where = SourceLocation::current()) {
     return Changing(*this, where);
   }
 

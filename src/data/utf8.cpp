@@ -114,3 +114,29 @@ void append_utf8(std::string& out, std::uint32_t cp) {
 }
 
 }  // namespace q
+
+namespace q {
+
+bool is_white_space(std::uint32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string trim_white_space(std::string_view text) {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::size_t pos = 0;
+  bool seen = false;
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    const std::uint32_t cp = next_code_point(text, pos);
+    if (!is_white_space(cp)) {
+      if (!seen) start = at;
+      seen = true;
+      end = pos;
+    }
+  }
+  return seen ? std::string(text.substr(start, end - start)) : std::string();
+}
+
+}  // namespace q

@@ -22,3 +22,13 @@ void append_utf8(std::string& out, std::uint32_t code_point);
 std::uint32_t next_code_point(std::string_view text, std::size_t& pos);
 
 }  // namespace q
+
+namespace q {
+
+// The Unicode White_Space property.
+bool is_white_space(std::uint32_t code_point);
+
+// The text without White_Space characters at both ends.
+std::string trim_white_space(std::string_view text);
+
+}  // namespace q

@@ -1,41 +1,95 @@
 #include "game/create_game.hpp"
 
-#include <epoxy/gl.h>
-
 #include "assets/asset_store.hpp"
+#include "data/tables.hpp"
+#include "data/utf8.hpp"
+#include "game/scene_services.hpp"
+#include "game/scene_switch.hpp"
+#include "platform/files.hpp"
+#include "platform/gamepad.hpp"
+#include "platform/system.hpp"
+#include "render/gl_backend.hpp"
+#include "text/truetype.hpp"
 
 namespace q {
 
-namespace {
-
-// The least game: it owns what start-up hands over and clears each frame to
-// opaque black.
-class StartupGame final : public WindowEvents {
- public:
-  StartupGame(WindowShell& shell, SaveStore store, std::shared_ptr<AssetStore> assets)
-      : shell_(shell), store_(std::move(store)), assets_(std::move(assets)) {}
-
-  void draw() override {
-    const auto [w, h] = shell_.drawable_size();
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glStencilMask(0xFF);
-    glViewport(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+std::optional<std::uint64_t> parse_seed(std::string_view text) {
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
   }
+  return value;
+}
 
- private:
-  WindowShell& shell_;
-  SaveStore store_;
-  std::shared_ptr<AssetStore> assets_;
-};
+std::string_view string_table_file(std::string_view language) {
+  if (language == "ja") return "string_ja.xml";
+  if (language == "zh-tw") return "string_zh-tw.xml";
+  return "string.xml";
+}
 
-}  // namespace
+std::string_view gallery_table_file(std::string_view language) {
+  if (language == "ja") return "gallery_ja.xml";
+  if (language == "zh-tw") return "gallery_zh-tw.xml";
+  return "gallery.xml";
+}
+
+std::unique_ptr<Game> build_game(GameSetup setup) {
+  auto game = std::make_unique<Game>();
+  game->audio = setup.open_audio ? create_audio_system() : AudioSystem{std::make_shared<Mixer>(), {}, 0, nullptr};
+  AssetStore& assets = *setup.assets;
+  if (const auto text = read_asset_text(assets, string_table_file(setup.language))) {
+    game->string_table = read_string_table(*text);
+  }
+  if (const auto text = read_asset_text(assets, gallery_table_file(setup.language))) {
+    game->gallery_table = read_gallery_table(*text);
+  }
+  zh_tw_fallback_font = setup.language == "zh-tw";
+  std::optional<std::uint64_t> seed;
+  if (setup.seed_text && is_valid_utf8(*setup.seed_text)) seed = parse_seed(*setup.seed_text);
+  if (!seed) {
+    const std::uint64_t ns = wall_time_nanoseconds();
+    seed = ns == 0 ? 1 : ns;
+  }
+  game->rng = *seed | 1u;
+  game->save_store = std::move(setup.save_store);
+  game->assets = setup.assets;
+  game->host = std::move(setup.host);
+  game->sprite_batch = new_sprite_batch(std::move(setup.backend));
+  load_sprite_sheet(assets, "gamesheet.plist");
+  load_sprite_sheet(assets, "backgrounds.plist");
+  apply_game_volume_settings(*game);
+  switch_scene(*game, SceneTarget{0, 0, 0});
+  const auto display = game->save_store.values.find("displaysetting");
+  game->borderless = display != game->save_store.values.end() && display->second.kind == SaveValue::Kind::String &&
+                     display->second.string == "borderless";
+  game->last_update_time = game->host.now ? game->host.now() : 0.0;
+  return game;
+}
 
 std::unique_ptr<WindowEvents> create_game(WindowShell& shell, SaveStore save_store, std::shared_ptr<AssetStore> assets) {
-  return std::make_unique<StartupGame>(shell, std::move(save_store), std::move(assets));
+  GameSetup setup;
+  setup.save_store = std::move(save_store);
+  setup.assets = std::move(assets);
+  setup.backend = std::make_unique<GlBackend>();
+  setup.language = ui_language();
+  setup.seed_text = environment_variable("TAVISA_SEED");
+  // Wall time since 1970 whose differences come from the monotonic clock,
+  // so a clock stepped backwards neither freezes nor races the game.
+  const double wall0 = precise_wall_time();
+  const double mono0 = monotonic_time();
+  setup.host.now = [wall0, mono0] { return wall0 + (monotonic_time() - mono0); };
+  setup.host.drawable_size = [&shell] { return shell.drawable_size(); };
+  setup.host.request_quit = [&shell] { shell.request_quit(); };
+  setup.host.poll_pad = [](int i) { return poll_game_pad(i); };
+  const auto outer = shell.outer_rect();
+  auto game = build_game(std::move(setup));
+  if (game->borderless) shell.set_borderless(true, outer);
+  return game;
 }
 
 }  // namespace q

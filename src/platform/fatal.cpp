@@ -5,7 +5,7 @@
 
 namespace q {
 
-void fatal_error(std::string_view text, std::source_location where) {
+void fatal_error(std::string_view text, SourceLocation where) {
   std::fprintf(stderr, "%.*s\n  at %s:%u (%s)\n", static_cast<int>(text.size()), text.data(),
                where.file_name(), static_cast<unsigned>(where.line()), where.function_name());
   std::fflush(stderr);

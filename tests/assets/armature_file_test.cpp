@@ -27,7 +27,9 @@ JsonValue json(std::string_view text) {
 }
 
 // The records of a file given as text, which must parse.
-std::vector<NamedArmature> records(std::string_view text) { return read_armature_records(json(text)); }
+std::vector<NamedArmature> records(std::string_view text) {
+  return read_armature_records(json(text));
+}
 
 const ArmatureData& only(const std::vector<NamedArmature>& armatures) {
   EXPECT_EQ(armatures.size(), 1u);
@@ -150,9 +152,9 @@ TEST(ArmatureFile, ReadsAWrittenFileWholly) {
 TEST(ArmatureFile, FirstDefinitionWinsAcrossFiles) {
   kit::ZipWriter zip;
   zip.add_asset("a.ExportJson", kit::write_armature_file({{kit::simple_armature("hero", "first.png")}, {}}));
-  zip.add_asset("b.ExportJson", kit::write_armature_file({{kit::simple_armature("hero", "second.png"),
-                                                           kit::simple_armature("sidekick")},
-                                                          {}}));
+  zip.add_asset(
+      "b.ExportJson",
+      kit::write_armature_file({{kit::simple_armature("hero", "second.png"), kit::simple_armature("sidekick")}, {}}));
   auto store = make_store(zip);
   load_armature_file(*store, "a.ExportJson");
   const SharedArmatureData first = cached(*store, "hero");
@@ -230,10 +232,14 @@ TEST(ArmatureFile, NumberConversions) {
     std::int32_t out;
   };
   const IntCase ints[] = {
-      {12.9, 12},           {-3.7, -3},
-      {1e12, 2147483647},   {-1e12, -2147483647 - 1},
-      {2147483647.9, 2147483647}, {-2147483648.9, -2147483647 - 1},
-      {-0.5, 0},            {std::numeric_limits<double>::infinity(), 2147483647},
+      {12.9, 12},
+      {-3.7, -3},
+      {1e12, 2147483647},
+      {-1e12, -2147483647 - 1},
+      {2147483647.9, 2147483647},
+      {-2147483648.9, -2147483647 - 1},
+      {-0.5, 0},
+      {std::numeric_limits<double>::infinity(), 2147483647},
       {-std::numeric_limits<double>::infinity(), -2147483647 - 1},
       {std::numeric_limits<double>::quiet_NaN(), 0},
   };
@@ -248,7 +254,7 @@ TEST(ArmatureFile, NumberConversions) {
   };
   const FloatCase floats[] = {
       {0.1, 0.1f},
-      {1.00000006, 1.00000012f},          // just above half a step: rounds up, not truncated
+      {1.00000006, 1.00000012f},           // just above half a step: rounds up, not truncated
       {1.000000059604644775390625, 1.0f},  // exactly half a step: to even
       {kFloatMax, std::numeric_limits<float>::max()},
       {kFloatMax + kHalfUlp / 2, std::numeric_limits<float>::max()},
@@ -311,7 +317,7 @@ TEST(ArmatureFile, MissingAndMistypedMembersTakeDefaults) {
   const BoneData& b1 = data.bones[0];
   ASSERT_EQ(b1.displays.size(), 4u);
   EXPECT_EQ(b1.displays[0].transform, kIdentity);
-  EXPECT_EQ(b1.displays[1].transform.x, 1.0f);  // only the first skin counts
+  EXPECT_EQ(b1.displays[1].transform.x, 1.0f);     // only the first skin counts
   EXPECT_EQ(b1.displays[2].transform, kIdentity);  // not an array
   EXPECT_EQ(b1.displays[3].name, "");
   EXPECT_EQ(data.bones[1].name, "");

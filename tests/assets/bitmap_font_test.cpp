@@ -20,13 +20,13 @@ std::unique_ptr<AssetStore> make_store(const kit::ZipWriter& zip) {
 }
 
 kit::FntSpec sample_font() {
-  kit::FntSpec spec;
-  spec.line_height = 40;
-  spec.base = 31.5f;
-  spec.page_file = "arial_0.png";
-  spec.glyphs = {{'A', 1, 2, 20, 30, -1, 4, 18}, {0x3042, 100, 0, 32, 32, 0, 0, 33}};
-  spec.kernings = {{'A', 'V', -2.5f}, {'V', 'A', -1}};
-  return spec;
+  kit::FntSpec font;
+  font.line_height = 40;
+  font.base = 31.5f;
+  font.page_file = "arial_0.png";
+  font.glyphs = {{'A', 1, 2, 20, 30, -1, 4, 18}, {0x3042, 100, 0, 32, 32, 0, 0, 33}};
+  font.kernings = {{'A', 'V', -2.5f}, {'V', 'A', -1}};
+  return font;
 }
 
 BitmapFont parse(std::string_view text, std::string_view folder = "") { return parse_bitmap_font_text(text, folder); }

@@ -22,7 +22,9 @@ std::unique_ptr<AssetStore> make_store(const kit::ZipWriter& zip) {
   return std::make_unique<AssetStore>(std::move(*index.archive));
 }
 
-Bytes pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) { return Bytes{r, g, b, a}; }
+Bytes pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  return Bytes{r, g, b, a};
+}
 
 Bytes concat(std::initializer_list<Bytes> parts) {
   Bytes out;
@@ -30,7 +32,9 @@ Bytes concat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-Bytes first_bytes(const Bytes& data, std::size_t count) { return Bytes(data.begin(), data.begin() + count); }
+Bytes first_bytes(const Bytes& data, std::size_t count) {
+  return Bytes(data.begin(), data.begin() + count);
+}
 
 kit::PngSpec png_spec(std::uint32_t width, std::uint32_t height, std::uint8_t colour_type, const Bytes& samples,
                       std::uint8_t bit_depth = 8) {
@@ -101,7 +105,8 @@ TEST(ImageSize, ReadsTheHeaderOfEveryKind) {
       {"jpeg grey", kit::jpeg_grey(8, 24, Bytes(8 * 24, 90)), {8, 24}},
       {"jpeg whose scan is cut off", first_bytes(noisy_jpeg(40, 30), 2000), {40, 30}},
       {"jpeg with stray bytes before a marker",
-       kit::jpeg_with_junk_before(kit::jpeg_solid(12, 10), 0xDB, Bytes{1, 2, 3}), {12, 10}},
+       kit::jpeg_with_junk_before(kit::jpeg_solid(12, 10), 0xDB, Bytes{1, 2, 3}),
+       {12, 10}},
       {"widest texture", kit::png_solid(65535, 1), {65535, 1}},
   };
   for (const Case& c : cases) {
@@ -168,30 +173,29 @@ TEST(ImageDecode, PngColourTypesBecomeStraightRgba) {
   expect_pixels(decode_image_rgba(kit::png_grey(2, 1, Bytes{0, 200})), 2, 1,
                 concat({pixel(0, 0, 0, 255), pixel(200, 200, 200, 255)}), "grey");
 
-  expect_pixels(decode_image_rgba(kit::write_png(png_spec(2, 1, 4, {50, 60, 70, 80}))),
-                2, 1, concat({pixel(50, 50, 50, 60), pixel(70, 70, 70, 80)}), "grey with alpha");
+  expect_pixels(decode_image_rgba(kit::write_png(png_spec(2, 1, 4, {50, 60, 70, 80}))), 2, 1,
+                concat({pixel(50, 50, 50, 60), pixel(70, 70, 70, 80)}), "grey with alpha");
 
   // Palette with tRNS shorter than the palette: later entries are opaque.
-  expect_pixels(decode_image_rgba(kit::png_palette(3, 1, Bytes{2, 0, 1}, {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}},
-                                                   Bytes{0, 128})),
+  expect_pixels(decode_image_rgba(
+                    kit::png_palette(3, 1, Bytes{2, 0, 1}, {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}}, Bytes{0, 128})),
                 3, 1, concat({pixel(70, 80, 90, 255), pixel(10, 20, 30, 0), pixel(40, 50, 60, 128)}),
                 "palette with transparency");
 
-  expect_pixels(
-      decode_image_rgba(kit::write_png(with_key(png_spec(2, 1, 2, {1, 2, 3, 9, 9, 9}), {1, 2, 3}))),
-      2, 1, concat({pixel(1, 2, 3, 0), pixel(9, 9, 9, 255)}), "rgb colour key");
+  expect_pixels(decode_image_rgba(kit::write_png(with_key(png_spec(2, 1, 2, {1, 2, 3, 9, 9, 9}), {1, 2, 3}))), 2, 1,
+                concat({pixel(1, 2, 3, 0), pixel(9, 9, 9, 255)}), "rgb colour key");
 
-  expect_pixels(decode_image_rgba(kit::write_png(with_key(png_spec(2, 1, 0, {7, 8}), {8, 0, 0}))),
-                2, 1, concat({pixel(7, 7, 7, 255), pixel(8, 8, 8, 0)}), "grey colour key");
+  expect_pixels(decode_image_rgba(kit::write_png(with_key(png_spec(2, 1, 0, {7, 8}), {8, 0, 0}))), 2, 1,
+                concat({pixel(7, 7, 7, 255), pixel(8, 8, 8, 0)}), "grey colour key");
 
   // 16-bit samples, big-endian in the file: the high byte is kept.
-  expect_pixels(decode_image_rgba(
-                    kit::write_png(png_spec(1, 1, 6, {0x12, 0x34, 0xAB, 0xCD, 0x00, 0xFF, 0x80, 0x01}, 16))),
-                1, 1, pixel(0x12, 0xAB, 0x00, 0x80), "16-bit rgba");
+  expect_pixels(
+      decode_image_rgba(kit::write_png(png_spec(1, 1, 6, {0x12, 0x34, 0xAB, 0xCD, 0x00, 0xFF, 0x80, 0x01}, 16))), 1, 1,
+      pixel(0x12, 0xAB, 0x00, 0x80), "16-bit rgba");
 
   // 1-bit grey: 0 and 1 scale to 0 and 255.
-  expect_pixels(decode_image_rgba(kit::write_png(png_spec(3, 1, 0, {0xA0}, 1))),
-                3, 1, concat({pixel(255, 255, 255, 255), pixel(0, 0, 0, 255), pixel(255, 255, 255, 255)}), "1-bit grey");
+  expect_pixels(decode_image_rgba(kit::write_png(png_spec(3, 1, 0, {0xA0}, 1))), 3, 1,
+                concat({pixel(255, 255, 255, 255), pixel(0, 0, 0, 255), pixel(255, 255, 255, 255)}), "1-bit grey");
 }
 
 TEST(ImageDecode, InterlacedPngMatchesTheSamePictureNotInterlaced) {
@@ -277,8 +281,8 @@ TEST(Premultiply, RoundsToNearest) {
   };
   const Case cases[] = {
       {pixel(255, 128, 0, 128), pixel(128, 64, 0, 128)}, {pixel(254, 254, 254, 254), pixel(253, 253, 253, 254)},
-      {pixel(200, 200, 200, 0), pixel(0, 0, 0, 0)},     {pixel(1, 1, 1, 1), pixel(0, 0, 0, 1)},
-      {pixel(255, 255, 255, 1), pixel(1, 1, 1, 1)},     {pixel(12, 34, 56, 255), pixel(12, 34, 56, 255)},
+      {pixel(200, 200, 200, 0), pixel(0, 0, 0, 0)},      {pixel(1, 1, 1, 1), pixel(0, 0, 0, 1)},
+      {pixel(255, 255, 255, 1), pixel(1, 1, 1, 1)},      {pixel(12, 34, 56, 255), pixel(12, 34, 56, 255)},
   };
   for (const Case& c : cases) {
     Bytes pixels = c.in;
@@ -329,10 +333,8 @@ TEST(ImageSizeCached, ResolvesReadsAndRemembers) {
     Vec2 size;
   };
   const Case cases[] = {
-      {"title.png", "title.png", {640, 480}},
-      {"both.png", "hd/both.png", {20, 20}},
-      {"hdonly.png", "hd/hdonly.png", {6, 4}},
-      {"photo.png", "photo.png", {12, 8}},
+      {"title.png", "title.png", {640, 480}},   {"both.png", "hd/both.png", {20, 20}},
+      {"hdonly.png", "hd/hdonly.png", {6, 4}},  {"photo.png", "photo.png", {12, 8}},
       {"damaged.png", "damaged.png", {30, 40}},  // sized from its header, though it cannot be decoded
       {"broken.png", std::nullopt, {}},
   };
@@ -391,7 +393,8 @@ TEST(ImageSizeCachedDeathTest, UseDuringAnotherUseIsFatal) {
 }
 
 TEST(ImageEndToEnd, PictureFromThePackageDecodesAndPremultiplies) {
-  const Bytes rgba = concat({pixel(255, 128, 0, 128), pixel(10, 20, 30, 255), pixel(200, 200, 200, 0), pixel(255, 255, 255, 1)});
+  const Bytes rgba =
+      concat({pixel(255, 128, 0, 128), pixel(10, 20, 30, 255), pixel(200, 200, 200, 0), pixel(255, 255, 255, 1)});
   kit::ZipWriter zip;
   zip.add_asset("button.png", kit::png_solid(1, 1));
   zip.add_asset("hd/button.png", kit::png_rgba(2, 2, rgba));

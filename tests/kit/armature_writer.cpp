@@ -30,9 +30,13 @@ std::string number(double value) {
   return std::string(buffer, result.ptr);
 }
 
-std::string number(int value) { return std::to_string(value); }
+std::string number(int value) {
+  return std::to_string(value);
+}
 
-std::string boolean(bool value) { return value ? "true" : "false"; }
+std::string boolean(bool value) {
+  return value ? "true" : "false";
+}
 
 // Writes members of one object, with the commas between them.
 class Members {
@@ -70,15 +74,20 @@ void add_transform(Members& members, const ArmatureTransformSpec& t) {
       .add("cY", number(t.scale_y));
   if (t.colour) {
     const auto& c = *t.colour;
-    members.add("color",
-                Members().add("a", number(c[0])).add("r", number(c[1])).add("g", number(c[2])).add("b", number(c[3])).object());
+    members.add(
+        "color",
+        Members().add("a", number(c[0])).add("r", number(c[1])).add("g", number(c[2])).add("b", number(c[3])).object());
   }
 }
 
 std::string write_display(const ArmatureDisplaySpec& display) {
   Members skin;
   add_transform(skin, display.transform);
-  return Members().add("name", quoted(display.name)).add("displayType", "0").add("skin_data", "[" + skin.object() + "]").object();
+  return Members()
+      .add("name", quoted(display.name))
+      .add("displayType", "0")
+      .add("skin_data", "[" + skin.object() + "]")
+      .object();
 }
 
 std::string write_bone(const ArmatureBoneSpec& bone) {

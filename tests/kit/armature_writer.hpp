@@ -12,8 +12,8 @@ namespace q::kit {
 struct ArmatureTransformSpec {
   double x = 0.0;
   double y = 0.0;
-  double skew_x = 0.0;  // "kX", radians
-  double skew_y = 0.0;  // "kY"
+  double skew_x = 0.0;   // "kX", radians
+  double skew_y = 0.0;   // "kY"
   double scale_x = 1.0;  // "cX"
   double scale_y = 1.0;  // "cY"
   // "color" as a, r, g, b; not written when none.
@@ -37,9 +37,9 @@ struct ArmatureFrameSpec {
   ArmatureTransformSpec transform;
   int display_index = 0;  // "dI"
   int z = 0;
-  int frame_index = 0;  // "fi"
+  int frame_index = 0;   // "fi"
   int tween_easing = 0;  // "twE"
-  bool tween = true;  // "tweenFrame"
+  bool tween = true;     // "tweenFrame"
   // "evt"; not written when none.
   std::optional<std::string> event;
 };
@@ -52,12 +52,12 @@ struct ArmatureMovementBoneSpec {
 
 struct ArmatureMovementSpec {
   std::string name;
-  int duration = 0;  // "dr"
-  int blend_duration = 0;  // "to"
-  int tween_duration = 0;  // "drTW"
-  int tween_easing = 0;  // "twE"
+  int duration = 0;          // "dr"
+  int blend_duration = 0;    // "to"
+  int tween_duration = 0;    // "drTW"
+  int tween_easing = 0;      // "twE"
   double speed_scale = 1.0;  // "sc"
-  bool looping = false;  // "lp"
+  bool looping = false;      // "lp"
   std::vector<ArmatureMovementBoneSpec> bones;
 };
 

@@ -12,7 +12,9 @@ namespace q::kit {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& what) { throw std::runtime_error("image_writer: " + what); }
+[[noreturn]] void fail(const std::string& what) {
+  throw std::runtime_error("image_writer: " + what);
+}
 
 // The marker segments before the start of scan: (offset of the 0xFF, total
 // length including the marker), in order. Fails on anything it cannot walk.
@@ -133,14 +135,14 @@ Bytes png_solid(std::uint32_t width, std::uint32_t height, std::array<std::uint8
 
 namespace {
 
-Bytes compress_jpeg(std::uint32_t width, std::uint32_t height, const Bytes& samples, int pixel_format,
-                    int subsampling, int quality) {
+Bytes compress_jpeg(std::uint32_t width, std::uint32_t height, const Bytes& samples, int pixel_format, int subsampling,
+                    int quality) {
   tjhandle handle = tjInitCompress();
   if (!handle) fail("tjInitCompress");
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  const int rc = tjCompress2(handle, samples.data(), static_cast<int>(width), 0, static_cast<int>(height),
-                             pixel_format, &buffer, &size, subsampling, quality, TJFLAG_ACCURATEDCT);
+  const int rc = tjCompress2(handle, samples.data(), static_cast<int>(width), 0, static_cast<int>(height), pixel_format,
+                             &buffer, &size, subsampling, quality, TJFLAG_ACCURATEDCT);
   tjDestroy(handle);
   if (rc != 0 || !buffer) {
     tjFree(buffer);

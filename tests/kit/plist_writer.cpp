@@ -42,8 +42,8 @@ std::string sheet(std::string_view members, std::optional<std::string_view> text
 }  // namespace
 
 std::string plist_number(float value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   return std::string(buffer, result.ptr);
 }
 

@@ -20,7 +20,8 @@ struct PlistFrameSpec {
   bool rotated = false;
 };
 
-// The shortest text that reads back as the same float.
+// The shortest text without exponent that reads back as the same float
+// (sheets separate numbers at an "e").
 std::string plist_number(float value);
 
 // One frame's dict as a sheet writes it: "frame" {{x,y},{w,h}}, "offset"

@@ -1,0 +1,126 @@
+// update, tick_game and draw: wall time into fixed steps, the order of one
+// step's passes, and the letterboxed frame.
+#include <algorithm>
+
+#include "game/game.hpp"
+#include "game/input.hpp"
+#include "game/scene_services.hpp"
+#include "game/scene_switch.hpp"
+#include "node/action_pass.hpp"
+#include "platform/fatal.hpp"
+#include "render/frame.hpp"
+
+namespace q {
+
+namespace {
+
+// The single-precision step widened to double precision.
+constexpr double kStepSeconds = static_cast<double>(kGameStep);
+
+void armature_pass(Game& game) {
+  // Armatures advance here once they exist; then events go to the nodes'
+  // callbacks, and callbacks of nodes that are gone are dropped.
+  for (auto it = game.event_callbacks.begin(); it != game.event_callbacks.end();) {
+    if (!game.nodes.alive(it->first)) it = game.event_callbacks.erase(it);
+    else ++it;
+  }
+}
+
+void scene_step(Game& game) {
+  switch (game.scene_kind) {
+    case SceneKind::Play: update_play_scene(game); break;
+    case SceneKind::Options: step_option_scene(game); break;
+    case SceneKind::Gallery: step_gallery_scene(game); break;
+    case SceneKind::GalleryPage: update_gallery_page(game); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void Game::update() { update_game(*this); }
+void Game::draw() { draw_game(*this); }
+
+void update_game(Game& game) {
+  const double now = game.host.now ? game.host.now() : 0.0;
+  game.step_accumulator = std::min((game.step_accumulator + now) - game.last_update_time, 0.25);
+  game.last_update_time = now;
+  poll_game_pads(game);
+  while (game.step_accumulator >= kStepSeconds) {
+    game.step_accumulator -= kStepSeconds;
+    tick_game(game);
+  }
+}
+
+void tick_game(Game& game) {
+  if (game.pending_switch) return;
+  ++game.steps_run;
+  if (game.transition) {
+    game.transition->elapsed += kGameStep;
+    if (game.transition->elapsed >= game.transition->duration) game.transition.reset();
+  }
+  if (!game.paused) {
+    action_pass(game.nodes, game);
+    armature_pass(game);
+    scene_step(game);
+    loader_step(game);
+    if (game.scene_kind == SceneKind::Title) step_title_scene(game);
+    focus_upkeep(game);
+  }
+  take_up_scene_request(game);
+}
+
+void draw_game(Game& game) {
+  const auto [w, h] = game.host.drawable_size ? game.host.drawable_size() : std::array<float, 2>{0.0f, 0.0f};
+  const PixelRect viewport = letterbox_viewport(w, h, game.logical_size[0], game.logical_size[1]);
+  begin_frame(game.sprite_batch, viewport, game.logical_size[0], game.logical_size[1]);
+  if (game.pending_switch) perform_pending_switch(game);
+  draw_scene_tree(game);
+  draw_transition_overlay(game);
+  end_frame(game.sprite_batch);
+}
+
+std::uint64_t next_random(Game& game) {
+  std::uint64_t x = game.rng;
+  x ^= x << 13;
+  x ^= x >> 7;
+  x ^= x << 17;
+  game.rng = x;
+  return x;
+}
+
+namespace {
+
+template <typename T>
+T& scene_of(Game& game, SceneKind kind, const char* text) {
+  auto* box = std::get_if<std::unique_ptr<T>>(&game.scene);
+  if (game.scene_kind != kind || box == nullptr || !*box) fatal_error(text);
+  return **box;
+}
+
+}  // namespace
+
+TitleScene& title_scene(Game& game) {
+  return scene_of<TitleScene>(game, SceneKind::Title, "le titre n'est pas la scène en cours");
+}
+PlayScene& play_scene(Game& game) {
+  return scene_of<PlayScene>(game, SceneKind::Play, "la partie n'est pas la scène en cours");
+}
+OptionScene& option_scene(Game& game) {
+  return scene_of<OptionScene>(game, SceneKind::Options, "les options ne sont pas la scène en cours");
+}
+GalleryScene& gallery_scene(Game& game) {
+  return scene_of<GalleryScene>(game, SceneKind::Gallery, "la galerie n'est pas la scène en cours");
+}
+GalleryPageScene& gallery_page_scene(Game& game) {
+  return scene_of<GalleryPageScene>(game, SceneKind::GalleryPage, "aucune page de la galerie n'est affichée");
+}
+
+AssetReader asset_reader(const std::shared_ptr<AssetStore>& assets) {
+  return [assets](std::string_view name) -> std::optional<std::vector<std::uint8_t>> {
+    if (!assets) return std::nullopt;
+    return read_asset(*assets, name);
+  };
+}
+
+}  // namespace q

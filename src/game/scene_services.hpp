@@ -1,0 +1,39 @@
+#pragma once
+// What the frame loop and the scene switch call of the title, options,
+// gallery, run and loader. The scenes themselves fill these in; until then
+// each builds the least state its callers rely on.
+#include <optional>
+#include <string>
+
+#include "game/game.hpp"
+
+namespace q {
+
+// Title.
+void enter_title_phase(Game& game, std::uint8_t phase);
+void step_title_scene(Game& game);
+
+// Run.
+void enter_play_scene(Game& game, NodeHandle root, std::optional<std::string> demonstration);
+void init_tutorial(PlayScene& scene, bool came_from_options);
+void update_play_scene(Game& game);
+
+// Options, gallery and gallery pages.
+void build_option_scene(Game& game, NodeHandle root);
+void step_option_scene(Game& game);
+void build_gallery_scene(Game& game, NodeHandle root);
+void step_gallery_scene(Game& game);
+void build_gallery_page(Game& game, NodeHandle root, std::int32_t content_id);
+void update_gallery_page(Game& game);
+
+// Loader: restarts the armature and sound steps; one item per step.
+void restart_loader(Game& game, bool armatures_only);
+void loader_step(Game& game);
+
+// Focus: the current focus checked against the focusable items.
+void focus_upkeep(Game& game);
+
+// The stored volumes given to the mixer.
+void apply_game_volume_settings(Game& game);
+
+}  // namespace q

@@ -1,0 +1,222 @@
+#include "game/scene_switch.hpp"
+
+#include <algorithm>
+
+#include "game/scene_services.hpp"
+#include "node/action_pass.hpp"
+#include "node/node_draw.hpp"
+#include "node/sprite_builders.hpp"
+#include "platform/fatal.hpp"
+#include "render/frame.hpp"
+
+namespace q {
+
+namespace {
+
+// An Empty node of the logical size placed by its lower-left corner.
+Node screen_node(const Game& game) {
+  Node n;
+  n.node_content = EmptyContent{};
+  n.position = {0.0f, 0.0f};
+  n.anchor = {0.5f, 0.5f};
+  n.content_size = {game.logical_size[0], game.logical_size[1]};
+  n.ignore_anchor = true;
+  n.visible = true;
+  return n;
+}
+
+void release_captures(Game& game) {
+  release_screen_capture(game.sprite_batch, game.old_capture);
+  release_screen_capture(game.sprite_batch, game.new_capture);
+}
+
+void quad_of_capture(Game& game, const ScreenCapture& capture, float lx, float ly, float hx, float hy, float c) {
+  const float w = game.logical_size[0];
+  const float h = game.logical_size[1];
+  const QuadPoints corners{Vec2{lx * w, ly * h}, Vec2{hx * w, ly * h}, Vec2{lx * w, hy * h}, Vec2{hx * w, hy * h}};
+  const QuadPoints uvs{Vec2{lx, ly}, Vec2{hx, ly}, Vec2{lx, hy}, Vec2{hx, hy}};
+  const Rgba colour{c, c, c, c};
+  // A capture without a texture would draw white; it draws nothing instead.
+  if (capture.texture.id == 0) return;
+  queue_quad(game.sprite_batch, capture.texture, corners, uvs, {colour, colour, colour, colour});
+}
+
+void shutter_axis(float centre, float close, float g, float& low, float& high) {
+  const float half = (g * close + (1.0f - close)) * 0.5f;
+  low = centre - half;
+  high = centre + half;
+  if (low < 0.0f) {
+    high += -low;
+    low = 0.0f;
+  }
+  if (high > 1.0f) {
+    low -= high - 1.0f;
+    high = 1.0f;
+  }
+}
+
+void enter_title(Game& game, std::int32_t variant) {
+  Node layer = screen_node(game);
+  const NodeHandle layer_handle = insert_node(game.nodes, std::move(layer));
+  add_child(game.nodes, *game.root, layer_handle, 4660, 0);
+  apply_game_volume_settings(game);
+  auto title = std::make_unique<TitleScene>();
+  title->layer = layer_handle;
+  title->sub_state = 4;
+  set_scene(game, SceneKind::Title, std::move(title));
+  restart_loader(game, false);
+  Node backdrop = screen_node(game);
+  ColorLayerContent white;
+  for (Color4& c : white.corner_colors) c = Color4{255, 255, 255, 255};
+  backdrop.node_content = white;
+  const NodeHandle backdrop_handle = insert_node(game.nodes, std::move(backdrop));
+  add_child(game.nodes, layer_handle, backdrop_handle, 999, -1);
+  switch (variant) {
+    case 0: enter_title_phase(game, 0); break;
+    case 1:
+      if (game.scene_kind != SceneKind::Title) {
+        fatal_error("internal error: entered unreachable code: le titre n'est pas la scène en cours");
+      }
+      title_scene(game).came_from_menu = true;
+      enter_title_phase(game, 2);
+      break;
+    case 2: enter_title_phase(game, 3); break;
+    default: break;
+  }
+}
+
+void enter_interlude(Game& game) {
+  load_sprite_sheet(*game.assets, "gamesheet.plist");
+  const NodeHandle picture = sprite_from_frame(game.nodes, *game.assets, "seeyou.png");
+  if (Node* n = game.nodes.resolve(picture)) {
+    n->anchor = {1.0f, 0.0f};
+    n->position = {game.logical_size[0] - 5.0f, 0.0f};
+  }
+  add_child(game.nodes, *game.root, picture, -1, 0);
+  std::vector<Action> steps;
+  steps.push_back(make_delay(1.2f));
+  steps.push_back(make_call(NodeCallback{end_interlude}));
+  run_action(game.nodes, *game.root, make_sequence(std::move(steps)));
+}
+
+}  // namespace
+
+void request_scene(Game& game, const SceneRequest& request) { game.scene_request = request; }
+
+SceneRequest cut_request(SceneTarget target) {
+  SceneRequest r;
+  r.target = target;
+  r.kind = TransitionKind::Cut;
+  return r;
+}
+
+SceneRequest fade_request(SceneTarget target, float duration) {
+  SceneRequest r;
+  r.target = target;
+  r.kind = TransitionKind::Fade;
+  r.duration = duration;
+  return r;
+}
+
+SceneRequest shutter_request(SceneTarget target, float duration, float centre_x, float centre_y, float close_x,
+                             float close_y) {
+  return SceneRequest{target, TransitionKind::Shutter, duration, centre_x, centre_y, close_x, close_y};
+}
+
+void take_up_scene_request(Game& game) {
+  if (!game.scene_request) return;
+  const SceneRequest request = *game.scene_request;
+  game.scene_request.reset();
+  if (request.kind == TransitionKind::Cut) {
+    switch_scene(game, request.target);
+  } else {
+    game.pending_switch = request;
+  }
+}
+
+void switch_scene(Game& game, SceneTarget target) {
+  if (game.root) {
+    const NodeHandle old_root = *game.root;
+    game.root.reset();
+    remove_node_tree(game.nodes, old_root);
+  }
+  game.menu_list.clear();
+  game.button_callbacks.tap.clear();
+  game.button_callbacks.press.clear();
+  game.modal_menu.reset();
+  game.event_callbacks.clear();
+  game.pointer_state = 2;
+  game.press_to_scene = 0;
+  game.paused = 0;
+  game.focus = FocusItem{};
+  game.focus_highlight.reset();
+  game.scene = std::monostate{};
+  game.scene_kind = SceneKind::None;
+  game.root = insert_node(game.nodes, screen_node(game));
+
+  switch (target.scene) {
+    case 0: enter_title(game, target.variant); break;
+    case 1:
+      enter_play_scene(game, *game.root, std::nullopt);
+      stop_music(game.audio);
+      break;
+    case 2:
+      enter_play_scene(game, *game.root, std::nullopt);
+      stop_music(game.audio);
+      if (game.scene_kind != SceneKind::Play) {
+        fatal_error("internal error: entered unreachable code: la partie n'est pas la scène en cours");
+      }
+      init_tutorial(play_scene(game), target.flag != 0);
+      break;
+    case 3: build_option_scene(game, *game.root); break;
+    case 4: build_gallery_scene(game, *game.root); break;
+    case 5: build_gallery_page(game, *game.root, target.variant); break;
+    case 6: enter_interlude(game); break;
+    default: break;
+  }
+}
+
+void perform_pending_switch(Game& game) {
+  draw_scene_tree(game);
+  release_captures(game);
+  game.old_capture = capture_viewport_texture(game.sprite_batch);
+  flush_batch(game.sprite_batch);
+  clear_frame(game.sprite_batch);
+  const SceneRequest pending = *game.pending_switch;
+  game.pending_switch.reset();
+  switch_scene(game, pending.target);
+  game.transition = Transition{pending.kind,    pending.duration, pending.centre_x, pending.centre_y,
+                               pending.close_x, pending.close_y,  0.0f};
+}
+
+void draw_scene_tree(Game& game) {
+  if (!game.root || !game.nodes.alive(*game.root)) return;
+  DrawContext context{game.nodes, *game.assets, game.sprite_batch, game.texture_cache};
+  draw_node_tree(context, *game.root, AffineTransform{});
+}
+
+void draw_transition_overlay(Game& game) {
+  if (!game.transition) {
+    release_captures(game);
+    return;
+  }
+  if (!game.old_capture) return;
+  const Transition& t = *game.transition;
+  const float g = std::min(1.0f, std::max(0.0f, 1.0f - t.elapsed / t.duration));
+  if (t.kind == TransitionKind::Fade) {
+    if (!game.new_capture) game.new_capture = capture_viewport_texture(game.sprite_batch);
+    flush_batch(game.sprite_batch);
+    clear_frame(game.sprite_batch);
+    quad_of_capture(game, *game.new_capture, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+    quad_of_capture(game, *game.old_capture, 0.0f, 0.0f, 1.0f, 1.0f, g);
+  } else if (t.kind == TransitionKind::Shutter) {
+    float lx, hx, ly, hy;
+    shutter_axis(t.centre_x, t.close_x, g, lx, hx);
+    shutter_axis(t.centre_y, t.close_y, g, ly, hy);
+    quad_of_capture(game, *game.old_capture, lx, ly, hx, hy, 1.0f);
+  }
+}
+
+void end_interlude(Game& game, NodeHandle) { request_scene(game, cut_request(SceneTarget{1, 0, 0})); }
+
+}  // namespace q

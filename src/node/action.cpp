@@ -1,0 +1,552 @@
+#include "node/action.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "node/node_arena.hpp"
+#include "platform/fatal.hpp"
+
+namespace q {
+
+// Sections: builders, composites, start, step, progress by kind, finish.
+
+namespace {
+
+Action timed(ActionKind kind, float duration) {
+  Action action;
+  action.kind = kind;
+  action.duration = duration;
+  return action;
+}
+
+Action instant(ActionKind kind) {
+  return timed(kind, 0.0f);
+}
+
+bool is_instant(ActionKind kind) {
+  return kind == ActionKind::Show || kind == ActionKind::Hide || kind == ActionKind::Call ||
+         kind == ActionKind::RemoveSelf;
+}
+
+// trunc(clamp(v, 0, 255)); not-a-number gives 0.
+std::uint8_t to_byte(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<std::uint8_t>(v);
+}
+
+float max_duration(float d) {
+  return std::max(d, kMinActionDuration);
+}
+
+// A Sequence of the pair with the duration given (the sum of the children's,
+// computed by the caller in its own order).
+Action sequence_of(Action first, Action second, float duration) {
+  Action action = timed(ActionKind::Sequence, duration);
+  action.split = first.duration / max_duration(duration);
+  action.children_pair[0] = std::make_unique<Action>(std::move(first));
+  action.children_pair[1] = std::make_unique<Action>(std::move(second));
+  return action;
+}
+
+Action sequence_pair(Action first, Action second) {
+  const float duration = first.duration + second.duration;
+  return sequence_of(std::move(first), std::move(second), duration);
+}
+
+Action spawn_pair(Action first, Action second) {
+  Action action = timed(ActionKind::Spawn, std::max(first.duration, second.duration));
+  action.children_pair[0] = std::make_unique<Action>(std::move(first));
+  action.children_pair[1] = std::make_unique<Action>(std::move(second));
+  return action;
+}
+
+NodeHandle require_target(const Action& action) {
+  if (!action.target) fatal_error("cible");
+  return *action.target;
+}
+
+}  // namespace
+
+Action make_delay(float duration) {
+  return timed(ActionKind::Delay, duration);
+}
+
+Action make_move_to(float duration, Vec2 point) {
+  Action action = timed(ActionKind::MoveTo, duration);
+  action.goal = point;
+  return action;
+}
+
+Action make_move_by(float duration, Vec2 delta) {
+  Action action = timed(ActionKind::MoveBy, duration);
+  action.delta = delta;
+  return action;
+}
+
+Action make_jump_by(float duration, Vec2 delta, float height, std::uint32_t jumps) {
+  Action action = timed(ActionKind::JumpBy, duration);
+  action.delta = delta;
+  action.jump_height = height;
+  action.jumps = jumps;
+  return action;
+}
+
+Action make_scale_to(float duration, Vec2 scale) {
+  Action action = timed(ActionKind::ScaleTo, duration);
+  action.goal = scale;
+  return action;
+}
+
+Action make_rotate_to(float duration, Vec2 rotation) {
+  Action action = timed(ActionKind::RotateTo, duration);
+  action.goal = rotation;
+  return action;
+}
+
+Action make_rotate_by(float duration, float angle) {
+  Action action = timed(ActionKind::RotateBy, duration);
+  action.angle = angle;
+  return action;
+}
+
+Action make_fade_to(float duration, std::uint8_t opacity) {
+  Action action = timed(ActionKind::FadeTo, duration);
+  action.target_opacity = opacity;
+  return action;
+}
+
+Action make_fade_in(float duration) {
+  return timed(ActionKind::FadeIn, duration);
+}
+Action make_fade_out(float duration) {
+  return timed(ActionKind::FadeOut, duration);
+}
+
+Action make_tint_to(float duration, Color3 color) {
+  Action action = timed(ActionKind::TintTo, duration);
+  action.target_color = color;
+  return action;
+}
+
+Action make_blink(float duration, std::uint32_t count) {
+  Action action = timed(ActionKind::Blink, duration);
+  action.blink_count = count;
+  return action;
+}
+
+Action make_frame_animation(float duration, FrameList frames, std::vector<float> times, std::uint32_t loops,
+                            bool restore_frame) {
+  Action action = timed(ActionKind::FrameAnimation, duration);
+  action.frame_list = std::make_shared<const FrameList>(std::move(frames));
+  action.frame_times = std::make_shared<const std::vector<float>>(std::move(times));
+  action.loops = loops;
+  action.restore_frame = restore_frame;
+  return action;
+}
+
+Action make_progress_to(float duration, float from, float to) {
+  Action action = timed(ActionKind::ProgressTo, duration);
+  action.from_percentage = from;
+  action.target_percentage = to;
+  return action;
+}
+
+Action make_cosine_flip(float duration, float start_angle, float sweep) {
+  Action action = timed(ActionKind::CosineFlip, duration);
+  action.start_angle = start_angle;
+  action.sweep = sweep;
+  return action;
+}
+
+Action make_repeat_forever(Action child) {
+  Action action = timed(ActionKind::RepeatForever, 0.0f);
+  action.child = std::make_unique<Action>(std::move(child));
+  return action;
+}
+
+Action make_ease(Action child, EaseKind kind, float rate) {
+  Action action = timed(ActionKind::Ease, child.duration);
+  action.ease_kind = kind;
+  action.rate = rate;
+  action.child = std::make_unique<Action>(std::move(child));
+  return action;
+}
+
+Action make_show() {
+  return instant(ActionKind::Show);
+}
+Action make_hide() {
+  return instant(ActionKind::Hide);
+}
+
+Action make_call(NodeCallback callback) {
+  return make_call(std::make_shared<const NodeCallback>(std::move(callback)));
+}
+
+Action make_call(SharedNodeCallback callback) {
+  Action action = instant(ActionKind::Call);
+  action.callback = std::move(callback);
+  return action;
+}
+
+Action make_remove_self() {
+  return instant(ActionKind::RemoveSelf);
+}
+
+Action make_sequence(std::vector<Action> actions) {
+  if (actions.empty()) return sequence_pair(make_delay(0.0f), make_delay(0.0f));
+  if (actions.size() == 1) {
+    const float duration = actions[0].duration;
+    return sequence_of(std::move(actions[0]), make_delay(0.0f), duration);
+  }
+  Action result = sequence_pair(std::move(actions[0]), std::move(actions[1]));
+  for (std::size_t i = 2; i < actions.size(); ++i) result = sequence_pair(std::move(result), std::move(actions[i]));
+  return result;
+}
+
+Action make_spawn(std::vector<Action> actions) {
+  if (actions.empty()) return make_delay(0.0f);
+  Action result = std::move(actions[0]);
+  for (std::size_t i = 1; i < actions.size(); ++i) {
+    Action next = std::move(actions[i]);
+    const float a = result.duration;
+    const float b = next.duration;
+    if (a > b) next = sequence_pair(std::move(next), make_delay(a - b));
+    if (a < b) result = sequence_pair(std::move(result), make_delay(b - a));
+    result = spawn_pair(std::move(result), std::move(next));
+  }
+  return result;
+}
+
+bool action_done(const Action& action) {
+  if (is_instant(action.kind)) return true;
+  return action.kind != ActionKind::RepeatForever && action.elapsed >= action.duration;
+}
+
+void start_action(Action& action, NodeHandle target, const Node& node) {
+  action.target = target;
+  action.elapsed = 0.0f;
+  action.first_step = true;
+  switch (action.kind) {
+    case ActionKind::MoveTo:
+      action.start = node.position;
+      action.delta = Vec2{action.goal.x - node.position.x, action.goal.y - node.position.y};
+      action.previous = node.position;
+      break;
+    case ActionKind::MoveBy:
+    case ActionKind::JumpBy:
+      action.start = node.position;
+      action.previous = node.position;
+      break;
+    case ActionKind::ScaleTo:
+      action.start = node.scale;
+      break;
+    case ActionKind::RotateTo: {
+      auto axis = [](float r, float goal, float& start, float& difference) {
+        start = r > 0.0f ? std::fmod(r, 360.0f) : std::fmod(r, -360.0f);
+        difference = goal - start;
+        if (difference > 180.0f) difference -= 360.0f;
+        if (difference < -180.0f) difference += 360.0f;
+      };
+      axis(node.rotation.x, action.goal.x, action.start.x, action.difference.x);
+      axis(node.rotation.y, action.goal.y, action.start.y, action.difference.y);
+      break;
+    }
+    case ActionKind::RotateBy:
+      action.start = node.rotation;
+      break;
+    case ActionKind::FadeTo:
+      action.from_opacity = node.opacity;
+      break;
+    case ActionKind::TintTo:
+      action.from_color = node.color;
+      break;
+    case ActionKind::Blink:
+      action.saved_visibility = node.visible;
+      break;
+    case ActionKind::FrameAnimation: {
+      action.loops_done = 0;
+      action.next_frame_index = 0;
+      action.saved_frame.reset();
+      const auto* sprite = std::get_if<SpriteContent>(&node.node_content);
+      if (action.restore_frame && sprite) action.saved_frame = sprite->sprite_frame;
+      break;
+    }
+    case ActionKind::ProgressTo:
+      if (const auto* progress = std::get_if<ProgressSpriteContent>(&node.node_content)) {
+        action.from_percentage = progress->percentage;
+      }
+      break;
+    case ActionKind::Sequence:
+      action.current_child = -1;
+      break;
+    case ActionKind::Spawn:
+      for (auto& c : action.children_pair) {
+        if (c) start_action(*c, target, node);
+      }
+      break;
+    case ActionKind::RepeatForever:
+    case ActionKind::Ease:
+      if (action.child) start_action(*action.child, target, node);
+      break;
+    default:
+      break;
+  }
+}
+
+void step_action(Action& action, float dt, Node& node, PendingCalls& pending_calls) {
+  require_target(action);
+  if (action.kind == ActionKind::RepeatForever) {
+    if (!action.child) return;
+    Action& child = *action.child;
+    step_action(child, dt, node, pending_calls);
+    if (action_done(child)) {
+      const float overshoot = child.elapsed - child.duration;
+      const std::optional<NodeHandle> target = action.target ? action.target : child.target;
+      if (!target) fatal_error("cible");
+      start_action(child, *target, node);
+      step_action(child, 0.0f, node, pending_calls);
+      step_action(child, overshoot, node, pending_calls);
+    }
+    return;
+  }
+  if (is_instant(action.kind)) {
+    apply_action_progress(action, 1.0f, node, pending_calls);
+    return;
+  }
+  if (action.first_step) {
+    action.first_step = false;
+    action.elapsed = 0.0f;
+  } else {
+    action.elapsed += dt;
+  }
+  const float p = std::clamp(action.elapsed / max_duration(action.duration), 0.0f, 1.0f);
+  apply_action_progress(action, p, node, pending_calls);
+}
+
+float ease_progress(EaseKind kind, float rate, float p) {
+  switch (kind) {
+    case EaseKind::Out:
+      return std::pow(p, 1.0f / rate);
+    case EaseKind::BounceOut:
+      if (p < 0.363636374f) return 7.5625f * p * p;
+      if (p < 0.727272749f) {
+        const float t = p - 0.545454562f;
+        return 7.5625f * (t * t) + 0.75f;
+      }
+      if (p < 0.909090936f) {
+        const float t = p - 0.818181813f;
+        return 7.5625f * (t * t) + 0.9375f;
+      }
+      {
+        const float t = p - 0.954545438f;
+        return 7.5625f * (t * t) + 0.984375f;
+      }
+    default:
+      return std::pow(p, rate);
+  }
+}
+
+namespace {
+
+void apply_sequence(Action& action, float p, Node& node, PendingCalls& pending_calls) {
+  const NodeHandle target = require_target(action);
+  Action* children[2] = {action.children_pair[0].get(), action.children_pair[1].get()};
+  if (!children[0] || !children[1]) return;
+  const float s = action.split;
+  int due = 0;
+  float q = 0.0f;
+  if (p < s) {
+    q = s == 0.0f ? 1.0f : p / s;
+  } else {
+    due = 1;
+    q = s == 1.0f ? 1.0f : (p - s) / (1.0f - s);
+  }
+  const int c = action.current_child;
+  if (due == 1) {
+    if (c == -1) {
+      start_action(*children[0], target, node);
+      apply_action_progress(*children[0], 1.0f, node, pending_calls);
+      finish_action(*children[0], node);
+    } else if (c == 0) {
+      apply_action_progress(*children[0], 1.0f, node, pending_calls);
+      finish_action(*children[0], node);
+    }
+  } else if (c == 1) {
+    apply_action_progress(*children[1], 0.0f, node, pending_calls);
+    finish_action(*children[1], node);
+  }
+  if (due == c && action_done(*children[due])) return;
+  if (due != c) start_action(*children[due], target, node);
+  apply_action_progress(*children[due], q, node, pending_calls);
+  action.current_child = due;
+}
+
+void apply_frame_animation(Action& action, float p, Node& node) {
+  if (p < 1.0f) {
+    const float t = p * static_cast<float>(action.loops);
+    std::uint32_t k = 0;
+    if (t >= 4294967296.0f) {
+      k = std::numeric_limits<std::uint32_t>::max();
+    } else if (t > 0.0f) {
+      k = static_cast<std::uint32_t>(t);
+    }
+    if (k > action.loops_done) {
+      action.next_frame_index = 0;
+      action.loops_done += 1;
+    }
+    p = std::fmod(t, 1.0f);
+  }
+  const std::size_t frames = action.frame_list ? action.frame_list->size() : 0;
+  const std::size_t times = action.frame_times ? action.frame_times->size() : 0;
+  while (action.next_frame_index < frames) {
+    if (action.next_frame_index >= times) fatal_error("index out of range");
+    if ((*action.frame_times)[action.next_frame_index] > p) break;
+    if (auto* sprite = std::get_if<SpriteContent>(&node.node_content)) {
+      node.content_size = set_sprite_frame(*sprite, (*action.frame_list)[action.next_frame_index]);
+    }
+    action.next_frame_index += 1;
+  }
+}
+
+}  // namespace
+
+void apply_action_progress(Action& action, float p, Node& node, PendingCalls& pending_calls) {
+  switch (action.kind) {
+    case ActionKind::Delay:
+    case ActionKind::RepeatForever:
+      break;
+    case ActionKind::MoveTo:
+    case ActionKind::MoveBy:
+      action.start.x += node.position.x - action.previous.x;
+      action.start.y += node.position.y - action.previous.y;
+      node.position = Vec2{action.start.x + p * action.delta.x, action.start.y + p * action.delta.y};
+      action.previous = node.position;
+      break;
+    case ActionKind::JumpBy: {
+      action.start.x += node.position.x - action.previous.x;
+      action.start.y += node.position.y - action.previous.y;
+      const float f = std::fmod(static_cast<float>(action.jumps) * p, 1.0f);
+      const float x = action.start.x + p * action.delta.x;
+      const float y = action.start.y + p * action.delta.y + action.jump_height * 4.0f * f * (1.0f - f);
+      node.position = Vec2{x, y};
+      action.previous = node.position;
+      break;
+    }
+    case ActionKind::ScaleTo:
+      node.scale = Vec2{action.start.x + p * (action.goal.x - action.start.x),
+                        action.start.y + p * (action.goal.y - action.start.y)};
+      break;
+    case ActionKind::RotateTo:
+      node.rotation = Vec2{action.start.x + p * action.difference.x, action.start.y + p * action.difference.y};
+      break;
+    case ActionKind::RotateBy:
+      node.rotation = Vec2{action.start.x + p * action.angle, action.start.y + p * action.angle};
+      break;
+    case ActionKind::FadeTo: {
+      const float from = action.from_opacity;
+      const float to = action.target_opacity;
+      node.opacity = to_byte(from + (to - from) * p);
+      break;
+    }
+    case ActionKind::FadeIn:
+      node.opacity = to_byte(p * 255.0f);
+      break;
+    case ActionKind::FadeOut:
+      node.opacity = to_byte((1.0f - p) * 255.0f);
+      break;
+    case ActionKind::TintTo: {
+      auto channel = [p](std::uint8_t from_byte, std::uint8_t to_byte_value) {
+        const float from = from_byte;
+        const float to = to_byte_value;
+        return to_byte(from + (to - from) * p);
+      };
+      node.color = Color3{channel(action.from_color.r, action.target_color.r),
+                          channel(action.from_color.g, action.target_color.g),
+                          channel(action.from_color.b, action.target_color.b)};
+      break;
+    }
+    case ActionKind::Blink:
+      if (p < 1.0f) {
+        const float s = 1.0f / static_cast<float>(action.blink_count);
+        node.visible = std::fmod(p, s) > s * 0.5f;
+      }
+      break;
+    case ActionKind::FrameAnimation:
+      apply_frame_animation(action, p, node);
+      break;
+    case ActionKind::ProgressTo:
+      if (auto* progress = std::get_if<ProgressSpriteContent>(&node.node_content)) {
+        progress->percentage = p * (action.target_percentage - action.from_percentage) + action.from_percentage;
+      }
+      break;
+    case ActionKind::CosineFlip:
+      node.scale.x = std::cos((p * action.sweep + action.start_angle) * kDegreeInRadians);
+      break;
+    case ActionKind::Sequence:
+      apply_sequence(action, p, node, pending_calls);
+      break;
+    case ActionKind::Spawn:
+      for (auto& c : action.children_pair) {
+        if (c) apply_action_progress(*c, p, node, pending_calls);
+      }
+      break;
+    case ActionKind::Ease:
+      if (action.child) {
+        apply_action_progress(*action.child, ease_progress(action.ease_kind, action.rate, p), node, pending_calls);
+      }
+      break;
+    case ActionKind::Show:
+      node.visible = true;
+      break;
+    case ActionKind::Hide:
+      node.visible = false;
+      break;
+    case ActionKind::Call: {
+      const NodeHandle target = require_target(action);
+      // A Call without a function queues nothing: a pending entry without a
+      // callback would be a removal.
+      if (action.callback && *action.callback) pending_calls.push_back(PendingNodeCall{action.callback, target});
+      break;
+    }
+    case ActionKind::RemoveSelf:
+      pending_calls.push_back(PendingNodeCall{nullptr, require_target(action)});
+      break;
+  }
+}
+
+void finish_action(Action& action, Node& node) {
+  switch (action.kind) {
+    case ActionKind::Blink:
+      node.visible = action.saved_visibility;
+      break;
+    case ActionKind::FrameAnimation:
+      if (action.restore_frame && action.saved_frame) {
+        if (auto* sprite = std::get_if<SpriteContent>(&node.node_content)) {
+          node.content_size = set_sprite_frame(*sprite, action.saved_frame);
+        }
+      }
+      break;
+    case ActionKind::Sequence:
+      if (action.current_child >= 0 && action.children_pair[action.current_child]) {
+        finish_action(*action.children_pair[action.current_child], node);
+      }
+      break;
+    case ActionKind::Spawn:
+      for (auto& c : action.children_pair) {
+        if (c) finish_action(*c, node);
+      }
+      break;
+    case ActionKind::RepeatForever:
+    case ActionKind::Ease:
+      if (action.child) finish_action(*action.child, node);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace q

@@ -1,0 +1,111 @@
+#include "node/action_pass.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace q {
+
+void run_action(NodeArena& arena, NodeHandle node, Action action) {
+  run_tagged_action(arena, node, std::move(action), -1);
+}
+
+void run_tagged_action(NodeArena& arena, NodeHandle node, Action action, std::int32_t tag) {
+  Node* n = arena.resolve(node);
+  if (!n) return;
+  start_action(action, node, *n);
+  n->actions.push_back(ActionEntry{std::move(action), tag});
+}
+
+void stop_all_actions(NodeArena& arena, NodeHandle node) {
+  Node* n = arena.resolve(node);
+  if (!n) return;
+  std::vector<ActionEntry> taken = std::move(n->actions);
+  n->actions.clear();
+  for (ActionEntry& entry : taken) finish_action(entry.action, *n);
+}
+
+void stop_action_by_tag(NodeArena& arena, NodeHandle node, std::int32_t tag) {
+  Node* n = arena.resolve(node);
+  if (!n) return;
+  auto it = std::find_if(n->actions.begin(), n->actions.end(), [tag](const ActionEntry& e) { return e.tag == tag; });
+  if (it == n->actions.end()) return;
+  ActionEntry taken = std::move(*it);
+  n->actions.erase(it);
+  finish_action(taken.action, *n);
+}
+
+bool has_action_with_tag(const NodeArena& arena, NodeHandle node, std::int32_t tag) {
+  const Node* n = arena.resolve(node);
+  return n && std::any_of(n->actions.begin(), n->actions.end(), [tag](const ActionEntry& e) { return e.tag == tag; });
+}
+
+namespace {
+
+struct ChangedNode {
+  NodeHandle handle;
+  bool opacity_changed;
+  std::uint8_t opacity;
+  bool color_changed;
+  Color3 color;
+};
+
+}  // namespace
+
+void action_pass(NodeArena& arena, Game& game, float dt) {
+  PendingCalls pending_calls;
+  std::vector<ChangedNode> changed;
+  const std::vector<NodeHandle> handles = live_node_handles(arena);
+  for (const NodeHandle& handle : handles) {
+    Node* node = arena.resolve(handle);
+    if (!node || node->actions_paused || node->actions.empty()) continue;
+    const std::uint8_t noted_opacity = node->opacity;
+    const Color3 noted_color = node->color;
+    // Stepping runs no outside code (calls and removals are only queued), so
+    // the node stays where it is until the list is put back.
+    std::vector<ActionEntry> running = std::move(node->actions);
+    node->actions.clear();
+    std::vector<ActionEntry> surviving;
+    surviving.reserve(running.size());
+    for (ActionEntry& entry : running) {
+      step_action(entry.action, dt, *node, pending_calls);
+      if (action_done(entry.action)) {
+        finish_action(entry.action, *node);
+      } else {
+        surviving.push_back(std::move(entry));
+      }
+    }
+    running.clear();
+    node = arena.resolve(handle);
+    if (!node) continue;
+    surviving.insert(surviving.end(), std::make_move_iterator(node->actions.begin()),
+                     std::make_move_iterator(node->actions.end()));
+    node->actions = std::move(surviving);
+    const bool opacity_changed = node->opacity != noted_opacity;
+    const bool color_changed = node->color != noted_color;
+    if (opacity_changed || color_changed) {
+      changed.push_back(ChangedNode{handle, opacity_changed, node->opacity, color_changed, node->color});
+    }
+  }
+
+  for (const ChangedNode& c : changed) {
+    if (!arena.alive(c.handle)) continue;
+    if (c.opacity_changed) set_opacity(arena, c.handle, c.opacity);
+    if (c.color_changed) set_color(arena, c.handle, c.color);
+  }
+
+  // Callbacks may change anything, including the arena: nothing here refers
+  // into it across a call, and each call holds its own reference to the
+  // function it runs.
+  for (PendingNodeCall& pending : pending_calls) {
+    SharedNodeCallback callback = std::move(pending.callback);
+    if (callback) {
+      if (arena.alive(pending.target) && *callback) (*callback)(game, pending.target);
+    } else {
+      remove_node_tree(arena, pending.target);
+    }
+  }
+}
+
+}  // namespace q

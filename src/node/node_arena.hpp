@@ -1,0 +1,134 @@
+#pragma once
+// The node tree of a scene: a generational slot arena of nodes named by
+// handles, attaching and detaching with serials, removal of subtrees, the
+// colour and opacity cascade, node transforms, hit tests and drawing order.
+//
+// Every operation resolves its handles first; a stale handle makes it do
+// nothing (or yield false, absent or 0). Pointers from resolve() stay valid
+// only until the next insert_node; never keep one across a call that may
+// insert.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "assets/geometry.hpp"
+#include "node/action.hpp"
+#include "node/affine_transform.hpp"
+#include "node/node_content.hpp"
+#include "node/node_handle.hpp"
+
+namespace q {
+
+struct Node {
+  // In attachment order.
+  std::vector<NodeHandle> children;
+  // Running Actions in the order they were started.
+  std::vector<ActionEntry> actions;
+  NodeContent node_content;
+  // In the parent's space.
+  Vec2 position{0.0f, 0.0f};
+  // Fractions of content_size.
+  Vec2 anchor{0.5f, 0.5f};
+  Size2 content_size;
+  // Subtracted from anchor x content_size to give the anchor point.
+  Vec2 anchor_offset{0.0f, 0.0f};
+  Vec2 scale{1.0f, 1.0f};
+  // Degrees, clockwise on screen: x is rotation X, y is rotation Y.
+  Vec2 rotation{0.0f, 0.0f};
+  // Degrees: x is skew X, y is skew Y.
+  Vec2 skew{0.0f, 0.0f};
+  std::optional<NodeHandle> parent;
+  std::int32_t tag = -1;
+  std::int32_t z_order = 0;
+  // Taken when attached; second key of the drawing order.
+  std::uint32_t serial = 0;
+  // position places the lower-left corner; the anchor only centres rotation,
+  // skew and scale.
+  bool ignore_anchor = false;
+  bool visible = true;
+  bool cascade_color = false;
+  bool cascade_opacity = false;
+  // The game step advances neither the Actions nor the Armature.
+  bool actions_paused = false;
+  Color3 color;
+  std::uint8_t opacity = 255;
+  Color3 displayed_color;
+  std::uint8_t displayed_opacity = 255;
+};
+
+struct NodeSlot {
+  std::optional<Node> node;
+  std::uint32_t generation = 0;
+};
+
+struct NodeArena {
+  std::vector<NodeSlot> slots;
+  // Freed slot indices, used as a stack.
+  std::vector<std::uint32_t> free_indices;
+  // Grows with every add_child.
+  std::uint32_t serial_counter = 0;
+
+  // The node when the handle resolves, else null.
+  Node* resolve(NodeHandle handle);
+  const Node* resolve(NodeHandle handle) const;
+  bool alive(NodeHandle handle) const { return resolve(handle) != nullptr; }
+  // Optional handles: absent resolves to nothing.
+  Node* resolve(const std::optional<NodeHandle>& handle) { return handle ? resolve(*handle) : nullptr; }
+  const Node* resolve(const std::optional<NodeHandle>& handle) const { return handle ? resolve(*handle) : nullptr; }
+};
+
+// Stores the node unattached (freed slots first, the last freed first).
+NodeHandle insert_node(NodeArena& arena, Node node);
+
+// Handles of all live nodes, in slot order.
+std::vector<NodeHandle> live_node_handles(const NodeArena& arena);
+
+// Attaches the child as the parent's last child with a new serial. A stale
+// parent still sets the child's parent, tag, z-order and serial. Refused (nothing
+// changes, false) when the child is the parent or one of its ancestors;
+// otherwise true.
+bool add_child(NodeArena& arena, NodeHandle parent, NodeHandle child, std::int32_t tag, std::int32_t z_order);
+
+// Takes the node out of its parent's children (every entry of it).
+void detach_from_parent(NodeArena& arena, NodeHandle node);
+
+// Detaches the node and frees it with its whole subtree (a ClippingNode's
+// stencil included), depth first, without recursion.
+void remove_node_tree(NodeArena& arena, NodeHandle root);
+
+// Sets the own value and recomputes the displayed values of the node and,
+// through the cascade, of its descendants.
+void set_color(NodeArena& arena, NodeHandle node, Color3 color);
+void set_opacity(NodeArena& arena, NodeHandle node, std::uint8_t opacity);
+
+// The cascade step for one node and its descendants.
+void update_displayed_color(NodeArena& arena, NodeHandle node, Color3 parent_color);
+void update_displayed_opacity(NodeArena& arena, NodeHandle node, std::uint8_t parent_opacity);
+
+// From the node's space into its parent's.
+AffineTransform node_to_parent_transform(const Node& node);
+// Composed up the chain of live parents; identity for a stale node.
+AffineTransform node_to_world_transform(const NodeArena& arena, NodeHandle node);
+
+// Whether the point (logical screen units) lies in the node's content box.
+// Looks at neither visibility nor kind.
+bool hit_test_node(const NodeArena& arena, NodeHandle node, Vec2 point);
+
+// A copy of the list in drawing order: stable by (z-order, serial); stale
+// handles sort as (0, 0).
+std::vector<NodeHandle> sort_nodes_by_z(const NodeArena& arena, std::span<const NodeHandle> list);
+
+// The children of a node in drawing order, and the position of the first
+// one with a z-order >= 0: those before it draw before the node's content.
+struct DrawOrder {
+  std::vector<NodeHandle> children;
+  std::size_t split = 0;
+};
+DrawOrder drawing_order(const NodeArena& arena, NodeHandle node);
+
+// The first live child with the tag.
+std::optional<NodeHandle> child_by_tag(const NodeArena& arena, NodeHandle parent, std::int32_t tag);
+
+}  // namespace q

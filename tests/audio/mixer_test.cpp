@@ -1,0 +1,365 @@
+#include "audio/mixer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace q {
+namespace {
+
+constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf_f = std::numeric_limits<float>::infinity();
+
+// A sound whose frame f has left = lefts[f] and right = -lefts[f].
+std::shared_ptr<const Sound> ramp_sound(std::uint32_t rate, const std::vector<float>& lefts) {
+  Sound sound;
+  sound.sample_rate = rate;
+  for (float l : lefts) {
+    sound.samples.push_back(l);
+    sound.samples.push_back(-l);
+  }
+  return std::make_shared<const Sound>(std::move(sound));
+}
+
+Voice voice_of(std::shared_ptr<const Sound> sound, std::uint32_t id, bool looping = false) {
+  Voice v;
+  v.sound = std::move(sound);
+  v.voice_id = id;
+  v.looping = looping;
+  return v;
+}
+
+// A mixer whose output runs at `rate` frames per second on `channels` channels.
+std::shared_ptr<Mixer> mixer_at(std::uint32_t rate, std::uint64_t channels) {
+  auto mixer = std::make_shared<Mixer>();
+  mixer->set_output_format(channels, rate);
+  return mixer;
+}
+
+std::vector<float> left_channel(const std::vector<float>& out, std::size_t channels) {
+  std::vector<float> lefts;
+  for (std::size_t i = 0; i < out.size(); i += channels) {
+    lefts.push_back(out[i]);
+  }
+  return lefts;
+}
+
+TEST(CatmullRom, ExactValues) {
+  struct Case {
+    float p0, p1, p2, p3, t, expected;
+  };
+  const Case cases[] = {
+      {0, 1, 0, 0, 0.5f, 0.5625f},  // overshoot of a single peak
+      {0, 0, 1, 0, 0.5f, 0.5625f},
+      {1, 2, 3, 4, 0.0f, 2.0f},     // passes through p1
+      {1, 2, 3, 4, 1.0f, 3.0f},     // and p2
+      {1, 2, 3, 4, 0.25f, 2.25f},   // a straight line stays straight
+      {-1, -1, -1, -1, 0.75f, -1.0f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(catmull_rom(c.p0, c.p1, c.p2, c.p3, c.t), c.expected)
+        << c.p0 << " " << c.p1 << " " << c.p2 << " " << c.p3 << " t=" << c.t;
+  }
+}
+
+TEST(FetchSample, WrapsWhenLoopingAndClampsOtherwise) {
+  const auto sound = ramp_sound(1, {10, 11, 12});
+  struct Case {
+    std::int64_t i, k;
+    bool looping;
+    float left;
+  };
+  const Case cases[] = {
+      {0, -1, true, 12},  {2, 1, true, 10},  {2, 2, true, 11}, {1, 0, true, 11},
+      {0, -1, false, 10}, {2, 1, false, 12}, {2, 2, false, 12}, {1, 1, false, 12},
+  };
+  for (const Case& c : cases) {
+    const StereoFrame f = fetch_sample(*sound, c.i, c.k, c.looping);
+    EXPECT_EQ(f.left, c.left) << c.i << "+" << c.k << " looping " << c.looping;
+    EXPECT_EQ(f.right, -c.left);
+  }
+}
+
+TEST(Volumes, ClampSendsNanToZero) {
+  const std::pair<float, float> cases[] = {
+      {0.25f, 0.25f}, {-0.5f, 0.0f}, {2.0f, 1.0f}, {nan_f, 0.0f}, {inf_f, 1.0f}, {-inf_f, 0.0f}, {1.0f, 1.0f},
+  };
+  Mixer mixer;
+  EXPECT_EQ(mixer.music_volume(), 1.0f);
+  EXPECT_EQ(mixer.effect_volume(), 1.0f);
+  for (const auto& [given, stored] : cases) {
+    mixer.set_music_volume(given);
+    mixer.set_effect_volume(given);
+    EXPECT_EQ(mixer.music_volume(), stored) << given;
+    EXPECT_EQ(mixer.effect_volume(), stored) << given;
+    EXPECT_EQ(clip_sample(given), std::isnan(given) ? 0.0f : std::fmax(-1.0f, std::fmin(given, 1.0f)));
+  }
+}
+
+TEST(MixVoice, PlaysFramesAtEqualRatesOnEveryLayout) {
+  // At equal rates every output frame falls on a source frame (t = 0).
+  const auto sound = ramp_sound(100, {0.125f, 0.25f, 0.5f});
+  struct Case {
+    std::uint64_t channels;
+    std::vector<float> expected;  // whole buffer of 4 frames
+  };
+  const Case cases[] = {
+      {1, {0, 0, 0, 0}},  // (left + right) / 2 of an antisymmetric sound
+      {2, {0.125f, -0.125f, 0.25f, -0.25f, 0.5f, -0.5f, 0, 0}},
+      {3, {0.125f, -0.125f, 0, 0.25f, -0.25f, 0, 0.5f, -0.5f, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    auto mixer = mixer_at(100, c.channels);
+    mixer->add_voice(voice_of(sound, 1));
+    std::vector<float> out(c.expected.size(), 7.0f);
+    mixer->fill_output_buffer(out);
+    EXPECT_EQ(out, c.expected) << c.channels << " channels";
+    // Past its last frame the voice ended.
+    EXPECT_TRUE(mixer->voices().empty());
+  }
+}
+
+TEST(MixVoice, MonoOutputAveragesLeftAndRight) {
+  Sound sound;
+  sound.sample_rate = 10;
+  sound.samples = {0.5f, 0.25f, 1.0f, 0.0f};
+  auto mixer = mixer_at(10, 1);
+  mixer->add_voice(voice_of(std::make_shared<const Sound>(sound), 1, true));
+  std::vector<float> out(4);
+  mixer->fill_output_buffer(out);
+  EXPECT_EQ(out, (std::vector<float>{0.375f, 0.5f, 0.375f, 0.5f}));
+}
+
+TEST(MixVoice, UpsamplesWithTheSpline) {
+  // Source rate 1 on an output of rate 2: half a frame per output frame.
+  const auto sound = ramp_sound(1, {0, 1, 0, 0});
+  auto mixer = mixer_at(2, 2);
+  mixer->add_voice(voice_of(sound, 1));
+  std::vector<float> out(2 * 6);
+  mixer->fill_output_buffer(out);
+  EXPECT_EQ(left_channel(out, 2), (std::vector<float>{0, 0.5625f, 1, 0.5625f, 0, -0.0625f}));
+  ASSERT_EQ(mixer->voices().size(), 1u);
+  EXPECT_EQ(mixer->voices()[0].source_position, 3.0);
+}
+
+TEST(MixVoice, StepIsSourceRateOverOutputRate) {
+  auto mixer = mixer_at(48000, 2);
+  mixer->add_voice(voice_of(ramp_sound(22050, std::vector<float>(100, 0.0f)), 1));
+  std::vector<float> out(2);
+  mixer->fill_output_buffer(out);
+  EXPECT_EQ(mixer->voices()[0].source_position, 0.459375);
+}
+
+TEST(MixVoice, GainIsVoiceVolumeTimesGroupVolume) {
+  const auto sound = ramp_sound(1, {0.5f, 0.5f});
+  auto mixer = mixer_at(1, 2);
+  mixer->set_effect_volume(0.5f);
+  mixer->set_music_volume(0.25f);
+  Voice effect = voice_of(sound, 1, true);
+  effect.volume = 0.5f;
+  Voice music = voice_of(sound, 2, true);
+  music.is_music = true;
+  std::vector<float> out(2);
+
+  mixer->add_voice(effect);
+  mixer->fill_output_buffer(out);
+  EXPECT_EQ(out[0], 0.125f);
+  mixer->stop_effects();
+  mixer->add_voice(music);
+  mixer->fill_output_buffer(out);
+  EXPECT_EQ(out[0], 0.125f);
+  EXPECT_EQ(out[1], -0.125f);
+}
+
+TEST(MixVoice, NanAndInfinityNeverReachTheOutput) {
+  Sound wild;
+  wild.sample_rate = 1;
+  wild.samples = {nan_f, inf_f, -inf_f, nan_f, 0.5f, 0.5f};
+  auto mixer = mixer_at(1, 2);
+  Voice v = voice_of(std::make_shared<const Sound>(wild), 1, true);
+  mixer->add_voice(v);
+  Voice nan_volume = voice_of(ramp_sound(1, {0.5f}), 2, true);
+  nan_volume.volume = nan_f;
+  mixer->add_voice(nan_volume);
+  std::vector<float> out(2 * 6);
+  mixer->fill_output_buffer(out);
+  for (float s : out) {
+    EXPECT_FALSE(std::isnan(s));
+    EXPECT_LE(std::fabs(s), 1.0f);
+  }
+}
+
+TEST(MixVoice, SumsAreClippedToPlusMinusOne) {
+  const auto sound = ramp_sound(1, {0.75f});
+  auto mixer = mixer_at(1, 2);
+  mixer->add_voice(voice_of(sound, 1, true));
+  mixer->add_voice(voice_of(sound, 2, true));
+  std::vector<float> out(2);
+  mixer->fill_output_buffer(out);
+  EXPECT_EQ(out, (std::vector<float>{1.0f, -1.0f}));
+}
+
+TEST(MixVoice, OnlyWholeFramesAreFilled) {
+  const auto sound = ramp_sound(1, {0.5f, 0.5f, 0.5f, 0.5f});
+  {
+    // Five samples on six channels: less than a frame, nothing moves.
+    auto mixer = mixer_at(1, 6);
+    mixer->add_voice(voice_of(sound, 1));
+    std::vector<float> out(5, 3.0f);
+    mixer->fill_output_buffer(out);
+    EXPECT_EQ(out, std::vector<float>(5, 0.0f));
+    EXPECT_EQ(mixer->voices()[0].source_position, 0.0);
+  }
+  {
+    // Seven samples on two channels: three frames, the last sample silent.
+    auto mixer = mixer_at(1, 2);
+    mixer->add_voice(voice_of(sound, 1));
+    std::vector<float> out(7, 3.0f);
+    mixer->fill_output_buffer(out);
+    EXPECT_EQ(out, (std::vector<float>{0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.0f}));
+    EXPECT_EQ(mixer->voices()[0].source_position, 3.0);
+  }
+}
+
+TEST(MixVoice, EndedVoicesLeaveAndTheOthersKeepTheirOrder) {
+  auto mixer = mixer_at(1, 2);
+  mixer->add_voice(voice_of(ramp_sound(1, {0.25f, 0.25f, 0.25f, 0.25f}), 1));
+  mixer->add_voice(voice_of(ramp_sound(1, {0.5f}), 2));
+  mixer->add_voice(voice_of(ramp_sound(1, {0.125f, 0.125f, 0.125f}), 3));
+  mixer->add_voice(voice_of(std::make_shared<const Sound>(), 4));  // empty sound: dropped
+  std::vector<float> out(2 * 3);
+  mixer->fill_output_buffer(out);
+  // Voice 2 ends at the second frame: the rest of the buffer has only 1 and 3.
+  EXPECT_EQ(left_channel(out, 2), (std::vector<float>{0.875f, 0.375f, 0.375f}));
+  std::vector<std::uint32_t> ids;
+  for (const Voice& v : mixer->voices()) {
+    ids.push_back(v.voice_id);
+  }
+  EXPECT_EQ(ids, (std::vector<std::uint32_t>{1, 3}));
+  mixer->fill_output_buffer(out);
+  EXPECT_EQ(left_channel(out, 2), (std::vector<float>{0.25f, 0.0f, 0.0f}));
+  EXPECT_TRUE(mixer->voices().empty());
+}
+
+TEST(MixVoice, LoopingVoicesWrapToTheirLoopPoint) {
+  struct Case {
+    const char* name;
+    double loop_point;
+    std::uint32_t source_rate;   // output rate is 1
+    std::vector<float> lefts;    // expected left channel
+  };
+  // Frame f of the sound has left value f / 16.
+  const Case cases[] = {
+      {"from the start", 0.0, 1, {0, 0.0625f, 0.125f, 0, 0.0625f, 0.125f, 0}},
+      {"loop point inside", 1.0, 1, {0, 0.0625f, 0.125f, 0.0625f, 0.125f, 0.0625f, 0.125f}},
+      {"past the end counts as the last frame", 100.0, 1, {0, 0.0625f, 0.125f, 0.125f, 0.125f, 0.125f, 0.125f}},
+      // Three frames per step over a one-frame loop: wraps until inside.
+      {"loop shorter than a step", 2.0, 3, {0, 0.125f, 0.125f, 0.125f, 0.125f, 0.125f, 0.125f}},
+  };
+  const auto sound = ramp_sound(1, {0, 0.0625f, 0.125f});
+  for (const Case& c : cases) {
+    Sound fast = *sound;
+    fast.sample_rate = c.source_rate;
+    auto mixer = mixer_at(1, 2);
+    Voice v = voice_of(std::make_shared<const Sound>(fast), 1, true);
+    v.loop_point = c.loop_point;
+    mixer->add_voice(v);
+    std::vector<float> out(2 * c.lefts.size());
+    mixer->fill_output_buffer(out);
+    EXPECT_EQ(left_channel(out, 2), c.lefts) << c.name;
+    ASSERT_EQ(mixer->voices().size(), 1u) << c.name;
+  }
+}
+
+TEST(MixVoice, HugeStepOverAShortLoopStaysInsideTheSound) {
+  // 40 source frames per output frame over a two-frame loop of a ten-frame
+  // sound: one subtraction per frame would leave the position past the end.
+  std::vector<float> lefts;
+  for (int f = 0; f < 10; ++f) {
+    lefts.push_back(static_cast<float>(f) / 64.0f);
+  }
+  auto mixer = mixer_at(1, 2);
+  Voice v = voice_of(ramp_sound(40, lefts), 1, true);
+  v.loop_point = 8.0;
+  mixer->add_voice(v);
+  std::vector<float> out(2 * 4);
+  mixer->fill_output_buffer(out);
+  EXPECT_EQ(left_channel(out, 2), (std::vector<float>{0, 8 / 64.0f, 8 / 64.0f, 8 / 64.0f}));
+}
+
+TEST(MixVoice, PausedVoiceKeepsItsPlace) {
+  const auto sound = ramp_sound(1, {0.25f, 0.5f, 0.75f});
+  auto mixer = mixer_at(1, 2);
+  Voice music = voice_of(sound, 1, true);
+  music.is_music = true;
+  mixer->add_voice(music);
+  std::vector<float> out(2);
+  mixer->fill_output_buffer(out);
+  EXPECT_TRUE(mixer->is_music_playing());
+  mixer->pause_music();
+  EXPECT_FALSE(mixer->is_music_playing());
+  mixer->fill_output_buffer(out);
+  EXPECT_EQ(out, (std::vector<float>{0, 0}));
+  EXPECT_EQ(mixer->voices()[0].source_position, 1.0);
+  mixer->resume_music();
+  mixer->fill_output_buffer(out);
+  EXPECT_EQ(out[0], 0.5f);
+}
+
+TEST(MixVoice, ZeroVolumeIsSilentButVoicesStillEnd) {
+  auto mixer = mixer_at(1, 2);
+  mixer->set_effect_volume(0.0f);
+  mixer->add_voice(voice_of(ramp_sound(1, {0.5f, 0.5f}), 1));
+  std::vector<float> out(2 * 3);
+  mixer->fill_output_buffer(out);
+  EXPECT_EQ(out, std::vector<float>(6, 0.0f));
+  EXPECT_TRUE(mixer->voices().empty());
+}
+
+TEST(MixerVoices, StopOperationsPickTheirGroup) {
+  const auto sound = ramp_sound(1, {0.5f});
+  auto make = [&](std::uint32_t id, bool music) {
+    Voice v = voice_of(sound, id, true);
+    v.is_music = music;
+    return v;
+  };
+  auto ids = [](const Mixer& m) {
+    std::vector<std::uint32_t> out;
+    for (const Voice& v : m.voices()) {
+      out.push_back(v.voice_id);
+    }
+    return out;
+  };
+  Mixer mixer;
+  for (auto [id, music] : {std::pair{1u, false}, {2u, true}, {3u, false}, {4u, true}, {5u, false}}) {
+    mixer.add_voice(make(id, music));
+  }
+  mixer.stop_voice(2);   // music is never stopped by id
+  mixer.stop_voice(99);  // unknown id
+  EXPECT_EQ(ids(mixer), (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
+  mixer.stop_voice(3);
+  EXPECT_EQ(ids(mixer), (std::vector<std::uint32_t>{1, 2, 4, 5}));
+  mixer.stop_music();
+  EXPECT_EQ(ids(mixer), (std::vector<std::uint32_t>{1, 5}));
+  EXPECT_FALSE(mixer.is_music_playing());
+  mixer.add_voice(make(6, true));
+  mixer.stop_effects();
+  EXPECT_EQ(ids(mixer), (std::vector<std::uint32_t>{6}));
+  EXPECT_TRUE(mixer.is_music_playing());
+}
+
+TEST(MixerVoices, UnsetFormatMixesAsOneChannelAtOneFrameASecond) {
+  Mixer mixer;
+  EXPECT_EQ(mixer.channels(), 0u);
+  EXPECT_EQ(mixer.sample_rate(), 0u);
+  mixer.add_voice(voice_of(ramp_sound(1, {0.5f, 0.25f}), 1));
+  std::vector<float> out(3);
+  mixer.fill_output_buffer(out);
+  EXPECT_EQ(out, (std::vector<float>{0, 0, 0}));  // mono average of an antisymmetric sound
+  EXPECT_TRUE(mixer.voices().empty());
+}
+
+}  // namespace
+}  // namespace q

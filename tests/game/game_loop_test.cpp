@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include "assets/asset_store.hpp"
+#include "game/create_game.hpp"
+#include "game/game.hpp"
+#include "game/input.hpp"
+#include "game/scene_switch.hpp"
+#include "kit/zip_writer.hpp"
+#include "node/action_pass.hpp"
+#include "render/recording_backend.hpp"
+
+namespace q {
+namespace {
+
+struct Harness {
+  double now = 1700000000.0;
+  std::array<float, 2> size{1280.0f, 720.0f};
+  int quits = 0;
+  RecordingBackend* backend = nullptr;
+  std::unique_ptr<Game> game;
+
+  explicit Harness(kit::ZipWriter package = {}) {
+    auto archive = build_zip_index(package.finish());
+    GameSetup setup;
+    setup.assets = std::make_shared<AssetStore>(std::move(*archive.archive));
+    auto rec = std::make_unique<RecordingBackend>();
+    backend = rec.get();
+    setup.backend = std::move(rec);
+    setup.open_audio = false;
+    setup.seed_text = "42";
+    setup.host.now = [this] { return now; };
+    setup.host.drawable_size = [this] { return size; };
+    setup.host.request_quit = [this] { ++quits; };
+    game = build_game(std::move(setup));
+  }
+  std::uint64_t steps_after(double seconds) {
+    const std::uint64_t before = game->steps_run;
+    now += seconds;
+    game->update();
+    return game->steps_run - before;
+  }
+};
+
+TEST(GameLoop, StartsOnTheTitle) {
+  Harness h;
+  EXPECT_EQ(h.game->scene_kind, SceneKind::Title);
+  EXPECT_EQ(h.game->rng, 43u);
+  EXPECT_TRUE(h.game->loader.active);
+  ASSERT_TRUE(h.game->root);
+}
+
+TEST(GameLoop, StepCounting) {
+  Harness h;
+  EXPECT_EQ(h.steps_after(0.01), 0u);
+  EXPECT_NEAR(h.game->step_accumulator, 0.01, 1e-6);
+  Harness stall;
+  EXPECT_EQ(stall.steps_after(2.0), 14u);
+  EXPECT_EQ(stall.game->step_accumulator, 0.25 - 14 * static_cast<double>(0.016666668f));
+  EXPECT_DOUBLE_EQ(stall.game->step_accumulator, 0.016666654497385025);
+  // A clock that goes back runs nothing, and going forward again resumes.
+  Harness back;
+  EXPECT_EQ(back.steps_after(-5.0), 0u);
+  EXPECT_EQ(back.steps_after(4.9), 0u);
+  EXPECT_EQ(back.steps_after(0.35), 14u);
+}
+
+TEST(GameLoop, RequestsAndPendingSwitch) {
+  Harness h;
+  Game& g = *h.game;
+  request_scene(g, fade_request(SceneTarget{3, 0, 0}, 0.6f));
+  request_scene(g, fade_request(SceneTarget{4, 0, 0}, 0.5f));  // the later one wins
+  h.steps_after(5 * 0.0167);
+  ASSERT_TRUE(g.pending_switch);
+  EXPECT_EQ(g.pending_switch->target.scene, 4);
+  const std::uint64_t blocked_steps = g.steps_run;
+  request_scene(g, cut_request(SceneTarget{3, 0, 0}));
+  h.steps_after(0.1);
+  EXPECT_EQ(g.steps_run, blocked_steps);  // a pending switch blocks every step
+  g.draw();
+  EXPECT_FALSE(g.pending_switch);
+  EXPECT_EQ(g.scene_kind, SceneKind::Gallery);
+  ASSERT_TRUE(g.transition);
+  EXPECT_EQ(g.transition->elapsed, 0.0f);
+  // The waiting Cut is taken up by the first step after the switch.
+  h.steps_after(0.017);
+  EXPECT_EQ(g.scene_kind, SceneKind::Options);
+  // The 0.5 s transition ends in the 30th step after its switch.
+  for (int i = 2; i < 30; ++i) {
+    tick_game(g);
+    ASSERT_TRUE(g.transition) << i;
+  }
+  tick_game(g);
+  EXPECT_FALSE(g.transition);
+  g.draw();
+  EXPECT_FALSE(g.old_capture);
+}
+
+TEST(GameLoop, PausedStepsOnlyRunTransitionsAndRequests) {
+  Harness h;
+  Game& g = *h.game;
+  const float progress = g.loader.progress;
+  g.paused = 1;
+  g.transition = Transition{TransitionKind::Fade, 1.0f, 0, 0, 0, 0, 0.0f};
+  tick_game(g);
+  EXPECT_EQ(g.loader.progress, progress);
+  EXPECT_EQ(g.transition->elapsed, 0.016666668f);
+  request_scene(g, cut_request(SceneTarget{3, 0, 0}));
+  tick_game(g);
+  EXPECT_EQ(g.scene_kind, SceneKind::Options);
+  EXPECT_EQ(g.paused, 0);  // the switch resets the pause
+}
+
+TEST(GameLoop, InterludeEndsInARunAfterTheDelay) {
+  Harness h;
+  Game& g = *h.game;
+  request_scene(g, cut_request(SceneTarget{6, 0, 0}));
+  tick_game(g);
+  EXPECT_EQ(g.scene_kind, SceneKind::None);
+  int steps = 0;
+  while (g.scene_kind != SceneKind::Play && steps < 200) {
+    tick_game(g);
+    ++steps;
+  }
+  EXPECT_EQ(g.scene_kind, SceneKind::Play);
+  EXPECT_GE(steps, 72);
+  EXPECT_LE(steps, 74);
+}
+
+TEST(GameLoop, TutorialRunAndTitleVariants) {
+  Harness h;
+  Game& g = *h.game;
+  switch_scene(g, SceneTarget{2, 1, 0});
+  ASSERT_EQ(g.scene_kind, SceneKind::Play);
+  ASSERT_TRUE(play_scene(g).tutorial);
+  EXPECT_TRUE(play_scene(g).tutorial->came_from_options);
+  switch_scene(g, SceneTarget{0, 0, 1});
+  EXPECT_TRUE(title_scene(g).came_from_menu);
+  switch_scene(g, SceneTarget{0, 0, 7});
+  EXPECT_EQ(g.scene_kind, SceneKind::Title);
+  switch_scene(g, SceneTarget{5, 0, 12345});
+  EXPECT_EQ(g.scene_kind, SceneKind::None);
+}
+
+TEST(GameLoopDeath, SceneOfAnotherKindIsFatal) {
+  Harness h;
+  EXPECT_DEATH(play_scene(*h.game), "la partie n'est pas la sc");
+}
+
+TEST(GameLoop, PadsAndQuitChord) {
+  Harness h;
+  int calls = 0;
+  int pad1_calls = 0;
+  std::array<std::int32_t, 3> state{0, 0, 0};
+  h.game->host.poll_pad = [&](int i) -> std::optional<std::array<std::int32_t, 3>> {
+    ++calls;
+    if (i == 1) ++pad1_calls;
+    if (i != 0) return std::nullopt;
+    return state;
+  };
+  h.steps_after(0.1);  // polled once per update, not per step
+  EXPECT_EQ(calls, 4);
+  state = {0x0030, 0, 0};
+  h.steps_after(0.0);
+  EXPECT_EQ(h.quits, 1);
+  h.steps_after(0.0);
+  EXPECT_EQ(h.quits, 1);  // only when they become held together
+  // A failing pad rests for the next 120 updates: 3 updates so far.
+  EXPECT_EQ(pad1_calls, 1);
+  for (int i = 0; i < 118; ++i) h.steps_after(0.0);
+  EXPECT_EQ(pad1_calls, 1);
+  h.steps_after(0.0);
+  EXPECT_EQ(pad1_calls, 2);
+}
+
+TEST(GameInput, PadDecodingTable) {
+  struct Case {
+    std::array<std::int32_t, 3> raw;
+    PadState expected;
+  } cases[] = {
+      {{0, 15698, -15698}, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {{0, 15699, 15699}, {1, 0, 0, 1, 0, 0, 0, 0}},
+      {{0, -15699, -15699}, {0, 1, 1, 0, 0, 0, 0, 0}},
+      {{0x3030, 0, 0}, {0, 0, 0, 0, 1, 1, 1, 1}},
+      {{0x000F, 0, 0}, {1, 1, 1, 1, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decode_pad(c.raw), c.expected);
+}
+
+TEST(GameSetup, SeedTextTable) {
+  const std::string max = "18446744073709551615";
+  struct Case {
+    std::string text;
+    std::optional<std::uint64_t> seed;
+  } cases[] = {{"+42", 42},  {"42", 42},      {"0", 0},          {"-1", std::nullopt}, {" 42", std::nullopt},
+               {"42 ", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt}, {max, UINT64_MAX},
+               {"18446744073709551616", std::nullopt}, {"007", 7}};
+  for (const Case& c : cases) EXPECT_EQ(parse_seed(c.text), c.seed) << c.text;
+}
+
+}  // namespace
+}  // namespace q
+
+namespace q {
+namespace {
+
+// The corners of the last draw's last quad, in logical units.
+std::array<Vec2, 4> last_quad(const RecordingBackend& b) {
+  const auto& v = b.draws.back().vertices;
+  const std::size_t n = v.size();
+  return {Vec2{v[n - 4].x, v[n - 4].y}, Vec2{v[n - 3].x, v[n - 3].y}, Vec2{v[n - 2].x, v[n - 2].y},
+          Vec2{v[n - 1].x, v[n - 1].y}};
+}
+
+TEST(Transitions, ShutterClosesTowardsItsCentre) {
+  Harness h;
+  Game& g = *h.game;
+  request_scene(g, shutter_request(SceneTarget{3, 0, 0}, 0.5f, 0.5f, 0.0f, 1.0f, 0.0f));
+  tick_game(g);
+  g.draw();  // the switch frame: g = 1, the old picture everywhere
+  auto q = last_quad(*h.backend);
+  EXPECT_FLOAT_EQ(q[0].x, 0.0f);
+  EXPECT_FLOAT_EQ(q[3].x, kLogicalWidth);
+  EXPECT_FLOAT_EQ(q[3].y, kLogicalHeight);
+  for (int i = 0; i < 15; ++i) tick_game(g);  // half way: width g centred
+  g.draw();
+  q = last_quad(*h.backend);
+  const float gv = 1.0f - (15 * 0.016666668f) / 0.5f;
+  EXPECT_NEAR(q[1].x - q[0].x, gv * kLogicalWidth, 0.01f);
+  EXPECT_NEAR((q[1].x + q[0].x) * 0.5f, kLogicalWidth * 0.5f, 0.01f);
+  EXPECT_FLOAT_EQ(q[0].y, 0.0f);
+  EXPECT_FLOAT_EQ(q[2].y, kLogicalHeight);
+}
+
+TEST(Transitions, FadeDrawsTheFrozenNewPictureUnderTheOldOne) {
+  Harness h;
+  Game& g = *h.game;
+  request_scene(g, fade_request(SceneTarget{4, 0, 0}, 0.6f));
+  tick_game(g);
+  g.draw();
+  ASSERT_TRUE(g.old_capture);
+  ASSERT_TRUE(g.new_capture);
+  const GpuTexture frozen = g.new_capture->texture;
+  for (int i = 0; i < 18; ++i) tick_game(g);
+  g.draw();
+  EXPECT_EQ(g.new_capture->texture, frozen);
+  const auto& v = h.backend->draws.back().vertices;
+  const float gv = 1.0f - (18 * 0.016666668f) / 0.6f;
+  EXPECT_NEAR(v.back().a, gv, 1e-5f);
+  // After the end both pictures are released.
+  for (int i = 0; i < 30; ++i) tick_game(g);
+  g.draw();
+  EXPECT_FALSE(g.old_capture);
+  EXPECT_FALSE(g.new_capture);
+}
+
+}  // namespace
+}  // namespace q

@@ -1,0 +1,120 @@
+#include "render/texture_cache.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "assets/asset_store.hpp"
+#include "kit/image_writer.hpp"
+#include "kit/zip_writer.hpp"
+#include "render/recording_backend.hpp"
+
+namespace q {
+namespace {
+
+ApkArchive package_of(const kit::ZipWriter& zip) {
+  ZipIndexResult result = build_zip_index(zip.finish());
+  EXPECT_TRUE(result.archive) << result.error;
+  return std::move(*result.archive);
+}
+
+kit::ZipWriter sample_package() {
+  kit::ZipWriter zip;
+  zip.add_asset("half.png", kit::png_rgba(2, 1, {255, 128, 0, 128, 10, 20, 30, 255}));
+  zip.add_asset("font.png", kit::png_solid(2, 2));
+  zip.add_asset("wide.png", kit::png_solid(9, 2));
+  zip.add_asset("broken.png", kit::Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0});
+  zip.add_asset("photo.jpg", kit::jpeg_solid(3, 2, {200, 100, 50}));
+  return zip;
+}
+
+struct CacheFixture : ::testing::Test {
+  CacheFixture() : store(package_of(sample_package())) {
+    auto backend = std::make_unique<RecordingBackend>();
+    gpu = backend.get();
+    batch = new_sprite_batch(std::move(backend));
+    created_at_start = gpu->textures.size();
+  }
+
+  static SharedName name(const char* text) { return std::make_shared<const std::string>(text); }
+  std::size_t created() const { return gpu->textures.size() - created_at_start; }
+
+  AssetStore store;
+  RecordingBackend* gpu = nullptr;
+  SpriteBatch batch;
+  TextureCache cache;
+  std::size_t created_at_start = 0;
+};
+
+TEST_F(CacheFixture, PictureIsUploadedPremultipliedOnce) {
+  const SharedName first = name("half.png");
+  const LoadedTexture loaded = load_texture_by_name(cache, batch, store, first);
+  ASSERT_TRUE(loaded.texture);
+  EXPECT_EQ(loaded.width, 2.0f);
+  EXPECT_EQ(loaded.height, 1.0f);
+  const auto& texture = gpu->textures.at(loaded.texture.id);
+  EXPECT_EQ(texture.pixels, (std::vector<std::uint8_t>{128, 64, 0, 128, 10, 20, 30, 255}));
+  EXPECT_EQ(texture.filter, TextureFilter::Linear);
+
+  // Another shared copy of the same text hits the same entry, which keeps
+  // the first name.
+  EXPECT_EQ(load_texture_by_name(cache, batch, store, name("half.png")), loaded);
+  EXPECT_EQ(created(), 1u);
+  ASSERT_EQ(cache.entries.size(), 1u);
+  EXPECT_EQ(cache.entries.begin()->first, first);
+
+  const LoadedTexture jpeg = load_texture_by_name(cache, batch, store, name("photo.jpg"));
+  ASSERT_TRUE(jpeg.texture);
+  EXPECT_EQ(gpu->textures.at(jpeg.texture.id).pixels.size(), 3u * 2 * 4);
+}
+
+TEST_F(CacheFixture, FailedPicturesAreRememberedWithoutTexture) {
+  gpu->max_texture_side = 8;  // "wide.png" is 9 pixels wide
+  for (const char* failing : {"missing.png", "broken.png", "wide.png"}) {
+    for (int draw = 0; draw < 2; ++draw) {
+      EXPECT_FALSE(load_texture_by_name(cache, batch, store, name(failing)).texture) << failing;
+    }
+    const auto entry = cache.entries.find(name(failing));
+    ASSERT_NE(entry, cache.entries.end()) << failing;
+    EXPECT_FALSE(entry->second.loaded.texture);
+  }
+  EXPECT_EQ(cache.entries.size(), 3u);
+  EXPECT_EQ(created(), 0u);
+  EXPECT_FALSE(load_texture_by_name(cache, batch, store, nullptr).texture);
+}
+
+TEST_F(CacheFixture, NearestFilterFromTheFirstDraw) {
+  add_nearest_texture(store, "font.png");
+  queue_quad(batch, GpuTexture{}, {}, {}, {});
+  gpu->log.clear();
+  const LoadedTexture loaded = load_texture_by_name(cache, batch, store, name("font.png"));
+  ASSERT_TRUE(loaded.texture);
+  const std::string id = std::to_string(loaded.texture.id);
+  // Made linear, then the queued quad is drawn, then the filter changes.
+  const std::vector<std::string> expected = {"texture " + id + " 2x2 linear", "update 128", "pipeline 1",
+                                             "bindings " + std::to_string(batch.white_texture.id), "uniforms",
+                                             "draw", "filter " + id + " nearest"};
+  std::vector<std::string> log = gpu->log;
+  log.erase(std::remove(log.begin(), log.end(), "create pipeline 1"), log.end());
+  EXPECT_EQ(log, expected);
+  EXPECT_TRUE(cache.entries.begin()->second.nearest);
+}
+
+TEST_F(CacheFixture, FilterFollowsTheSetOnTheNextDraw) {
+  const LoadedTexture loaded = load_texture_by_name(cache, batch, store, name("font.png"));
+  add_nearest_texture(store, "font.png");
+  queue_quad(batch, loaded.texture, {}, {}, {});
+  gpu->log.clear();
+  load_texture_by_name(cache, batch, store, name("font.png"));
+  ASSERT_EQ(gpu->draws.size(), 1u);  // the quad drawn linear first
+  EXPECT_EQ(gpu->log.back(), "filter " + std::to_string(loaded.texture.id) + " nearest");
+  EXPECT_EQ(gpu->textures.at(loaded.texture.id).filter, TextureFilter::Nearest);
+
+  gpu->log.clear();
+  load_texture_by_name(cache, batch, store, name("font.png"));
+  EXPECT_TRUE(gpu->log.empty());  // no change, no flush
+}
+
+}  // namespace
+}  // namespace q
