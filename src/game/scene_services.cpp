@@ -2,16 +2,16 @@
 
 #include "assets/asset_store.hpp"
 
+#include <cmath>
+#include <string>
+
+#include "assets/armature_file.hpp"
+
 namespace q {
 
 void enter_title_phase(Game& game, std::uint8_t phase) { title_scene(game).sub_state = phase; }
 
-void step_title_scene(Game& game) {
-  TitleScene& title = title_scene(game);
-  // The loading display ends once the loader's progress, rounded up to whole
-  // percent, reaches 100.
-  if (!title.loading_complete && game.loader.progress * 100.0f > 99.0f) title.loading_complete = true;
-}
+void step_title_scene(Game& game) { (void)title_scene(game); }
 
 void enter_play_scene(Game& game, NodeHandle root, std::optional<std::string> demonstration) {
   load_sprite_sheet(*game.assets, "gamesheet.plist");
@@ -64,23 +64,51 @@ void restart_loader(Game& game, bool armatures_only) {
   game.loader = LoaderState{0, 0, 0.0f, true, armatures_only};
 }
 
+namespace {
+
+constexpr std::string_view kArmatureFiles[9] = {
+    "tavisa.ExportJson", "miki.ExportJson",        "touko.ExportJson",    "kiri.ExportJson",  "misato.ExportJson",
+    "youko.ExportJson",  "youko_block.ExportJson", "sakuraba.ExportJson", "tomoki.ExportJson"};
+
+std::string_view skin_sheet_base(std::int32_t skin) {
+  if (skin == 1) return "merge_summer";
+  if (skin == 2) return "merge_firework";
+  return "merge";
+}
+
+void loader_completion_hooks(Game& game) {
+  if (game.scene_kind == SceneKind::Title) {
+    const float percent = std::ceil(game.loader.progress * 100.0f);
+    const std::int32_t whole = percent >= 2147483647.0f ? 2147483647 : static_cast<std::int32_t>(percent);
+    if (whole >= 100) title_scene(game).loading_complete = true;
+  } else if (game.scene_kind == SceneKind::Options) {
+    if (game.loader.progress >= 1.0f) option_scene(game).loading = 0;
+  }
+}
+
+}  // namespace
+
 void loader_step(Game& game) {
-  // Nine armature steps, then 55 sound steps, one per game step.
   LoaderState& l = game.loader;
   if (!l.active) return;
   if (l.armature_index < 9) {
-    ++l.armature_index;
-    l.progress = l.armatures_only ? static_cast<float>(l.armature_index) / 9.0f
-                                  : static_cast<float>(l.armature_index) / 9.0f * 0.5f;
-    if (l.armatures_only && l.armature_index == 9) l.active = false;
+    const std::string base(skin_sheet_base(selected_skin(game.save_store)));
+    load_sprite_sheet(*game.assets, base + ".plist", base + ".png");
+    load_armature_file(*game.assets, kArmatureFiles[l.armature_index]);
+    l.armature_index += 1;
+    l.progress = static_cast<float>(l.armature_index) / 9.0f;
+    if (!l.armatures_only) l.progress *= 0.5f;
+    loader_completion_hooks(game);
     return;
   }
-  if (l.sound_index < 55) {
-    if (game.audio.has_output()) preload_sound(game.audio, asset_reader(game.assets), l.sound_index);
-    ++l.sound_index;
-    l.progress = 0.5f + static_cast<float>(l.sound_index) / 55.0f * 0.5f;
-    if (l.sound_index == 55) l.active = false;
+  if (l.sound_index > 54 || l.armatures_only) {
+    l.active = false;
+    return;
   }
+  if (game.audio.has_output()) preload_sound(game.audio, asset_reader(game.assets), l.sound_index);
+  l.sound_index += 1;
+  l.progress = static_cast<float>(l.sound_index) / 55.0f * 0.5f + 0.5f;
+  loader_completion_hooks(game);
 }
 
 void focus_upkeep(Game&) {}

@@ -73,7 +73,7 @@ QuadColors quad_vertex_colors(const std::array<Color4, 4>& corners, float opacit
 
 QuadPoints transform_quad_corners(const QuadPoints& corners, const AffineTransform& world);
 
-// Contents drawn by their own subsystems; they draw nothing yet.
+// Armature nodes are drawn by their own subsystem; it draws nothing yet.
 void draw_charmap_label(const DrawContext& context, const CharMapLabelContent& content, const AffineTransform& world,
                         const Rgba& color);
 void draw_armature(const Armature* armature, const DrawContext& context, const AffineTransform& world,

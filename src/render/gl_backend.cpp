@@ -68,6 +68,9 @@ GlBackend::GlBackend() {
   GLint max_size = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
   max_texture_size_ = static_cast<std::uint32_t>(std::max(max_size, 0));
+  GLint max_renderbuffer = 0;
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_renderbuffer);
+  max_renderbuffer_size_ = std::max(max_renderbuffer, 0);
   glGenVertexArrays(1, &vertex_array_);
   glBindVertexArray(vertex_array_);
 }
@@ -306,7 +309,7 @@ std::vector<std::uint8_t> GlBackend::read_pixels(const PixelRect& rect) {
   if (rect.width <= 0 || rect.height <= 0 || rect.x < 0 || rect.y < 0) return {};
   const std::int64_t right = std::int64_t{rect.x} + rect.width;
   const std::int64_t top = std::int64_t{rect.y} + rect.height;
-  if (right > max_texture_size_ || top > max_texture_size_) return {};
+  if (right > max_renderbuffer_size_ || top > max_renderbuffer_size_) return {};
   // A multisampled framebuffer cannot be read directly: resolve the
   // rectangle into a single-sample copy first, at the same place (some
   // drivers want identical source and destination rectangles).

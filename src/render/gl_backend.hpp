@@ -60,6 +60,7 @@ class GlBackend final : public RenderBackend {
   std::uint32_t bound_vertex_buffer_ = 0;
   std::uint32_t current_pipeline_ = 0;
   std::uint32_t max_texture_size_ = 0;
+  std::int32_t max_renderbuffer_size_ = 0;
   bool scissor_on_ = false;
   // Single-sample copy of the default framebuffer for read-backs.
   std::uint32_t resolve_framebuffer_ = 0;

@@ -100,7 +100,8 @@ TEST(StartupE2E, PortableFolderNamedLikeTheMarkerDoesNotCount) {
 TEST(StartupE2E, AcceptedPackageOpensTheWindowAndRemembersIt) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (run under xvfb-run)";
   kit::PortableFolder folder(small_package());
-  // "checked" matches but "path" is missing: the first start writes both.
+  // "checked" matches but "path" is missing: the first start writes both; the
+  // loader's first skin lookup adds the version and skin migration.
   kit::write_text_file(folder.save_file(), "{\"assets\": {\"checked\": \"" + folder.fingerprint() +
                                                "\"}, \"stats\": {\"best_record\": 3}}");
   kit::ProcessOptions o;
@@ -109,13 +110,18 @@ TEST(StartupE2E, AcceptedPackageOpensTheWindowAndRemembersIt) {
     kit::RunningProcess game(folder.exe(), o);
     std::this_thread::sleep_for(3s);
     ASSERT_TRUE(game.running()) << "the game ended on its own";
-    const auto windows = kit::run_process("/usr/bin/xwininfo", {.args = {"-root", "-tree"}});
-    if (windows.exit_status == 0) EXPECT_NE(windows.out.find("QUISTRAL!!"), std::string::npos);
+    kit::ProcessOptions list;
+    list.args = {"-root", "-tree"};
+    const auto windows = kit::run_process("/usr/bin/xwininfo", list);
+    if (windows.exit_status == 0) {
+      EXPECT_NE(windows.out.find("QUISTRAL!!"), std::string::npos);
+    }
     EXPECT_EQ(game.terminate(), 0);
   }
   EXPECT_EQ(kit::read_text_file(folder.save_file()),
             "{\n  \"assets\": {\n    \"checked\": \"" + folder.fingerprint() +
-                "\",\n    \"path\": \"\"\n  },\n  \"settings\": {},\n  \"stats\": {\n    \"best_record\": 3\n  }\n}\n");
+                "\",\n    \"path\": \"\"\n  },\n  \"settings\": {\n    \"skin_selected\": 2\n  },\n"
+                "  \"stats\": {\n    \"best_record\": 3,\n    \"game_version\": 12\n  }\n}\n");
   struct stat before {};
   ::stat(folder.save_file().c_str(), &before);
   std::this_thread::sleep_for(20ms);
