@@ -47,11 +47,16 @@ void BM_ZipIndex_10000(benchmark::State& state) {
 BENCHMARK(BM_ZipIndex_10000)->Unit(benchmark::kMillisecond);
 
 void BM_Inflate_4MiB(benchmark::State& state) {
-  // Compressible data like a picture's rows: repeats with some noise.
-  Bytes data = random_bytes(4u << 20);
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    if (i % 16 != 0) data[i] = static_cast<std::uint8_t>(i / 4096);
+  // Text like the package's deflated entries (armature files, tables): keys
+  // repeat, numbers vary.
+  std::string text;
+  std::mt19937_64 rng(3);
+  while (text.size() < (4u << 20)) {
+    text += "{\"name\": \"bone" + std::to_string(rng() % 64) + "\", \"x\": " + std::to_string(rng() % 100000) +
+            ".25, \"y\": -" + std::to_string(rng() % 1000) + ".5, \"dI\": " + std::to_string(rng() % 8) + "},\n";
   }
+  text.resize(4u << 20);
+  const Bytes data(text.begin(), text.end());
   kit::ZipWriter w;
   w.add_asset("big.bin", data, 8);
   const ApkArchive a = *build_zip_index(w.finish()).archive;

@@ -89,10 +89,19 @@ std::optional<Bytes> inflate_bounded(const std::uint8_t* data, std::size_t size,
   static thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
       libdeflate_alloc_decompressor());
   if (!decompressor) return std::nullopt;
-  std::uint64_t room = std::min(initial, limit);
-  Bytes out;
+  // Deflate cannot expand beyond 1032:1, so no stream needs more room than
+  // this; growing the buffer step by step would only decompress again.
+  const std::uint64_t most = std::min<std::uint64_t>(limit, static_cast<std::uint64_t>(size) * 1032 + 1032);
+  // Package text compresses about 3 to 6 times; starting with room for that
+  // mostly saves a second pass. The result does not depend on the start.
+  std::uint64_t room = std::min(std::max(initial, static_cast<std::uint64_t>(size) * 8 + 4096), most);
   for (;;) {
-    out.resize(room);
+    Bytes out;
+    try {
+      out.resize(room);
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
     std::size_t produced = 0;
     const libdeflate_result r =
         libdeflate_deflate_decompress(decompressor.get(), data, size, out.data(), out.size(), &produced);
@@ -100,8 +109,10 @@ std::optional<Bytes> inflate_bounded(const std::uint8_t* data, std::size_t size,
       out.resize(produced);
       return out;
     }
-    if (r != LIBDEFLATE_INSUFFICIENT_SPACE || room >= limit) return std::nullopt;
-    room = room == 0 ? 1 : std::min(room * 2, limit);
+    // More room up to the claimed size; a stream that still does not fit is
+    // larger than its entry says.
+    if (r != LIBDEFLATE_INSUFFICIENT_SPACE || room >= most) return std::nullopt;
+    room = most;
   }
 }
 

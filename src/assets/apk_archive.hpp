@@ -41,7 +41,8 @@ std::optional<std::string> archive_read_text(const ApkArchive& archive, std::str
 std::optional<std::string> archive_resolve_name(const ApkArchive& archive, std::string_view name);
 
 // Inflates raw deflate data into at most `limit` bytes, starting from
-// `initial` bytes of room and doubling; none on any failure.
+// at least `initial` bytes of room and growing once to what the stream can
+// need; none on any failure (corrupt, truncated or larger than `limit`).
 std::optional<Bytes> inflate_bounded(const std::uint8_t* data, std::size_t size, std::uint64_t initial,
                                      std::uint64_t limit);
 
