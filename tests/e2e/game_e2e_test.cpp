@@ -10,6 +10,8 @@
 #include "game/create_game.hpp"
 #include "game/scene_switch.hpp"
 #include "kit/game_package.hpp"
+#include "kit/image_writer.hpp"
+#include "kit/xwd_reader.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
 #include "render/recording_backend.hpp"
@@ -86,6 +88,16 @@ TEST(GameE2E, TheBinaryRunsOnThePlaceholderPackage) {
   kit::RunningProcess game(folder.exe(), options);
   std::this_thread::sleep_for(std::chrono::seconds(4));
   ASSERT_TRUE(game.running());
+  // The first frames: the title's white backdrop fills the game area.
+  const auto shot = kit::take_root_screenshot();
+  if (shot) {
+    const Bytes png = kit::png_rgba(shot->width, shot->height, shot->rgba);
+    kit::write_text_file("game_first_frames.png", std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    const auto centre = shot->pixel(shot->width / 2, shot->height / 2);
+    EXPECT_EQ(centre[0], 255);
+    EXPECT_EQ(centre[1], 255);
+    EXPECT_EQ(centre[2], 255);
+  }
   EXPECT_EQ(game.terminate(), 0);
 }
 
