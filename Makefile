@@ -1,16 +1,10 @@
-# Thin wrapper over CMake presets.
+# Thin wrapper over the scripts and CMake presets.
 .PHONY: run test bench ci
 run:
-	./scripts/install-deps
-	cmake --preset release
-	cmake --build --preset release --target quistral
-	./build/release/quistral
+	./scripts/run-game
 
 test:
-	./scripts/install-deps
-	cmake --preset release
-	cmake --build --preset release
-	xvfb-run -a -s "-screen 0 1280x720x24" ctest --preset release
+	./scripts/run-tests
 
 bench:
 	./scripts/install-deps
