@@ -1,5 +1,6 @@
 #include "audio/audio_services.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/fatal.hpp"
@@ -90,7 +91,9 @@ float get_effect_volume(const AudioSystem& audio) { return audio.mixer->effect_v
 
 void apply_volume_settings(AudioSystem& audio, const VolumeSettings& settings) {
   const auto volume = [](const std::optional<double>& stored) {
-    return stored ? static_cast<float>(*stored) : 0.5f;
+    // A number beyond float's range does not narrow; anything past 0..1
+    // ends at the same limit, so it is brought near first (NaN stays NaN).
+    return stored ? static_cast<float>(std::clamp(*stored, -2.0, 2.0)) : 0.5f;
   };
   audio.mixer->set_effect_volume(volume(settings.effect_volume));
   audio.mixer->set_music_volume(volume(settings.sound_volume));

@@ -59,7 +59,6 @@ std::unique_ptr<Game> build_game(GameSetup setup) {
   game->save_store = std::move(setup.save_store);
   game->assets = setup.assets;
   game->host = std::move(setup.host);
-  game->sprite_batch = new_sprite_batch(std::move(setup.backend));
   load_sprite_sheet(assets, "gamesheet.plist");
   load_sprite_sheet(assets, "backgrounds.plist");
   apply_game_volume_settings(*game);
@@ -67,6 +66,7 @@ std::unique_ptr<Game> build_game(GameSetup setup) {
   const auto display = game->save_store.values.find("displaysetting");
   game->borderless = display != game->save_store.values.end() && display->second.kind == SaveValue::Kind::String &&
                      display->second.string == "borderless";
+  game->sprite_batch = new_sprite_batch(std::move(setup.backend));
   game->last_update_time = game->host.now ? game->host.now() : 0.0;
   return game;
 }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "assets/armature_file.hpp"
+#include "data/tables.hpp"
+#include "platform/fatal.hpp"
 
 namespace q {
 
@@ -44,18 +46,21 @@ void build_gallery_scene(Game& game, NodeHandle) {
 
 void step_gallery_scene(Game&) {}
 
-void build_gallery_page(Game& game, NodeHandle, std::int32_t content_id) {
-  bool found = false;
-  for (const GalleryContent& c : game.gallery_table) {
-    if (c.id == content_id) {
-      found = true;
-      break;
+void build_gallery_page(Game& game, NodeHandle root, std::int32_t content_id) {
+  const std::optional<GalleryContent> content = find_gallery_content(game.gallery_table, content_id);
+  if (!content) return;
+  GalleryPageScene page;
+  page.content_id = content->id;
+  // An animation plays its demonstration in a run that shows the page over it.
+  if (content->type == 2) {
+    enter_play_scene(game, root, content->hint);
+    if (game.scene_kind != SceneKind::Play) {
+      fatal_error("internal error: entered unreachable code: la partie n'est pas la scène en cours");
     }
+    play_scene(game).open_gallery_page = page;
+    return;
   }
-  if (!found) return;
-  auto page = std::make_unique<GalleryPageScene>();
-  page->content_id = content_id;
-  set_scene(game, SceneKind::GalleryPage, std::move(page));
+  set_scene(game, SceneKind::GalleryPage, std::make_unique<GalleryPageScene>(page));
 }
 
 void update_gallery_page(Game&) {}

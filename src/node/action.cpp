@@ -56,8 +56,10 @@ Action sequence_pair(Action first, Action second) {
   return sequence_of(std::move(first), std::move(second), duration);
 }
 
-Action spawn_pair(Action first, Action second) {
-  Action action = timed(ActionKind::Spawn, std::max(first.duration, second.duration));
+// A Spawn of the pair lasting `duration`: the longer of the two parts as they
+// were before the shorter one was padded (padding sums may round past it).
+Action spawn_pair(Action first, Action second, float duration) {
+  Action action = timed(ActionKind::Spawn, duration);
   action.children_pair[0] = std::make_unique<Action>(std::move(first));
   action.children_pair[1] = std::make_unique<Action>(std::move(second));
   return action;
@@ -216,7 +218,7 @@ Action make_spawn(std::vector<Action> actions) {
     const float b = next.duration;
     if (a > b) next = sequence_pair(std::move(next), make_delay(a - b));
     if (a < b) result = sequence_pair(std::move(result), make_delay(b - a));
-    result = spawn_pair(std::move(result), std::move(next));
+    result = spawn_pair(std::move(result), std::move(next), std::max(a, b));
   }
   return result;
 }
@@ -298,7 +300,9 @@ void start_action(Action& action, NodeHandle target, const Node& node) {
 }
 
 void step_action(Action& action, float dt, Node& node, PendingCalls& pending_calls) {
-  require_target(action);
+  // A RepeatForever without a target of its own restarts its child with the
+  // child's target; only when neither has one is it fatal (below).
+  if (action.kind != ActionKind::RepeatForever) require_target(action);
   if (action.kind == ActionKind::RepeatForever) {
     if (!action.child) return;
     Action& child = *action.child;

@@ -141,6 +141,25 @@ TEST(GameLoop, TutorialRunAndTitleVariants) {
   EXPECT_EQ(g.scene_kind, SceneKind::None);
 }
 
+TEST(GameLoop, GalleryPageOfAnAnimationShowsOverARun) {
+  kit::ZipWriter package;
+  package.add_asset("gallery.xml",
+                    "<gallery><content><id>3</id><type>1</type></content>"
+                    "<content><id>7</id><type>2</type><hint>demo_kiri</hint></content></gallery>");
+  Harness h(std::move(package));
+  Game& g = *h.game;
+  switch_scene(g, SceneTarget{5, 0, 3});
+  ASSERT_EQ(g.scene_kind, SceneKind::GalleryPage);
+  EXPECT_EQ(gallery_page_scene(g).content_id, 3);
+  g.loader.active = false;
+  switch_scene(g, SceneTarget{5, 0, 7});
+  ASSERT_EQ(g.scene_kind, SceneKind::Play);
+  EXPECT_TRUE(g.loader.active);  // the run restarts the loader
+  EXPECT_EQ(play_scene(g).demonstration, "demo_kiri");
+  ASSERT_TRUE(play_scene(g).open_gallery_page);
+  EXPECT_EQ(play_scene(g).open_gallery_page->content_id, 7);
+}
+
 TEST(GameLoopDeath, SceneOfAnotherKindIsFatal) {
   Harness h;
   EXPECT_DEATH(play_scene(*h.game), "la partie n'est pas la sc");

@@ -234,6 +234,16 @@ TEST(ActionCompose, SequenceAndSpawnShapes) {
   EXPECT_NEAR(padded.split, 0.4f, 1e-6f);
   EXPECT_EQ(spawn.children_pair[1]->kind, ActionKind::MoveBy);
 
+  // The Spawn lasts as long as its longer part, even where the padded
+  // shorter part sums to a little more (0.09 + (0.66 - 0.09) > 0.66 in
+  // single precision), on either side.
+  for (const bool longer_first : {false, true}) {
+    std::vector<Action> pair;
+    pair.push_back(make_delay(longer_first ? 0.66f : 0.09f));
+    pair.push_back(make_delay(longer_first ? 0.09f : 0.66f));
+    EXPECT_EQ(make_spawn(std::move(pair)).duration, 0.66f) << longer_first;
+  }
+
   EXPECT_EQ(make_spawn({}).kind, ActionKind::Delay);
   std::vector<Action> lone;
   lone.push_back(make_fade_in(0.3f));
@@ -529,6 +539,19 @@ TEST(ActionDeath, MissingTargetsAreFatal) {
   EXPECT_DEATH(apply_action_progress(seq, 0.5f, n, pending), "cible");
   Action remove = make_remove_self();
   EXPECT_DEATH(apply_action_progress(remove, 1.0f, n, pending), "cible");
+}
+
+TEST(ActionDeath, RepeatForeverFallsBackToItsChildsTarget) {
+  Node n;
+  PendingCalls pending;
+  Action repeat = make_repeat_forever(make_remove_self());
+  start_action(*repeat.child, NodeHandle{3, 1}, n);
+  step_action(repeat, 0.1f, n, pending);
+  ASSERT_EQ(pending.size(), 3u);  // applied, restarted and stepped twice more
+  EXPECT_EQ(pending.back().target, (NodeHandle{3, 1}));
+
+  Action orphan = make_repeat_forever(make_delay(0.0f));
+  EXPECT_DEATH(step_action(orphan, 0.1f, n, pending), "cible");
 }
 
 TEST(ActionDeath, FrameTimesShorterThanTheFramesAreFatal) {
