@@ -1,0 +1,263 @@
+// One frame of 10,000 sprites cut from one sprite sheet: the CPU cost of the
+// tree drawing and batching with the recording backend, and the whole frame
+// on the OpenGL backend in a hidden window (run under xvfb-run).
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/asset_store.hpp"
+#include "game/game.hpp"
+#include "kit/image_writer.hpp"
+#include "kit/plist_writer.hpp"
+#include "kit/zip_writer.hpp"
+#include "node/node_draw.hpp"
+#include "node/sprite_builders.hpp"
+#include "render/frame.hpp"
+#include "render/gl_backend.hpp"
+#include "render/recording_backend.hpp"
+#include "render/sprite_batch.hpp"
+
+namespace {
+
+using namespace q;
+
+constexpr int kSpriteCount = 10000;
+constexpr int kWindowWidth = 1280;
+constexpr int kWindowHeight = 720;
+
+// A 256 x 256 sheet of 8 x 8 cells of 32 pixels; "big" frames fill a cell
+// (16 x 16 logical units on screen), "small" frames are its 8 x 8 corner.
+kit::ZipWriter sheet_package() {
+  kit::Bytes rgba(256 * 256 * 4);
+  for (std::size_t i = 0; i < 256 * 256; ++i) {
+    rgba[i * 4 + 0] = static_cast<std::uint8_t>(i);
+    rgba[i * 4 + 1] = static_cast<std::uint8_t>(i >> 8);
+    rgba[i * 4 + 2] = 128;
+    rgba[i * 4 + 3] = 255;
+  }
+  std::vector<kit::PlistFrameSpec> big;
+  std::vector<kit::PlistFrameSpec> small;
+  for (int cell = 0; cell < 64; ++cell) {
+    const float x = static_cast<float>(cell % 8 * 32);
+    const float y = static_cast<float>(cell / 8 * 32);
+    big.push_back({"big" + std::to_string(cell) + ".png", x, y, 32, 32, 0, 0, 32, 32, false});
+    small.push_back({"small" + std::to_string(cell) + ".png", x, y, 8, 8, 0, 0, 8, 8, false});
+  }
+  kit::ZipWriter zip;
+  zip.add_asset("sheet.png", kit::png_rgba(256, 256, rgba), 0);
+  zip.add_asset("big.plist", kit::sprite_sheet_plist(big, "sheet.png"));
+  zip.add_asset("small.plist", kit::sprite_sheet_plist(small, "sheet.png"));
+  return zip;
+}
+
+ApkArchive sheet_archive() {
+  ZipIndexResult result = build_zip_index(sheet_package().finish());
+  if (!result.archive) {
+    std::fprintf(stderr, "bench package: %s\n", result.error.c_str());
+    std::abort();
+  }
+  return std::move(*result.archive);
+}
+
+// The scene: 10,000 sprites of the sheet's frames in turn under one root,
+// scattered over the logical screen, some turned and faded.
+struct SheetScene {
+  explicit SheetScene(bool small_frames) : store(sheet_archive()) {
+    load_sprite_sheet(store, "big.plist");
+    load_sprite_sheet(store, "small.plist");
+    root = insert_node(arena, Node{});
+    const std::string prefix = small_frames ? "small" : "big";
+    for (int i = 0; i < kSpriteCount; ++i) {
+      const NodeHandle s = sprite_from_frame(arena, store, prefix + std::to_string(i % 64) + ".png");
+      Node* n = arena.resolve(s);
+      n->position = Vec2{static_cast<float>((i * 37) % 569), static_cast<float>((i * 53) % 320)};
+      if (i % 4 == 0) n->rotation = Vec2{static_cast<float>(i % 90), static_cast<float>(i % 90)};
+      add_child(arena, root, s, -1, i % 3 - 1);
+      if (i % 5 == 0) set_opacity(arena, s, 200);
+    }
+  }
+
+  AssetStore store;
+  NodeArena arena;
+  TextureCache cache;
+  NodeHandle root;
+};
+
+PixelRect game_viewport() {
+  return letterbox_viewport(static_cast<float>(kWindowWidth), static_cast<float>(kWindowHeight), kLogicalWidth,
+                            kLogicalHeight);
+}
+
+// ---- Recording backend: the CPU side only ----
+
+void BM_DrawSheetSprites10000Recording(benchmark::State& state) {
+  SheetScene scene(state.range(0) != 0);
+  auto owned = std::make_unique<RecordingBackend>();
+  RecordingBackend* rec = owned.get();
+  rec->keep_vertices = false;
+  rec->keep_log = false;
+  SpriteBatch batch = new_sprite_batch(std::move(owned));
+  const DrawContext context{scene.arena, scene.store, batch, scene.cache};
+  const PixelRect viewport = game_viewport();
+  std::size_t draws = 0;
+  std::size_t frames = 0;
+  for (auto _ : state) {
+    rec->draws.clear();
+    rec->viewports.clear();
+    rec->scissors.clear();
+    begin_frame(batch, viewport, kLogicalWidth, kLogicalHeight);
+    draw_node_tree(context, scene.root, kIdentityTransform);
+    end_frame(batch);
+    draws += rec->draws.size();
+    ++frames;
+  }
+  state.counters["draws_per_frame"] = static_cast<double>(draws) / static_cast<double>(frames);
+  state.SetItemsProcessed(state.iterations() * kSpriteCount);
+}
+BENCHMARK(BM_DrawSheetSprites10000Recording)->ArgName("small")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// ---- OpenGL backend ----
+
+// Forwards every call to the GL backend, counting the draws.
+class CountingBackend final : public RenderBackend {
+ public:
+  explicit CountingBackend(std::unique_ptr<RenderBackend> inner) : inner_(std::move(inner)) {}
+
+  ShaderResult create_shader(std::string_view vs, std::string_view fs, const ShaderMeta& meta) override {
+    return inner_->create_shader(vs, fs, meta);
+  }
+  PipelineId create_pipeline(const PipelineDesc& desc) override { return inner_->create_pipeline(desc); }
+  BufferId create_vertex_buffer(std::size_t bytes) override { return inner_->create_vertex_buffer(bytes); }
+  BufferId create_index_buffer(std::span<const std::uint16_t> indices) override {
+    return inner_->create_index_buffer(indices);
+  }
+  void update_buffer(BufferId buffer, std::span<const std::uint8_t> bytes) override {
+    inner_->update_buffer(buffer, bytes);
+  }
+  GpuTexture create_texture(std::uint16_t width, std::uint16_t height, std::span<const std::uint8_t> rgba,
+                            TextureFilter filter) override {
+    return inner_->create_texture(width, height, rgba, filter);
+  }
+  void set_texture_filter(GpuTexture texture, TextureFilter filter) override {
+    inner_->set_texture_filter(texture, filter);
+  }
+  void delete_texture(GpuTexture texture) override { inner_->delete_texture(texture); }
+  std::uint32_t max_texture_size() const override { return inner_->max_texture_size(); }
+  void begin_pass() override { inner_->begin_pass(); }
+  void end_pass() override { inner_->end_pass(); }
+  void commit() override { inner_->commit(); }
+  void clear(std::array<float, 4> color, std::uint8_t stencil) override { inner_->clear(color, stencil); }
+  void set_viewport(const PixelRect& rect) override { inner_->set_viewport(rect); }
+  void set_scissor(const PixelRect& rect) override { inner_->set_scissor(rect); }
+  void apply_pipeline(PipelineId pipeline) override { inner_->apply_pipeline(pipeline); }
+  void apply_bindings(const Bindings& bindings) override { inner_->apply_bindings(bindings); }
+  void apply_uniforms(const std::array<float, 16>& mvp) override { inner_->apply_uniforms(mvp); }
+  void draw(std::uint32_t first, std::uint32_t count, std::uint32_t instances) override {
+    ++draws;
+    inner_->draw(first, count, instances);
+  }
+  std::vector<std::uint8_t> read_pixels(const PixelRect& rect) override { return inner_->read_pixels(rect); }
+
+  std::size_t draws = 0;
+
+ private:
+  std::unique_ptr<RenderBackend> inner_;
+};
+
+struct GlWindow {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  std::string error;
+  int samples = 0;
+};
+
+// One hidden 1280 x 720 window for the run, set up like the game's: GL 3.3
+// core, stencil 8, 4 x multisampling (none when refused), no vsync.
+const GlWindow& gl_window() {
+  static const GlWindow made = [] {
+    GlWindow w;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      w.error = std::string("no display: ") + SDL_GetError();
+      return w;
+    }
+    for (const int samples : {4, 0}) {
+      SDL_GL_ResetAttributes();
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+      SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+      SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+      SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+      SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+      SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+      SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+      SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+      w.window = SDL_CreateWindow("draw bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWindowWidth,
+                                  kWindowHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+      if (w.window == nullptr) continue;
+      w.context = SDL_GL_CreateContext(w.window);
+      if (w.context != nullptr) {
+        w.samples = samples;
+        break;
+      }
+      SDL_DestroyWindow(w.window);
+      w.window = nullptr;
+    }
+    if (w.context == nullptr) {
+      w.error = std::string("no GL 3.3 core context: ") + SDL_GetError();
+      return w;
+    }
+    SDL_GL_MakeCurrent(w.window, w.context);
+    SDL_GL_SetSwapInterval(0);
+    return w;
+  }();
+  return made;
+}
+
+// Frame time: begin, draw the tree, end (flush and commit), then glFinish.
+void BM_DrawSheetSprites10000Gl(benchmark::State& state) {
+  const GlWindow& window = gl_window();
+  if (window.context == nullptr) {
+    state.SkipWithError(window.error.c_str());
+    return;
+  }
+  SheetScene scene(state.range(0) != 0);
+  auto owned = std::make_unique<CountingBackend>(std::make_unique<GlBackend>());
+  CountingBackend* counting = owned.get();
+  {
+    SpriteBatch batch = new_sprite_batch(std::move(owned));
+    const DrawContext context{scene.arena, scene.store, batch, scene.cache};
+    const PixelRect viewport = game_viewport();
+    // The first frame uploads the sheet.
+    begin_frame(batch, viewport, kLogicalWidth, kLogicalHeight);
+    draw_node_tree(context, scene.root, kIdentityTransform);
+    end_frame(batch);
+    glFinish();
+    counting->draws = 0;
+    std::size_t frames = 0;
+    for (auto _ : state) {
+      begin_frame(batch, viewport, kLogicalWidth, kLogicalHeight);
+      draw_node_tree(context, scene.root, kIdentityTransform);
+      end_frame(batch);
+      glFinish();
+      ++frames;
+    }
+    state.counters["draws_per_frame"] = static_cast<double>(counting->draws) / static_cast<double>(frames);
+    state.counters["msaa_samples"] = window.samples;
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    state.SetLabel(renderer ? renderer : "?");
+    // The scene's textures go with the batch while the context is current.
+    scene.cache.entries.clear();
+  }
+  state.SetItemsProcessed(state.iterations() * kSpriteCount);
+}
+BENCHMARK(BM_DrawSheetSprites10000Gl)->ArgName("small")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
