@@ -29,17 +29,7 @@
 #include "text/charmap_label.hpp"
 #include "text/truetype.hpp"
 
-// Under LeakSanitizer: the GL driver and the libraries it loads keep
-// allocations for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:_dri.so\n"
-         "leak:libgallium\n"
-         "leak:libLLVM\n"
-         "leak:libGLX_mesa.so\n"
-         "leak:libEGL_mesa.so\n"
-         "leak:libdbus-1.so\n"
-         "leak:libX11.so\n";
-}
+#include "kit/gl_test_window.hpp"
 
 namespace q {
 namespace {
@@ -53,54 +43,7 @@ constexpr PixelRect kViewport{16, 16, 224, 128};
 constexpr float kLogicalWidth = 112.0f;
 constexpr float kLogicalHeight = 64.0f;
 
-// One hidden window and GL context for the whole run: shutting SDL's video
-// down unloads the GL driver, whose allocations then look leaked.
-struct GlWindow {
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
-  std::string error;
-};
-
-const GlWindow& gl_window() {
-  static const GlWindow made = [] {
-    GlWindow w;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      w.error = std::string("no display: ") + SDL_GetError();
-      return w;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    // Multisampled like the game's window, so glyph edges are blended as there.
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
-    w.window = SDL_CreateWindow("label pixels", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWindowWidth,
-                                kWindowHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (w.window == nullptr) {
-      w.error = std::string("no GL window: ") + SDL_GetError();
-      return w;
-    }
-    w.context = SDL_GL_CreateContext(w.window);
-    if (w.context == nullptr) {
-      w.error = std::string("no GL 3.3 core context: ") + SDL_GetError();
-      return w;
-    }
-    int width = 0;
-    int height = 0;
-    SDL_GL_GetDrawableSize(w.window, &width, &height);
-    if (width != kWindowWidth || height != kWindowHeight) {
-      w.error = "unexpected drawable size";
-      w.context = nullptr;
-    }
-    return w;
-  }();
-  return made;
-}
+const kit::GlTestWindow& gl_window() { return kit::gl_test_window(kWindowWidth, kWindowHeight); }
 
 // Sets the fallback flag for one test and restores it.
 class FallbackScope {
@@ -200,7 +143,7 @@ class LabelPixelsTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    const GlWindow& window = gl_window();
+    const kit::GlTestWindow& window = gl_window();
     if (window.context == nullptr) GTEST_SKIP() << window.error;
     SDL_GL_MakeCurrent(window.window, window.context);
     auto backend = std::make_unique<GlBackend>();

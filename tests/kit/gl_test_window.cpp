@@ -1,0 +1,58 @@
+#include "kit/gl_test_window.hpp"
+
+// Under LeakSanitizer: the GL driver and the libraries it loads keep
+// allocations for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:_dri.so\n"
+         "leak:libgallium\n"
+         "leak:libLLVM\n"
+         "leak:libGLX_mesa.so\n"
+         "leak:libEGL_mesa.so\n"
+         "leak:libdbus-1.so\n"
+         "leak:libX11.so\n";
+}
+
+namespace q::kit {
+
+const GlTestWindow& gl_test_window(int width, int height) {
+  static const GlTestWindow made = [width, height] {
+    GlTestWindow w;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      w.error = std::string("no display: ") + SDL_GetError();
+      return w;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    // Multisampled like the game's window, so read-backs go through the resolve.
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+    w.window = SDL_CreateWindow("test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (w.window == nullptr) {
+      w.error = std::string("no GL window: ") + SDL_GetError();
+      return w;
+    }
+    w.context = SDL_GL_CreateContext(w.window);
+    if (w.context == nullptr) {
+      w.error = std::string("no GL 3.3 core context: ") + SDL_GetError();
+      return w;
+    }
+    int drawable_width = 0;
+    int drawable_height = 0;
+    SDL_GL_GetDrawableSize(w.window, &drawable_width, &drawable_height);
+    if (drawable_width != width || drawable_height != height) {
+      w.error = "unexpected drawable size";
+      w.context = nullptr;
+    }
+    return w;
+  }();
+  return made;
+}
+
+}  // namespace q::kit
