@@ -41,6 +41,25 @@ bool has_apk_extension(std::string_view name) {
   return lower(ext[0]) == 'a' && lower(ext[1]) == 'p' && lower(ext[2]) == 'k';
 }
 
+namespace {
+
+// Paths compare by component: repeated separators and "." components make no
+// difference, while ".." stays a component of its own (through a linked
+// folder "a/sub/../x" need not be "a/x").
+bool same_components(const fs::path& a, const fs::path& b) {
+  const auto significant = [](const fs::path& p) {
+    std::vector<fs::path> parts;
+    for (const fs::path& part : p) {
+      if (part.empty() || part == ".") continue;
+      parts.push_back(part);
+    }
+    return parts;
+  };
+  return significant(a) == significant(b);
+}
+
+}  // namespace
+
 std::vector<fs::path> find_package_candidates(std::string_view path_text, const std::optional<fs::path>& exe) {
   std::vector<fs::path> folders;
   std::vector<fs::path> candidates;
@@ -61,8 +80,7 @@ std::vector<fs::path> find_package_candidates(std::string_view path_text, const 
   std::vector<fs::path> kept;
   for (const fs::path& c : candidates) {
     if (!path_is_file(c)) continue;
-    // Paths compare by component, so "a//b" and "a/./b" are one path.
-    if (!kept.empty() && kept.back().lexically_normal() == c.lexically_normal()) continue;
+    if (!kept.empty() && same_components(kept.back(), c)) continue;
     kept.push_back(c);
   }
   return kept;

@@ -75,6 +75,12 @@ TEST_F(CandidateTest, PathSettingTable) {
             (std::vector<fs::path>{other / "o.apk", exe / "main.apk"}));
   EXPECT_EQ(find_package_candidates("missing.apk", exe), (std::vector<fs::path>{exe / "main.apk"}));
   EXPECT_EQ(find_package_candidates(".", exe), (std::vector<fs::path>{exe / "." / "main.apk"}));
+  // ".." is a component of its own: through a linked folder it names another file.
+  fs::create_directory_symlink(other, exe / "link");
+  file(dir.path() / "main.apk");
+  EXPECT_EQ(find_package_candidates("link/../main.apk", exe),
+            (std::vector<fs::path>{exe / "link/../main.apk", exe / "main.apk"}));
+  EXPECT_EQ(find_package_candidates(".//main.apk", exe), (std::vector<fs::path>{exe / ".//main.apk"}));
   // Without an executable folder the text is used as written.
   EXPECT_EQ(find_package_candidates((exe / "main.apk").string(), std::nullopt),
             (std::vector<fs::path>{exe / "main.apk"}));
