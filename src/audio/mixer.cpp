@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace q {
@@ -30,6 +31,28 @@ std::int64_t add_saturating(std::int64_t a, std::int64_t b) {
   return sum;
 }
 
+// Four floats worked on at once: left and right of two output frames. Each
+// lane is plain single-precision arithmetic (never fused, as the build keeps
+// multiplies and adds apart), so a lane gives the very value that the same
+// operations give on one float.
+using Lanes = float __attribute__((vector_size(16)));
+
+// The Catmull-Rom spline through p1 (t = 0) and p2 (t = 1), on floats or on
+// lanes. The grouping below is the exact order of operations; keep it.
+template <class T>
+T spline(T p0, T p1, T p2, T p3, T t) {
+  const T c1 = (p2 - p0) * 0.5f;
+  const T c2 = (p2 * 2.0f + (p0 - p1 * 2.5f)) - p3 * 0.5f;
+  const T c3 = (p1 - p2) * 1.5f + (p3 - p0) * 0.5f;
+  return ((c3 * t + c2) * t + c1) * t + p1;
+}
+
+Lanes load_lanes(const float* from) {
+  Lanes v;
+  std::memcpy(&v, from, sizeof v);
+  return v;
+}
+
 }  // namespace
 
 float clamp_volume(float value) {
@@ -47,11 +70,7 @@ float clip_sample(float value) {
 }
 
 float catmull_rom(float p0, float p1, float p2, float p3, float t) {
-  // The grouping below is the exact order of operations; keep it.
-  const float c1 = (p2 - p0) * 0.5f;
-  const float c2 = (p2 * 2.0f + (p0 - p1 * 2.5f)) - p3 * 0.5f;
-  const float c3 = (p1 - p2) * 1.5f + (p3 - p0) * 0.5f;
-  return ((c3 * t + c2) * t + c1) * t + p1;
+  return spline(p0, p1, p2, p3, t);
 }
 
 StereoFrame fetch_sample(const Sound& sound, std::int64_t i, std::int64_t k, bool looping) {
@@ -101,36 +120,96 @@ bool mix_voice(Voice& voice, std::span<float> out, const MixFormat& format) {
   const double loop_length = frames - loop_start;  // at least one frame
 
   const std::size_t out_frames = m / channels;
-  for (std::size_t j = 0; j < out_frames; ++j) {
-    // A loop shorter than one step may need more than one wrap to bring the
-    // position back inside the sound.
-    while (voice.source_position >= frames) {
+  const float* const samples = sound.samples.data();
+  // A position in [1, fast_end) has its four neighbours i - 1 .. i + 2 inside
+  // the sound.
+  const double fast_end = frames - 2.0;
+  // With a step that is not negative, positions only grow: checking the first
+  // of two positions against 1 and the second against fast_end covers both.
+  const bool forward = step >= 0.0;
+  // The position stays in a register while the buffer is mixed and is stored
+  // back at the end; nothing else reads it meanwhile.
+  double position = voice.source_position;
+  std::size_t j = 0;
+  while (j < out_frames) {
+    // Two output frames at a time while both read inside the sound: no
+    // wrapping, clamping or saturation, and left and right of both frames
+    // worked out together in one set of lanes.
+    while (forward && j + 1 < out_frames) {
+      const double pa = position;
+      const double pb = position + step;
+      if (!(pa >= 1.0 && pb < fast_end)) {
+        break;
+      }
+      const auto ia = static_cast<std::int64_t>(pa);
+      const auto ib = static_cast<std::int64_t>(pb);
+      const auto ta = static_cast<float>(pa - static_cast<double>(ia));
+      const auto tb = static_cast<float>(pb - static_cast<double>(ib));
+      // Frames i - 1 .. i + 2 of each position, four floats at a time; the
+      // lanes then hold {left a, right a, left b, right b} of one neighbour.
+      const float* a = samples + static_cast<std::size_t>(ia - 1) * 2;
+      const float* b = samples + static_cast<std::size_t>(ib - 1) * 2;
+      const Lanes a01 = load_lanes(a);
+      const Lanes a23 = load_lanes(a + 4);
+      const Lanes b01 = load_lanes(b);
+      const Lanes b23 = load_lanes(b + 4);
+      const Lanes v =
+          spline(__builtin_shufflevector(a01, b01, 0, 1, 4, 5), __builtin_shufflevector(a01, b01, 2, 3, 6, 7),
+                 __builtin_shufflevector(a23, b23, 0, 1, 4, 5), __builtin_shufflevector(a23, b23, 2, 3, 6, 7),
+                 Lanes{ta, ta, tb, tb});
+      if (channels == 2) {
+        float* o = out.data() + j * 2;
+        Lanes sum;
+        std::memcpy(&sum, o, sizeof sum);
+        sum = sum + v * gain;
+        std::memcpy(o, &sum, sizeof sum);
+      } else if (channels == 1) {
+        out[j] = (v[0] + v[1]) * 0.5f * gain + out[j];
+        out[j + 1] = (v[2] + v[3]) * 0.5f * gain + out[j + 1];
+      } else {
+        const Lanes g = v * gain;
+        out[j * channels] += g[0];
+        out[j * channels + 1] += g[1];
+        out[(j + 1) * channels] += g[2];
+        out[(j + 1) * channels + 1] += g[3];
+      }
+      position = pb + step;
+      j += 2;
+    }
+    if (j == out_frames) {
+      break;
+    }
+
+    // One frame anywhere in the sound. A loop shorter than one step may need
+    // more than one wrap to bring the position back inside the sound.
+    while (position >= frames) {
       if (!voice.looping) {
+        voice.source_position = position;
         return false;
       }
-      double past = voice.source_position - frames;
+      double past = position - frames;
       if (past >= loop_length) {
         past = std::fmod(past, loop_length);
       }
-      voice.source_position = past + loop_start;
+      position = past + loop_start;
     }
 
-    const std::int64_t i = truncate_saturating(voice.source_position);
-    const auto t = static_cast<float>(voice.source_position - static_cast<double>(i));
+    const std::int64_t i = truncate_saturating(position);
+    const auto t = static_cast<float>(position - static_cast<double>(i));
     float left = 0.0f;
     float right = 0.0f;
     if (i >= 1 && i + 2 < static_cast<std::int64_t>(frame_count)) {
       // All four neighbours inside the sound: no wrapping or clamping.
-      const float* p = sound.samples.data() + static_cast<std::size_t>(i - 1) * 2;
-      left = catmull_rom(p[0], p[2], p[4], p[6], t);
-      right = catmull_rom(p[1], p[3], p[5], p[7], t);
+      const float* p = samples + static_cast<std::size_t>(i - 1) * 2;
+      left = spline(p[0], p[2], p[4], p[6], t);
+      right = spline(p[1], p[3], p[5], p[7], t);
     } else {
       const StereoFrame p0 = fetch_sample(sound, i, -1, voice.looping);
       const StereoFrame p1 = fetch_sample(sound, i, 0, voice.looping);
       const StereoFrame p2 = fetch_sample(sound, i, 1, voice.looping);
       const StereoFrame p3 = fetch_sample(sound, i, 2, voice.looping);
-      left = catmull_rom(p0.left, p1.left, p2.left, p3.left, t);
-      right = catmull_rom(p0.right, p1.right, p2.right, p3.right, t);
+      left = spline(p0.left, p1.left, p2.left, p3.left, t);
+      right = spline(p0.right, p1.right, p2.right, p3.right, t);
     }
 
     if (channels == 1) {
@@ -140,8 +219,10 @@ bool mix_voice(Voice& voice, std::span<float> out, const MixFormat& format) {
       out[j * channels] += left * gain;
       out[j * channels + 1] += right * gain;
     }
-    voice.source_position += step;
+    position += step;
+    ++j;
   }
+  voice.source_position = position;
   return true;
 }
 

@@ -57,6 +57,50 @@ class VorbisFile {
   bool opened_ = false;
 };
 
+std::uint64_t read_le(const std::uint8_t* at, int count) {
+  std::uint64_t value = 0;
+  for (int k = count - 1; k >= 0; --k) {
+    value = (value << 8) | at[k];
+  }
+  return value;
+}
+
+// The granule position (frames up to its end) of the last page of the stream
+// with that serial number, looked for in the final stretch of the bytes that a
+// last page can start in; 0 when there is none. It only sizes the sample
+// buffer ahead of decoding, so the page is not checked any further.
+std::uint64_t last_granule(std::span<const std::uint8_t> bytes, std::uint32_t serial) {
+  constexpr std::size_t header_size = 27;
+  constexpr std::size_t max_page_size = header_size + 255 + 255 * 255;
+  constexpr std::uint64_t no_granule = ~std::uint64_t{0};
+  if (bytes.size() < header_size) {
+    return 0;
+  }
+  const std::size_t stop = bytes.size() > max_page_size ? bytes.size() - max_page_size : 0;
+  for (std::size_t at = bytes.size() - header_size + 1; at-- > stop;) {
+    const std::uint8_t* page = bytes.data() + at;
+    if (page[0] == 'O' && page[1] == 'g' && page[2] == 'g' && page[3] == 'S' && page[4] == 0 &&
+        read_le(page + 14, 4) == serial) {
+      const std::uint64_t granule = read_le(page + 6, 8);
+      if (granule != no_granule) {
+        return granule;
+      }
+    }
+  }
+  return 0;
+}
+
+// Frames worth reserving ahead of decoding. The stated length is outside
+// input: it is trusted no further than the length cap and a generous number
+// of frames per byte of file.
+std::size_t expected_frames(std::span<const std::uint8_t> bytes, long serial, std::size_t max_frames) {
+  constexpr std::uint64_t max_frames_per_byte = 64;
+  std::uint64_t frames = last_granule(bytes, static_cast<std::uint32_t>(serial));
+  frames = std::min<std::uint64_t>(frames, max_frames);
+  frames = std::min<std::uint64_t>(frames, static_cast<std::uint64_t>(bytes.size()) * max_frames_per_byte);
+  return static_cast<std::size_t>(frames);
+}
+
 }  // namespace
 
 std::optional<Sound> decode_ogg_vorbis(std::span<const std::uint8_t> bytes, std::size_t max_frames) {
@@ -73,8 +117,15 @@ std::optional<Sound> decode_ogg_vorbis(std::span<const std::uint8_t> bytes, std:
   Sound sound;
   sound.sample_rate = static_cast<std::uint32_t>(info->rate);
 
+  // Sized once from the stated length, so the samples are neither copied
+  // while they grow nor held with the slack of the last doubling.
   try {
-    int first_link = -1;
+    sound.samples.reserve(expected_frames(bytes, ov_serialnumber(file.get(), -1), max_frames) * 2);
+  } catch (const std::bad_alloc&) {
+    // Growing as decoding goes may still fit.
+  }
+
+  try {
     std::size_t frames = 0;
     while (frames < max_frames) {
       float** planes = nullptr;
@@ -86,10 +137,13 @@ std::optional<Sound> decode_ogg_vorbis(std::span<const std::uint8_t> bytes, std:
       if (got <= 0) {
         break;  // end of the stream or an error: keep what was decoded
       }
-      if (first_link < 0) {
-        first_link = link;
-      } else if (link != first_link) {
-        break;  // a chained stream that follows is another track
+      // The stream opened is logical bitstream 0. A chained stream that
+      // follows is another track and ends the sound, also when the first one
+      // gave no audio at all; its planes need not match the first stream's
+      // channel count either.
+      const vorbis_info* now = ov_info(file.get(), -1);
+      if (link != 0 || now == nullptr || now->channels != channels) {
+        break;
       }
       const std::size_t count = std::min(static_cast<std::size_t>(got), max_frames - frames);
       const float* left = planes[0];
@@ -105,6 +159,12 @@ std::optional<Sound> decode_ogg_vorbis(std::span<const std::uint8_t> bytes, std:
     }
   } catch (const std::bad_alloc&) {
     return std::nullopt;
+  }
+  // A file that states more or less than it holds (cut short, damaged) leaves
+  // room unused, reserved or from the last doubling; the sound is kept for
+  // the whole run, so that room is given back.
+  if (sound.samples.capacity() - sound.samples.size() > sound.samples.size() / 8) {
+    sound.samples.shrink_to_fit();
   }
   return sound;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -359,6 +360,108 @@ TEST(MixerVoices, UnsetFormatMixesAsOneChannelAtOneFrameASecond) {
   mixer.fill_output_buffer(out);
   EXPECT_EQ(out, (std::vector<float>{0, 0, 0}));  // mono average of an antisymmetric sound
   EXPECT_TRUE(mixer.voices().empty());
+}
+
+// --- Bit-exact output --------------------------------------------------------
+
+// A stereo sound of `frames` frames filled from a fixed generator: multiples of
+// 2^-24 within -0.5..0.5, exact on any machine, and using the whole mantissa so
+// that any change to the order of operations shows in the rounding.
+std::shared_ptr<const Sound> noise_sound(std::uint32_t rate, std::size_t frames, std::uint32_t seed) {
+  Sound sound;
+  sound.sample_rate = rate;
+  std::uint32_t x = seed;
+  for (std::size_t s = 0; s < frames * 2; ++s) {
+    x = x * 1664525u + 1013904223u;
+    sound.samples.push_back(static_cast<float>(static_cast<std::int32_t>(x >> 8) - (1 << 23)) / 16777216.0f);
+  }
+  return std::make_shared<const Sound>(std::move(sound));
+}
+
+// FNV-1a over the bit patterns of the samples.
+std::uint64_t bits_hash(const std::vector<float>& samples) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (float s : samples) {
+    std::uint32_t b = 0;
+    std::memcpy(&b, &s, sizeof b);
+    for (int k = 0; k < 4; ++k) {
+      h = (h ^ ((b >> (8 * k)) & 0xFFu)) * 1099511628211ull;
+    }
+  }
+  return h;
+}
+
+// Three 1,024-frame buffers at 48,000 Hz of: a looping 44,100 Hz effect with a
+// fractional loop point that wraps twice per buffer, looping 22,050 Hz music,
+// and a 44,100 Hz effect that ends inside the second buffer. The output must
+// not change by a single bit, whatever is done to make mixing faster.
+TEST(MixVoice, ResampledLoopingMixIsBitExact) {
+  struct Pin {
+    std::size_t buffer, index;
+    float value;
+  };
+  struct Case {
+    std::uint64_t channels;
+    std::uint64_t hash;  // of the three buffers one after the other
+    std::vector<Pin> pins;
+    double positions[2];  // of the two looping voices after the last buffer
+  };
+  const Case cases[] = {
+      // Stereo: the first frame, the effect's first wrap (frame 480), the
+      // once-voice's last frame (608) and the frame after it, the last sample.
+      {2,
+       0x8d2b1f813e72ee3eull,
+       {{0, 0, -0x1.fa8b94p-2f},
+        {0, 1, -0x1.f18b96p-5f},
+        {0, 960, 0x1.69e426p-4f},
+        {0, 961, -0x1.41d748p-4f},
+        {1, 1216, 0x1.84d56p-3f},
+        {1, 1219, 0x1.3071cp-7f},
+        {2, 2047, -0x1.957656p-4f}},
+       {0x1.b5fd70a3d6e97p+8, 0x1.a666666666626p+7}},
+      {1,
+       0x74a387829712d574ull,
+       {{0, 0, -0x1.1c5e84p-2f},
+        {0, 480, 0x1.4066f8p-8f},
+        {1, 608, 0x1.5c5b7ap-2f},
+        {1, 609, 0x1.3dd65ep-3f},
+        {1, 610, 0x1.a14436p-4f},
+        {2, 1023, -0x1.f344b6p-5f}},
+       {0x1.b5fd70a3d6e97p+8, 0x1.a666666666626p+7}},
+  };
+  for (const Case& c : cases) {
+    auto mixer = mixer_at(48000, c.channels);
+    mixer->set_effect_volume(0.8f);
+    mixer->set_music_volume(0.6f);
+    Voice effect = voice_of(noise_sound(44100, 441, 1), 1, true);
+    effect.loop_point = 100.37;
+    effect.volume = 0.7f;
+    Voice music = voice_of(noise_sound(22050, 300, 2), 2, true);
+    music.is_music = true;
+    Voice once = voice_of(noise_sound(44100, 1500, 3), 3);
+    once.volume = 0.9f;
+    mixer->add_voice(effect);
+    mixer->add_voice(music);
+    mixer->add_voice(once);
+
+    std::vector<float> all;
+    std::vector<std::vector<float>> buffers;
+    for (int b = 0; b < 3; ++b) {
+      std::vector<float> out(1024 * c.channels);
+      mixer->fill_output_buffer(out);
+      all.insert(all.end(), out.begin(), out.end());
+      buffers.push_back(out);
+    }
+    EXPECT_EQ(bits_hash(all), c.hash) << c.channels << " channels";
+    for (const Pin& p : c.pins) {
+      EXPECT_EQ(buffers[p.buffer][p.index], p.value)
+          << c.channels << " channels, buffer " << p.buffer << " [" << p.index << "]";
+    }
+    const std::vector<Voice> left = mixer->voices();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].source_position, c.positions[0]);
+    EXPECT_EQ(left[1].source_position, c.positions[1]);
+  }
 }
 
 }  // namespace

@@ -157,10 +157,55 @@ TEST(DecodeOggVorbis, ChainedStreamEndsTheSound) {
   EXPECT_EQ(sound->frame_count(), 1600u);
 }
 
+TEST(DecodeOggVorbis, ChainedStreamAfterASilentOneIsNotTaken) {
+  // Three channels without audio, then a mono stream: the sound is the first
+  // stream's, empty, and the second one's single plane is never read as three.
+  Bytes chained = kit::write_ogg_vorbis({}, 3, 16000, {.serial = 1});
+  const Bytes second = kit::write_ogg_vorbis(kit::sine_samples(11025, 1, 5000), 1, 11025, {.serial = 2});
+  chained.insert(chained.end(), second.begin(), second.end());
+  const auto sound = decode_ogg_vorbis(chained);
+  ASSERT_TRUE(sound);
+  EXPECT_EQ(sound->sample_rate, 16000u);
+  EXPECT_TRUE(sound->samples.empty());
+}
+
 TEST(DecodeOggVorbis, StopsAtTheFrameLimit) {
   const auto sound = decode_ogg_vorbis(kit::sine_ogg(8000, 2, 8000), 1000);
   ASSERT_TRUE(sound);
   EXPECT_EQ(sound->frame_count(), 1000u);
+}
+
+// The samples are sized from the length the last page states, which is
+// outside input: a file that states more or less than it holds still decodes,
+// and no sound keeps much more room than its samples fill.
+TEST(DecodeOggVorbis, SamplesAreHeldWithLittleSlack) {
+  const Bytes good = kit::write_ogg_vorbis(kit::sine_samples(44100, 2, 44100), 2, 44100, {.packets_per_page = 4});
+  const auto pages = ogg_pages(good);
+  ASSERT_GE(pages.size(), 10u);
+  const auto with_last_granule = [&](std::uint64_t granule) {
+    Bytes bytes = good;
+    for (int k = 0; k < 8; ++k) {
+      bytes[pages.back().offset + 6 + k] = static_cast<std::uint8_t>(granule >> (8 * k));
+    }
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::size_t min_frames;
+  };
+  const Case cases[] = {
+      {"whole file", good, 44100},
+      {"cut inside a page", prefix(good, pages[pages.size() / 2].offset + 100), 1000},
+      {"states far more", with_last_granule(std::uint64_t{1} << 40), 30000},
+      {"states a single frame", with_last_granule(1), 30000},
+  };
+  for (const Case& c : cases) {
+    const auto sound = decode_ogg_vorbis(c.bytes);
+    ASSERT_TRUE(sound) << c.name;
+    EXPECT_GE(sound->frame_count(), c.min_frames) << c.name;
+    EXPECT_LE(sound->samples.capacity() - sound->samples.size(), sound->samples.size() / 8) << c.name;
+  }
 }
 
 TEST(DecodeOggVorbis, RandomDamageNeverCrashes) {
