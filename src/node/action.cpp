@@ -10,7 +10,16 @@
 
 namespace q {
 
-// Sections: builders, composites, start, step, progress by kind, finish.
+// Sections: child pair, builders, composites, start, step, progress by kind,
+// finish.
+
+ActionPair::ActionPair(Action first, Action second) : block_(new Action[2]{std::move(first), std::move(second)}) {}
+
+ActionPair& ActionPair::operator=(ActionPair&& other) noexcept = default;
+
+ActionPair::~ActionPair() = default;
+
+static_assert(sizeof(Action) == 128, "an Action is two cache lines");
 
 namespace {
 
@@ -46,8 +55,7 @@ float max_duration(float d) {
 Action sequence_of(Action first, Action second, float duration) {
   Action action = timed(ActionKind::Sequence, duration);
   action.split = first.duration / max_duration(duration);
-  action.children_pair[0] = std::make_unique<Action>(std::move(first));
-  action.children_pair[1] = std::make_unique<Action>(std::move(second));
+  action.children_pair = ActionPair(std::move(first), std::move(second));
   return action;
 }
 
@@ -60,9 +68,14 @@ Action sequence_pair(Action first, Action second) {
 // were before the shorter one was padded (padding sums may round past it).
 Action spawn_pair(Action first, Action second, float duration) {
   Action action = timed(ActionKind::Spawn, duration);
-  action.children_pair[0] = std::make_unique<Action>(std::move(first));
-  action.children_pair[1] = std::make_unique<Action>(std::move(second));
+  action.children_pair = ActionPair(std::move(first), std::move(second));
   return action;
+}
+
+// The Action's extra fields, made with their defaults when it has none.
+ActionExtra& extra_of(Action& action) {
+  if (!action.extra) action.extra = std::make_unique<ActionExtra>();
+  return *action.extra;
 }
 
 NodeHandle require_target(const Action& action) {
@@ -99,6 +112,9 @@ Action make_jump_by(float duration, Vec2 delta, float height, std::uint32_t jump
 Action make_scale_to(float duration, Vec2 scale) {
   Action action = timed(ActionKind::ScaleTo, duration);
   action.goal = scale;
+  // The way from the start, kept so that a step reads no more than a move's
+  // fields; start is 0 until start_action captures it.
+  action.delta = scale;
   return action;
 }
 
@@ -142,24 +158,27 @@ Action make_blink(float duration, std::uint32_t count) {
 Action make_frame_animation(float duration, FrameList frames, std::vector<float> times, std::uint32_t loops,
                             bool restore_frame) {
   Action action = timed(ActionKind::FrameAnimation, duration);
-  action.frame_list = std::make_shared<const FrameList>(std::move(frames));
-  action.frame_times = std::make_shared<const std::vector<float>>(std::move(times));
-  action.loops = loops;
-  action.restore_frame = restore_frame;
+  ActionExtra& extra = extra_of(action);
+  extra.frame_list = std::make_shared<const FrameList>(std::move(frames));
+  extra.frame_times = std::make_shared<const std::vector<float>>(std::move(times));
+  extra.loops = loops;
+  extra.restore_frame = restore_frame;
   return action;
 }
 
 Action make_progress_to(float duration, float from, float to) {
   Action action = timed(ActionKind::ProgressTo, duration);
-  action.from_percentage = from;
-  action.target_percentage = to;
+  ActionExtra& extra = extra_of(action);
+  extra.from_percentage = from;
+  extra.target_percentage = to;
   return action;
 }
 
 Action make_cosine_flip(float duration, float start_angle, float sweep) {
   Action action = timed(ActionKind::CosineFlip, duration);
-  action.start_angle = start_angle;
-  action.sweep = sweep;
+  ActionExtra& extra = extra_of(action);
+  extra.start_angle = start_angle;
+  extra.sweep = sweep;
   return action;
 }
 
@@ -190,7 +209,7 @@ Action make_call(NodeCallback callback) {
 
 Action make_call(SharedNodeCallback callback) {
   Action action = instant(ActionKind::Call);
-  action.callback = std::move(callback);
+  extra_of(action).callback = std::move(callback);
   return action;
 }
 
@@ -245,6 +264,7 @@ void start_action(Action& action, NodeHandle target, const Node& node) {
       break;
     case ActionKind::ScaleTo:
       action.start = node.scale;
+      action.delta = Vec2{action.goal.x - node.scale.x, action.goal.y - node.scale.y};
       break;
     case ActionKind::RotateTo: {
       auto axis = [](float r, float goal, float& start, float& difference) {
@@ -270,24 +290,25 @@ void start_action(Action& action, NodeHandle target, const Node& node) {
       action.saved_visibility = node.visible;
       break;
     case ActionKind::FrameAnimation: {
-      action.loops_done = 0;
-      action.next_frame_index = 0;
-      action.saved_frame.reset();
+      ActionExtra& extra = extra_of(action);
+      extra.loops_done = 0;
+      extra.next_frame_index = 0;
+      extra.saved_frame.reset();
       const auto* sprite = std::get_if<SpriteContent>(&node.node_content);
-      if (action.restore_frame && sprite) action.saved_frame = sprite->sprite_frame;
+      if (extra.restore_frame && sprite) extra.saved_frame = sprite->sprite_frame;
       break;
     }
     case ActionKind::ProgressTo:
       if (const auto* progress = std::get_if<ProgressSpriteContent>(&node.node_content)) {
-        action.from_percentage = progress->percentage;
+        extra_of(action).from_percentage = progress->percentage;
       }
       break;
     case ActionKind::Sequence:
       action.current_child = -1;
       break;
     case ActionKind::Spawn:
-      for (auto& c : action.children_pair) {
-        if (c) start_action(*c, target, node);
+      for (std::size_t i = 0; i < 2; ++i) {
+        if (Action* c = action.children_pair[i]) start_action(*c, target, node);
       }
       break;
     case ActionKind::RepeatForever:
@@ -356,10 +377,14 @@ float ease_progress(EaseKind kind, float rate, float p) {
 
 namespace {
 
-void apply_sequence(Action& action, float p, Node& node, PendingCalls& pending_calls) {
+// A Sequence's part of applying progress p: hands over between the children
+// as needed and returns the child to apply next with its progress (p is
+// replaced), or null when nothing more is applied. The caller applies it;
+// the child never looks at its Sequence, so current_child may be set first.
+Action* sequence_due_child(Action& action, float& p, Node& node, PendingCalls& pending_calls) {
   const NodeHandle target = require_target(action);
-  Action* children[2] = {action.children_pair[0].get(), action.children_pair[1].get()};
-  if (!children[0] || !children[1]) return;
+  Action* children[2] = {action.children_pair[0], action.children_pair[1]};
+  if (!children[0] || !children[1]) return nullptr;
   const float s = action.split;
   int due = 0;
   float q = 0.0f;
@@ -383,42 +408,42 @@ void apply_sequence(Action& action, float p, Node& node, PendingCalls& pending_c
     apply_action_progress(*children[1], 0.0f, node, pending_calls);
     finish_action(*children[1], node);
   }
-  if (due == c && action_done(*children[due])) return;
+  if (due == c && action_done(*children[due])) return nullptr;
   if (due != c) start_action(*children[due], target, node);
-  apply_action_progress(*children[due], q, node, pending_calls);
   action.current_child = due;
+  p = q;
+  return children[due];
 }
 
-void apply_frame_animation(Action& action, float p, Node& node) {
+void apply_frame_animation(ActionExtra& animation, float p, Node& node) {
   if (p < 1.0f) {
-    const float t = p * static_cast<float>(action.loops);
+    const float t = p * static_cast<float>(animation.loops);
     std::uint32_t k = 0;
     if (t >= 4294967296.0f) {
       k = std::numeric_limits<std::uint32_t>::max();
     } else if (t > 0.0f) {
       k = static_cast<std::uint32_t>(t);
     }
-    if (k > action.loops_done) {
-      action.next_frame_index = 0;
-      action.loops_done += 1;
+    if (k > animation.loops_done) {
+      animation.next_frame_index = 0;
+      animation.loops_done += 1;
     }
     p = std::fmod(t, 1.0f);
   }
-  const std::size_t frames = action.frame_list ? action.frame_list->size() : 0;
-  const std::size_t times = action.frame_times ? action.frame_times->size() : 0;
-  while (action.next_frame_index < frames) {
-    if (action.next_frame_index >= times) fatal_error("index out of range");
-    if ((*action.frame_times)[action.next_frame_index] > p) break;
+  const std::size_t frames = animation.frame_list ? animation.frame_list->size() : 0;
+  const std::size_t times = animation.frame_times ? animation.frame_times->size() : 0;
+  while (animation.next_frame_index < frames) {
+    if (animation.next_frame_index >= times) fatal_error("index out of range");
+    if ((*animation.frame_times)[animation.next_frame_index] > p) break;
     if (auto* sprite = std::get_if<SpriteContent>(&node.node_content)) {
-      node.content_size = set_sprite_frame(*sprite, (*action.frame_list)[action.next_frame_index]);
+      node.content_size = set_sprite_frame(*sprite, (*animation.frame_list)[animation.next_frame_index]);
     }
-    action.next_frame_index += 1;
+    animation.next_frame_index += 1;
   }
 }
 
-}  // namespace
-
-void apply_action_progress(Action& action, float p, Node& node, PendingCalls& pending_calls) {
+// Every kind but Sequence.
+void apply_other_progress(Action& action, float p, Node& node, PendingCalls& pending_calls) {
   switch (action.kind) {
     case ActionKind::Delay:
     case ActionKind::RepeatForever:
@@ -441,8 +466,8 @@ void apply_action_progress(Action& action, float p, Node& node, PendingCalls& pe
       break;
     }
     case ActionKind::ScaleTo:
-      node.scale = Vec2{action.start.x + p * (action.goal.x - action.start.x),
-                        action.start.y + p * (action.goal.y - action.start.y)};
+      // delta is goal - start, computed once by start_action.
+      node.scale = Vec2{action.start.x + p * action.delta.x, action.start.y + p * action.delta.y};
       break;
     case ActionKind::RotateTo:
       node.rotation = Vec2{action.start.x + p * action.difference.x, action.start.y + p * action.difference.y};
@@ -480,22 +505,25 @@ void apply_action_progress(Action& action, float p, Node& node, PendingCalls& pe
       }
       break;
     case ActionKind::FrameAnimation:
-      apply_frame_animation(action, p, node);
+      apply_frame_animation(extra_of(action), p, node);
       break;
     case ActionKind::ProgressTo:
       if (auto* progress = std::get_if<ProgressSpriteContent>(&node.node_content)) {
-        progress->percentage = p * (action.target_percentage - action.from_percentage) + action.from_percentage;
+        const ActionExtra& extra = extra_of(action);
+        progress->percentage = p * (extra.target_percentage - extra.from_percentage) + extra.from_percentage;
       }
       break;
-    case ActionKind::CosineFlip:
-      node.scale.x = std::cos((p * action.sweep + action.start_angle) * kDegreeInRadians);
+    case ActionKind::CosineFlip: {
+      const ActionExtra& extra = extra_of(action);
+      node.scale.x = std::cos((p * extra.sweep + extra.start_angle) * kDegreeInRadians);
       break;
+    }
     case ActionKind::Sequence:
-      apply_sequence(action, p, node, pending_calls);
+      // Walked down by apply_action_progress.
       break;
     case ActionKind::Spawn:
-      for (auto& c : action.children_pair) {
-        if (c) apply_action_progress(*c, p, node, pending_calls);
+      for (std::size_t i = 0; i < 2; ++i) {
+        if (Action* c = action.children_pair[i]) apply_action_progress(*c, p, node, pending_calls);
       }
       break;
     case ActionKind::Ease:
@@ -513,7 +541,9 @@ void apply_action_progress(Action& action, float p, Node& node, PendingCalls& pe
       const NodeHandle target = require_target(action);
       // A Call without a function queues nothing: a pending entry without a
       // callback would be a removal.
-      if (action.callback && *action.callback) pending_calls.push_back(PendingNodeCall{action.callback, target});
+      if (action.extra && action.extra->callback && *action.extra->callback) {
+        pending_calls.push_back(PendingNodeCall{action.extra->callback, target});
+      }
       break;
     }
     case ActionKind::RemoveSelf:
@@ -522,26 +552,38 @@ void apply_action_progress(Action& action, float p, Node& node, PendingCalls& pe
   }
 }
 
+}  // namespace
+
+void apply_action_progress(Action& action, float p, Node& node, PendingCalls& pending_calls) {
+  // Nested Sequences are walked down in a loop rather than by recursion.
+  Action* current = &action;
+  while (current->kind == ActionKind::Sequence) {
+    current = sequence_due_child(*current, p, node, pending_calls);
+    if (!current) return;
+  }
+  apply_other_progress(*current, p, node, pending_calls);
+}
+
 void finish_action(Action& action, Node& node) {
   switch (action.kind) {
     case ActionKind::Blink:
       node.visible = action.saved_visibility;
       break;
     case ActionKind::FrameAnimation:
-      if (action.restore_frame && action.saved_frame) {
+      if (action.extra && action.extra->restore_frame && action.extra->saved_frame) {
         if (auto* sprite = std::get_if<SpriteContent>(&node.node_content)) {
-          node.content_size = set_sprite_frame(*sprite, action.saved_frame);
+          node.content_size = set_sprite_frame(*sprite, action.extra->saved_frame);
         }
       }
       break;
     case ActionKind::Sequence:
-      if (action.current_child >= 0 && action.children_pair[action.current_child]) {
-        finish_action(*action.children_pair[action.current_child], node);
+      if (action.current_child >= 0) {
+        if (Action* c = action.children_pair[static_cast<std::size_t>(action.current_child)]) finish_action(*c, node);
       }
       break;
     case ActionKind::Spawn:
-      for (auto& c : action.children_pair) {
-        if (c) finish_action(*c, node);
+      for (std::size_t i = 0; i < 2; ++i) {
+        if (Action* c = action.children_pair[i]) finish_action(*c, node);
       }
       break;
     case ActionKind::RepeatForever:

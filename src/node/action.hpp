@@ -4,7 +4,7 @@
 // node's values for that p; composites hand a derived progress to their
 // children. Builders never touch a node; run_action (action_pass.hpp) starts
 // an Action on one.
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,42 +58,27 @@ inline constexpr float kMinActionDuration = 1.1920929e-7f;
 
 using FrameList = std::vector<std::shared_ptr<const SpriteFrame>>;
 
-// One Action. Only the fields of its kind are meaningful; the composite kinds
-// own their children. Move-only.
-struct Action {
-  ActionKind kind = ActionKind::Delay;
-  // Seconds; 0 for the instant kinds.
-  float duration = 0.0f;
-  float elapsed = 0.0f;
-  // Set by start_action.
-  std::optional<NodeHandle> target;
-  // The next step only starts the clock.
-  bool first_step = true;
+struct Action;
 
-  // MoveTo target point, ScaleTo target scale, RotateTo target rotation.
-  Vec2 goal;
-  // Captured start value (position, scale or rotation).
-  Vec2 start;
-  // MoveBy and JumpBy displacement; MoveTo's, captured.
-  Vec2 delta;
-  // Position last written by a move, to follow moves made by others.
-  Vec2 previous;
-  // RotateTo: the turn to make, per axis.
-  Vec2 difference;
-  // RotateBy: the angle for both axes.
-  float angle = 0.0f;
-  // JumpBy.
-  float jump_height = 0.0f;
-  std::uint32_t jumps = 0;
-  // FadeTo.
-  std::uint8_t target_opacity = 0;
-  std::uint8_t from_opacity = 0;
-  // TintTo.
-  Color3 target_color;
-  Color3 from_color;
-  // Blink.
-  std::uint32_t blink_count = 0;
-  bool saved_visibility = true;
+// The two children of a Sequence or Spawn, side by side in one block; [i] is
+// child i, or null while the pair is empty. Move-only.
+class ActionPair {
+ public:
+  ActionPair() = default;
+  ActionPair(Action first, Action second);
+  ActionPair(ActionPair&& other) noexcept = default;
+  ActionPair& operator=(ActionPair&& other) noexcept;
+  ~ActionPair();
+
+  Action* operator[](std::size_t index) const;
+
+ private:
+  std::unique_ptr<Action[]> block_;
+};
+
+// The fields of the kinds that do not fit in an Action (FrameAnimation,
+// ProgressTo, CosineFlip, Call), held by the Action.
+struct ActionExtra {
   // FrameAnimation.
   bool restore_frame = false;
   std::uint32_t loops = 1;
@@ -109,20 +94,72 @@ struct Action {
   // CosineFlip.
   float start_angle = 0.0f;
   float sweep = 0.0f;
+  // Call.
+  SharedNodeCallback callback;
+};
+
+// One Action. Only the fields of its kind are meaningful; the composite kinds
+// own their children. Move-only.
+//
+// The action pass reads a few fields of every Action on a node's running path
+// each step. An Action is two cache lines, and the first holds everything a
+// step of a Sequence, a move, a scale or a fade reads.
+struct alignas(64) Action {
+  // First line.
+  ActionKind kind = ActionKind::Delay;
+  // The next step only starts the clock.
+  bool first_step = true;
+  // FadeTo.
+  std::uint8_t target_opacity = 0;
+  std::uint8_t from_opacity = 0;
+  // Seconds; 0 for the instant kinds.
+  float duration = 0.0f;
+  float elapsed = 0.0f;
+  // Captured start value (position, scale or rotation).
+  Vec2 start;
+  // MoveBy and JumpBy displacement; MoveTo's and ScaleTo's, captured.
+  Vec2 delta;
+  // Position last written by a move, to follow moves made by others.
+  Vec2 previous;
   // Sequence: progress at which the second child takes over; the child last
   // applied (-1 none).
   float split = 0.0f;
   std::int32_t current_child = -1;
+  // Set by start_action.
+  std::optional<NodeHandle> target;
   // Sequence and Spawn.
-  std::array<std::unique_ptr<Action>, 2> children_pair;
+  ActionPair children_pair;
+
+  // Second line.
+  // MoveTo target point, ScaleTo target scale, RotateTo target rotation.
+  Vec2 goal;
   // RepeatForever and Ease.
   std::unique_ptr<Action> child;
+  // FrameAnimation, ProgressTo, CosineFlip and Call; made by their builders
+  // (or when first needed).
+  std::unique_ptr<ActionExtra> extra;
   // Ease.
   EaseKind ease_kind = EaseKind::In;
   float rate = 1.0f;
-  // Call.
-  SharedNodeCallback callback;
+  // RotateTo: the turn to make, per axis.
+  Vec2 difference;
+  // RotateBy: the angle for both axes.
+  float angle = 0.0f;
+  // JumpBy.
+  float jump_height = 0.0f;
+  std::uint32_t jumps = 0;
+  // Blink.
+  std::uint32_t blink_count = 0;
+  // TintTo.
+  Color3 target_color;
+  Color3 from_color;
+  // Blink.
+  bool saved_visibility = true;
 };
+
+inline Action* ActionPair::operator[](std::size_t index) const {
+  return block_ ? &block_[index] : nullptr;
+}
 
 // A running Action of a node with its tag (-1 for none).
 struct ActionEntry {

@@ -1,6 +1,7 @@
 #include "node/action_pass.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -51,37 +52,69 @@ struct ChangedNode {
   Color3 color;
 };
 
+// Working lists of the pass, kept between passes so that a pass in the steady
+// state allocates nothing. A pass takes them out and puts them back empty at
+// its end; a pass started from a callback meanwhile simply makes its own.
+struct PassScratch {
+  std::vector<NodeHandle> handles;
+  std::vector<ChangedNode> changed;
+  std::vector<ActionEntry> dropped;
+  PendingCalls pending_calls;
+};
+
+thread_local PassScratch pass_scratch;
+
+// Steps the node's Actions in place, finishing the done ones and closing
+// their gaps; the done entries are moved to `dropped` in their order.
+void step_node_actions(Node& node, float dt, PendingCalls& pending_calls, std::vector<ActionEntry>& dropped) {
+  std::vector<ActionEntry>& actions = node.actions;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    ActionEntry& entry = actions[i];
+    step_action(entry.action, dt, node, pending_calls);
+    if (action_done(entry.action)) {
+      finish_action(entry.action, node);
+      dropped.push_back(std::move(entry));
+    } else {
+      if (kept != i) actions[kept] = std::move(entry);
+      ++kept;
+    }
+  }
+  actions.erase(actions.begin() + static_cast<std::ptrdiff_t>(kept), actions.end());
+}
+
 }  // namespace
 
 void action_pass(NodeArena& arena, Game& game, float dt) {
-  PendingCalls pending_calls;
-  std::vector<ChangedNode> changed;
-  const std::vector<NodeHandle> handles = live_node_handles(arena);
+  std::vector<NodeHandle> handles = std::move(pass_scratch.handles);
+  std::vector<ChangedNode> changed = std::move(pass_scratch.changed);
+  std::vector<ActionEntry> dropped = std::move(pass_scratch.dropped);
+  PendingCalls pending_calls = std::move(pass_scratch.pending_calls);
+  changed.clear();
+  dropped.clear();
+  pending_calls.clear();
+  live_node_handles(arena, handles);
   for (const NodeHandle& handle : handles) {
     Node* node = arena.resolve(handle);
     if (!node || node->actions_paused || node->actions.empty()) continue;
     const std::uint8_t noted_opacity = node->opacity;
     const Color3 noted_color = node->color;
-    // Stepping runs no outside code (calls and removals are only queued), so
-    // the node stays where it is until the list is put back.
-    std::vector<ActionEntry> running = std::move(node->actions);
-    node->actions.clear();
-    std::vector<ActionEntry> surviving;
-    surviving.reserve(running.size());
-    for (ActionEntry& entry : running) {
-      step_action(entry.action, dt, *node, pending_calls);
-      if (action_done(entry.action)) {
-        finish_action(entry.action, *node);
-      } else {
-        surviving.push_back(std::move(entry));
-      }
+    // Stepping runs no outside code (calls and removals are only queued) and
+    // never looks at the node's list, so the list is stepped where it is.
+    step_node_actions(*node, dt, pending_calls, dropped);
+    if (!dropped.empty()) {
+      // What a dropped Action releases may run code, so they go only once
+      // nothing refers into the arena, with the node's list taken out
+      // meanwhile; entries added to the node by then go after the kept ones.
+      std::vector<ActionEntry> kept = std::move(node->actions);
+      node->actions.clear();
+      dropped.clear();
+      node = arena.resolve(handle);
+      if (!node) continue;
+      kept.insert(kept.end(), std::make_move_iterator(node->actions.begin()),
+                  std::make_move_iterator(node->actions.end()));
+      node->actions = std::move(kept);
     }
-    running.clear();
-    node = arena.resolve(handle);
-    if (!node) continue;
-    surviving.insert(surviving.end(), std::make_move_iterator(node->actions.begin()),
-                     std::make_move_iterator(node->actions.end()));
-    node->actions = std::move(surviving);
     const bool opacity_changed = node->opacity != noted_opacity;
     const bool color_changed = node->color != noted_color;
     if (opacity_changed || color_changed) {
@@ -106,6 +139,14 @@ void action_pass(NodeArena& arena, Game& game, float dt) {
       remove_node_tree(arena, pending.target);
     }
   }
+
+  handles.clear();
+  changed.clear();
+  pending_calls.clear();
+  pass_scratch.handles = std::move(handles);
+  pass_scratch.changed = std::move(changed);
+  pass_scratch.dropped = std::move(dropped);
+  pass_scratch.pending_calls = std::move(pending_calls);
 }
 
 }  // namespace q

@@ -32,10 +32,15 @@ NodeHandle insert_node(NodeArena& arena, Node node) {
 
 std::vector<NodeHandle> live_node_handles(const NodeArena& arena) {
   std::vector<NodeHandle> handles;
+  live_node_handles(arena, handles);
+  return handles;
+}
+
+void live_node_handles(const NodeArena& arena, std::vector<NodeHandle>& handles) {
+  handles.clear();
   for (std::size_t i = 0; i < arena.slots.size(); ++i) {
     if (arena.slots[i].node) handles.push_back(NodeHandle{static_cast<std::uint32_t>(i), arena.slots[i].generation});
   }
-  return handles;
 }
 
 namespace {

@@ -84,6 +84,8 @@ NodeHandle insert_node(NodeArena& arena, Node node);
 
 // Handles of all live nodes, in slot order.
 std::vector<NodeHandle> live_node_handles(const NodeArena& arena);
+// The same into `handles` (cleared first), reusing its storage.
+void live_node_handles(const NodeArena& arena, std::vector<NodeHandle>& handles);
 
 // Attaches the child as the parent's last child with a new serial. A stale
 // parent still sets the child's parent, tag, z-order and serial. Refused (nothing
