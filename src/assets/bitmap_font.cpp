@@ -7,11 +7,6 @@ namespace q {
 
 namespace {
 
-bool is_unicode_space(std::uint32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 // Splits one line into its tag and key=value pairs; false when it has no token.
 bool split_line(std::string_view line, FntLine& out) {
   out.tag = {};
@@ -33,7 +28,7 @@ bool split_line(std::string_view line, FntLine& out) {
   while (pos < line.size()) {
     const std::size_t at = pos;
     const std::uint32_t c = next_code_point(line, pos);
-    if (is_unicode_space(c)) {
+    if (is_white_space(c)) {
       if (token_start != std::string_view::npos) finish_token(at);
     } else if (token_start == std::string_view::npos) {
       token_start = at;

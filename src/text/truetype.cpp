@@ -246,13 +246,6 @@ float text_width(std::string_view text, const BuiltinFont& primary, const Builti
 
 namespace {
 
-// The Unicode White_Space property.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
 std::u32string_view trim_end(std::u32string_view text) {
   std::size_t n = text.size();
   while (n > 0 && is_white_space(text[n - 1])) --n;
