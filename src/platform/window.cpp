@@ -77,12 +77,25 @@ class SdlShell final : public WindowShell {
   }
   bool quit() const { return quit_; }
 
+  // A point in window coordinates (which differ from pixels on high-DPI
+  // screens) in drawable pixels.
+  std::array<float, 2> to_drawable(int x, int y) const {
+    const auto [dw, dh] = drawable_size();
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const float sx = ww > 0 ? dw / static_cast<float>(ww) : 1.0f;
+    const float sy = wh > 0 ? dh / static_cast<float>(wh) : 1.0f;
+    return {static_cast<float>(x) * sx, static_cast<float>(y) * sy};
+  }
+
  private:
   SDL_Window* window_;
   bool quit_ = false;
 };
 
-void set_gl_attributes(int samples) {
+}  // namespace
+
+void set_gl_window_attributes(int samples) {
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -96,8 +109,6 @@ void set_gl_attributes(int samples) {
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
 }
 
-}  // namespace
-
 void run_window(const WindowConfig& config, const EventsFactory& factory) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
     fatal_error(std::string("the window system cannot start: ") + SDL_GetError());
@@ -110,7 +121,7 @@ void run_window(const WindowConfig& config, const EventsFactory& factory) {
   SDL_GLContext context = nullptr;
   // Multisampling first; a system that refuses it gets a plain framebuffer.
   for (const int samples : {config.samples, 0}) {
-    set_gl_attributes(samples);
+    set_gl_window_attributes(samples);
     window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
                               config.height, flags);
     if (window != nullptr) {
@@ -158,24 +169,14 @@ void run_window(const WindowConfig& config, const EventsFactory& factory) {
             break;
           case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID) {
-              const auto [dw, dh] = shell.drawable_size();
-              int ww = 0, wh = 0;
-              SDL_GetWindowSize(window, &ww, &wh);
-              const float sx = ww > 0 ? dw / static_cast<float>(ww) : 1.0f;
-              const float sy = wh > 0 ? dh / static_cast<float>(wh) : 1.0f;
-              events->pointer_move(static_cast<float>(e.motion.x) * sx, static_cast<float>(e.motion.y) * sy);
+              const auto [x, y] = shell.to_drawable(e.motion.x, e.motion.y);
+              events->pointer_move(x, y);
             }
             break;
           case SDL_MOUSEBUTTONDOWN:
           case SDL_MOUSEBUTTONUP:
             if (e.button.which != SDL_TOUCH_MOUSEID) {
-              const auto [dw, dh] = shell.drawable_size();
-              int ww = 0, wh = 0;
-              SDL_GetWindowSize(window, &ww, &wh);
-              const float sx = ww > 0 ? dw / static_cast<float>(ww) : 1.0f;
-              const float sy = wh > 0 ? dh / static_cast<float>(wh) : 1.0f;
-              const float x = static_cast<float>(e.button.x) * sx;
-              const float y = static_cast<float>(e.button.y) * sy;
+              const auto [x, y] = shell.to_drawable(e.button.x, e.button.y);
               if (e.type == SDL_MOUSEBUTTONDOWN) events->pointer_down(translate_button(e.button.button), x, y);
               else events->pointer_up(translate_button(e.button.button), x, y);
             }

@@ -84,6 +84,11 @@ class WindowShell {
   virtual void set_borderless(bool on, const std::array<int, 4>& restore_rect) = 0;
 };
 
+// The GL attributes of the game's window: OpenGL 3.3 core, double-buffered
+// RGB8 with an 8-bit stencil, `samples` per pixel (0: no multisampling). Set
+// them before creating a window; tests and benchmarks use them too.
+void set_gl_window_attributes(int samples);
+
 // Opens the window, builds the handler and runs the loop until the window is
 // closed or the handler asks to quit. A window or context that cannot be made
 // is a fatal error of the shell.

@@ -1,5 +1,7 @@
 #include "kit/gl_test_window.hpp"
 
+#include "platform/window.hpp"
+
 // Under LeakSanitizer: the GL driver and the libraries it loads keep
 // allocations for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -21,17 +23,8 @@ const GlTestWindow& gl_test_window(int width, int height) {
       w.error = std::string("no display: ") + SDL_GetError();
       return w;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    // Multisampled like the game's window, so read-backs go through the resolve.
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+    // The game's attributes, multisampled, so read-backs go through the resolve.
+    set_gl_window_attributes(4);
     w.window = SDL_CreateWindow("test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (w.window == nullptr) {
