@@ -26,10 +26,12 @@ std::uint32_t crc32_of(const std::uint8_t* data, std::size_t size) { return libd
 
 std::uint32_t expected_package_crc32() { return QUISTRAL_EXPECTED_CRC32; }
 
-std::optional<fs::path> choose_save_path(const std::optional<fs::path>& exe, const std::optional<fs::path>& documents) {
+std::optional<fs::path> choose_save_path(const std::optional<fs::path>& exe,
+                                         const std::function<std::optional<fs::path>()>& documents) {
   if (exe && path_is_file(*exe / "portable.txt")) return *exe / "saves" / kSaveFileName;
-  if (!documents) return std::nullopt;
-  return *documents / "My Games" / "Quistral" / kSaveFileName;
+  const auto folder = documents();
+  if (!folder) return std::nullopt;
+  return *folder / "My Games" / "Quistral" / kSaveFileName;
 }
 
 bool has_apk_extension(std::string_view name) {
@@ -132,8 +134,7 @@ std::string startup_message_text(StartupMessage kind, std::uint32_t expected_crc
 
 int program_main() {
   const auto exe = exe_folder();
-  const auto save_path = choose_save_path(exe, exe && path_is_file(*exe / "portable.txt") ? std::nullopt
-                                                                                              : documents_folder());
+  const auto save_path = choose_save_path(exe, documents_folder);
   SaveStore store = load_save_store(save_path);
   const auto [path_text, checked] = assets_path_and_checked(store);
   const std::uint32_t expected = expected_package_crc32();

@@ -3,6 +3,7 @@
 // start-up message, then the window.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,9 +20,11 @@ std::uint32_t crc32_of(const std::uint8_t* data, std::size_t size);
 std::uint32_t expected_package_crc32();
 
 // Where the save file lives: "saves" beside the executable when a regular
-// file "portable.txt" is there, else "My Games/Quistral" in Documents.
-std::optional<std::filesystem::path> choose_save_path(const std::optional<std::filesystem::path>& exe,
-                                                      const std::optional<std::filesystem::path>& documents);
+// file "portable.txt" is there, else "My Games/Quistral" in the Documents
+// folder, which is asked for only then.
+std::optional<std::filesystem::path> choose_save_path(
+    const std::optional<std::filesystem::path>& exe,
+    const std::function<std::optional<std::filesystem::path>()>& documents);
 
 // True when the name's extension is "apk" in any ASCII letter case.
 bool has_apk_extension(std::string_view name);

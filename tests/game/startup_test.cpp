@@ -31,14 +31,22 @@ TEST(Startup, Crc32IsTheStandardOne) {
 TEST(Startup, SaveFolderRule) {
   kit::TempFolder dir;
   const fs::path exe = dir.path() / "bin";
-  const fs::path docs = dir.path() / "docs";
+  const fs::path docs_path = dir.path() / "docs";
+  int asked = 0;
+  const auto docs = [&]() -> std::optional<fs::path> {
+    ++asked;
+    return docs_path;
+  };
+  const auto no_docs = []() -> std::optional<fs::path> { return std::nullopt; };
   fs::create_directories(exe / "portable.txt");
-  EXPECT_EQ(choose_save_path(exe, docs), docs / "My Games" / "Quistral" / "android_save.json");
-  EXPECT_EQ(choose_save_path(exe, std::nullopt), std::nullopt);
+  EXPECT_EQ(choose_save_path(exe, docs), docs_path / "My Games" / "Quistral" / "android_save.json");
+  EXPECT_EQ(choose_save_path(exe, no_docs), std::nullopt);
   fs::remove(exe / "portable.txt");
   kit::write_text_file(exe / "portable.txt", "anything");
+  asked = 0;
   EXPECT_EQ(choose_save_path(exe, docs), exe / "saves" / "android_save.json");
-  EXPECT_EQ(choose_save_path(std::nullopt, docs), docs / "My Games" / "Quistral" / "android_save.json");
+  EXPECT_EQ(asked, 0);  // the Documents folder is not needed
+  EXPECT_EQ(choose_save_path(std::nullopt, docs), docs_path / "My Games" / "Quistral" / "android_save.json");
 }
 
 class CandidateTest : public ::testing::Test {
