@@ -49,6 +49,20 @@ TEST(GameLoop, StartsOnTheTitle) {
   ASSERT_TRUE(h.game->root);
 }
 
+TEST(GameLoop, DefaultHandleNamesNoNodeOfAFreshGame) {
+  Harness h;
+  Game& g = *h.game;
+  ASSERT_TRUE(g.root);
+  ASSERT_EQ(g.root->index, 0u);
+  ASSERT_EQ(g.root->generation, 0u);
+  EXPECT_EQ(g.nodes.resolve(NodeHandle{}), nullptr);
+  EXPECT_FALSE(g.nodes.alive(NodeHandle{}));
+  // The "no node" fields of a fresh game name nothing, not the root.
+  EXPECT_FALSE(g.nodes.alive(g.pressed_button));
+  EXPECT_FALSE(g.nodes.alive(g.pressed_menu));
+  EXPECT_FALSE(g.nodes.alive(g.focus.node));
+}
+
 TEST(GameLoop, StepCounting) {
   Harness h;
   EXPECT_EQ(h.steps_after(0.01), 0u);
@@ -196,10 +210,8 @@ TEST(GameInput, PadDecodingTable) {
     std::array<std::int32_t, 3> raw;
     PadState expected;
   } cases[] = {
-      {{0, 15698, -15698}, {0, 0, 0, 0, 0, 0, 0, 0}},
-      {{0, 15699, 15699}, {1, 0, 0, 1, 0, 0, 0, 0}},
-      {{0, -15699, -15699}, {0, 1, 1, 0, 0, 0, 0, 0}},
-      {{0x3030, 0, 0}, {0, 0, 0, 0, 1, 1, 1, 1}},
+      {{0, 15698, -15698}, {0, 0, 0, 0, 0, 0, 0, 0}},  {{0, 15699, 15699}, {1, 0, 0, 1, 0, 0, 0, 0}},
+      {{0, -15699, -15699}, {0, 1, 1, 0, 0, 0, 0, 0}}, {{0x3030, 0, 0}, {0, 0, 0, 0, 1, 1, 1, 1}},
       {{0x000F, 0, 0}, {1, 1, 1, 1, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(decode_pad(c.raw), c.expected);
@@ -210,9 +222,17 @@ TEST(GameSetup, SeedTextTable) {
   struct Case {
     std::string text;
     std::optional<std::uint64_t> seed;
-  } cases[] = {{"+42", 42},  {"42", 42},      {"0", 0},          {"-1", std::nullopt}, {" 42", std::nullopt},
-               {"42 ", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt}, {max, UINT64_MAX},
-               {"18446744073709551616", std::nullopt}, {"007", 7}};
+  } cases[] = {{"+42", 42},
+               {"42", 42},
+               {"0", 0},
+               {"-1", std::nullopt},
+               {" 42", std::nullopt},
+               {"42 ", std::nullopt},
+               {"", std::nullopt},
+               {"+", std::nullopt},
+               {max, UINT64_MAX},
+               {"18446744073709551616", std::nullopt},
+               {"007", 7}};
   for (const Case& c : cases) EXPECT_EQ(parse_seed(c.text), c.seed) << c.text;
 }
 
