@@ -57,7 +57,7 @@ void BM_SetBitmapLabelText40(benchmark::State& state) {
   const std::string a = "Score 0012345  Best 0098765  Lives 3 AV.";
   const std::string b = "LT To the next stage: 17 gems, 2 keys OK";
   if (a.size() != 40 || b.size() != 40) std::abort();
-  const NodeHandle label = make_bitmap_label(arena, store, a, "arialblack32.fnt", 1);
+  const NodeHandle label = make_bitmap_label(arena, store, a, "arialblack32.fnt", TextAlignment::Center);
   const Node* made = arena.resolve(label);
   if (made == nullptr || made->children.size() < 36) {
     state.SkipWithError("the bitmap label has no glyphs");
@@ -86,7 +86,7 @@ TextStyle wrapped_style() {
   style.font_name = "Roboto";
   style.width = 200.0f;  // 400 pixels
   style.size = 12.0f;    // 24 pixels
-  style.h_align = 1;
+  style.h_align = TextAlignment::Center;
   return style;
 }
 
@@ -131,8 +131,8 @@ void BM_WrapTrueTypeText200(benchmark::State& state) {
   const std::string& text = label_text(static_cast<int>(state.range(0)));
   std::size_t lines = 0;
   for (auto _ : state) {
-    const auto wrapped = wrap_truetype_text(text, fonts.fonts[font_roboto], fonts.fonts[fallback_font_index()],
-                                            24.0f, 400.0f);
+    const auto wrapped =
+        wrap_truetype_text(text, fonts.fonts[font_roboto], fonts.fonts[fallback_font_index()], 24.0f, 400.0f);
     lines = wrapped.size();
     benchmark::DoNotOptimize(wrapped.data());
   }

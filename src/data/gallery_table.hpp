@@ -6,6 +6,9 @@
 
 namespace q {
 
+// How a content is shown; a table may hold any other number, shown as Other.
+enum class ContentType : std::int32_t { Picture = 0, Other = 1, Animation = 2, Music = 3, Voice = 4 };
+
 struct GalleryContent {
   std::string icon;
   std::string title;
@@ -15,7 +18,7 @@ struct GalleryContent {
   std::string thumb;
   std::string gplus_id;
   std::int32_t id = -1;
-  std::int32_t type = 0;
+  ContentType type = ContentType::Picture;
 };
 
 // Records in the file order of the UI language's gallery file.

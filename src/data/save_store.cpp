@@ -26,19 +26,32 @@ void take_section(const JsonValue& root, std::string_view name, SaveMap& into) {
   if (!section.is_object()) return;
   for (const auto& [key, value] : section.object) {
     switch (value.kind) {
-      case JsonValue::Kind::Bool: into.insert_or_assign(key, SaveValue::of_bool(value.boolean)); break;
-      case JsonValue::Kind::Number: into.insert_or_assign(key, SaveValue::of_number(value.number)); break;
-      case JsonValue::Kind::String: into.insert_or_assign(key, SaveValue::of_string(value.string)); break;
-      default: break;
+      case JsonValue::Kind::Bool:
+        into.insert_or_assign(key, SaveValue::of_bool(value.boolean));
+        break;
+      case JsonValue::Kind::Number:
+        into.insert_or_assign(key, SaveValue::of_number(value.number));
+        break;
+      case JsonValue::Kind::String:
+        into.insert_or_assign(key, SaveValue::of_string(value.string));
+        break;
+      default:
+        break;
     }
   }
 }
 
 void write_value(std::string& out, const SaveValue& v) {
   switch (v.kind) {
-    case SaveValue::Kind::Number: out += write_json_number(v.number); break;
-    case SaveValue::Kind::Bool: out += v.boolean ? "true" : "false"; break;
-    case SaveValue::Kind::String: out += write_json_string(v.string); break;
+    case SaveValue::Kind::Number:
+      out += write_json_number(v.number);
+      break;
+    case SaveValue::Kind::Bool:
+      out += v.boolean ? "true" : "false";
+      break;
+    case SaveValue::Kind::String:
+      out += write_json_string(v.string);
+      break;
   }
 }
 
@@ -57,16 +70,21 @@ void write_section(std::string& out, std::string_view name, const SaveMap& map, 
     out += ": ";
     write_value(out, value);
   }
-  if (!first) out += "\n  }";
-  else out += '}';
+  if (!first)
+    out += "\n  }";
+  else
+    out += '}';
 }
 
 bool same_value(const SaveValue& a, const SaveValue& b) {
   if (a.kind != b.kind) return false;
   switch (a.kind) {
-    case SaveValue::Kind::Number: return a.number == b.number;
-    case SaveValue::Kind::Bool: return a.boolean == b.boolean;
-    case SaveValue::Kind::String: return a.string == b.string;
+    case SaveValue::Kind::Number:
+      return a.number == b.number;
+    case SaveValue::Kind::Bool:
+      return a.boolean == b.boolean;
+    case SaveValue::Kind::String:
+      return a.string == b.string;
   }
   return false;
 }
@@ -156,8 +174,10 @@ std::pair<std::string, std::string> assets_path_and_checked(const SaveStore& sto
 std::int32_t save_number_to_i32(double value) {
   if (std::isnan(value)) return 0;
   const double t = std::trunc(value);
-  if (t <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
-  if (t >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
+  if (t <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
+  if (t >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(t);
 }
 
@@ -167,14 +187,14 @@ std::optional<double> save_number(const SaveStore& store, std::string_view key) 
   return it->second.number;
 }
 
-std::int32_t selected_skin(SaveStore& store) {
+Skin selected_skin(SaveStore& store) {
   const auto version = save_number(store, "game_version");
   if (!version || save_number_to_i32(*version) == -1) {
     set_setting(store, "game_version", SaveValue::of_number(12));
     set_setting(store, "skin_selected", SaveValue::of_number(2));
   }
   const auto skin = save_number(store, "skin_selected");
-  return skin ? save_number_to_i32(*skin) : 2;
+  return skin ? static_cast<Skin>(save_number_to_i32(*skin)) : Skin::FireworkShow;
 }
 
 std::vector<std::string> read_achievement_cache(const SaveMap& values) {

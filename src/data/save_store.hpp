@@ -61,8 +61,12 @@ std::string save_file_text(const SaveStore& store);
 // absent or not texts).
 std::pair<std::string, std::string> assets_path_and_checked(const SaveStore& store);
 
-// The skin index, after the one-time "game_version" migration.
-std::int32_t selected_skin(SaveStore& store);
+// The seasonal skins by their "skin_selected" number; a stored number may be
+// none of them.
+enum class Skin : std::int32_t { WayToSchool = 0, LastSummer = 1, FireworkShow = 2 };
+
+// The skin, after the one-time "game_version" migration.
+Skin selected_skin(SaveStore& store);
 
 // Truncation toward zero clamped to 32 bits; NaN gives 0.
 std::int32_t save_number_to_i32(double value);

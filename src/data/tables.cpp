@@ -53,7 +53,7 @@ std::optional<GalleryContent> read_gallery_content(XmlChildCursor& cursor, std::
   };
   if (element.children.empty()) return record;
   record.id = parse_decimal_i32(field("id")).value_or(-1);
-  record.type = parse_decimal_i32(field("type")).value_or(0);
+  record.type = static_cast<ContentType>(parse_decimal_i32(field("type")).value_or(0));
   record.icon = field("icon");
   record.title = field("title");
   record.earned_text = field("earned_text");

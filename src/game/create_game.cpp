@@ -62,7 +62,7 @@ std::unique_ptr<Game> build_game(GameSetup setup) {
   load_sprite_sheet(assets, "gamesheet.plist");
   load_sprite_sheet(assets, "backgrounds.plist");
   apply_game_volume_settings(*game);
-  switch_scene(*game, SceneTarget{0, 0, 0});
+  switch_scene(*game, title_target(TitleEntry::StartUp));
   const auto display = game->save_store.values.find("displaysetting");
   game->borderless = display != game->save_store.values.end() && display->second.kind == SaveValue::Kind::String &&
                      display->second.string == "borderless";
@@ -71,7 +71,8 @@ std::unique_ptr<Game> build_game(GameSetup setup) {
   return game;
 }
 
-std::unique_ptr<WindowEvents> create_game(WindowShell& shell, SaveStore save_store, std::shared_ptr<AssetStore> assets) {
+std::unique_ptr<WindowEvents> create_game(WindowShell& shell, SaveStore save_store,
+                                          std::shared_ptr<AssetStore> assets) {
   GameSetup setup;
   setup.save_store = std::move(save_store);
   setup.assets = std::move(assets);

@@ -21,25 +21,42 @@ void armature_pass(Game& game) {
   // Armatures advance here once they exist; then events go to the nodes'
   // callbacks, and callbacks of nodes that are gone are dropped.
   for (auto it = game.event_callbacks.begin(); it != game.event_callbacks.end();) {
-    if (!game.nodes.alive(it->first)) it = game.event_callbacks.erase(it);
-    else ++it;
+    if (!game.nodes.alive(it->first))
+      it = game.event_callbacks.erase(it);
+    else
+      ++it;
   }
 }
 
 void scene_step(Game& game) {
-  switch (game.scene_kind) {
-    case SceneKind::Play: update_play_scene(game); break;
-    case SceneKind::Options: step_option_scene(game); break;
-    case SceneKind::Gallery: step_gallery_scene(game); break;
-    case SceneKind::GalleryPage: update_gallery_page(game); break;
-    default: break;
+  const std::optional<Scene> kind = scene_kind(game);
+  if (!kind) return;
+  switch (*kind) {
+    case Scene::Run:
+      update_play_scene(game);
+      break;
+    case Scene::Options:
+      step_option_scene(game);
+      break;
+    case Scene::Gallery:
+      step_gallery_scene(game);
+      break;
+    case Scene::GalleryPage:
+      update_gallery_page(game);
+      break;
+    default:
+      break;
   }
 }
 
 }  // namespace
 
-void Game::update() { update_game(*this); }
-void Game::draw() { draw_game(*this); }
+void Game::update() {
+  update_game(*this);
+}
+void Game::draw() {
+  draw_game(*this);
+}
 
 void update_game(Game& game) {
   const double now = game.host.now ? game.host.now() : 0.0;
@@ -64,7 +81,7 @@ void tick_game(Game& game) {
     armature_pass(game);
     scene_step(game);
     loader_step(game);
-    if (game.scene_kind == SceneKind::Title) step_title_scene(game);
+    if (scene_kind(game) == Scene::Title) step_title_scene(game);
     focus_upkeep(game);
   }
   take_up_scene_request(game);
@@ -92,28 +109,28 @@ std::uint64_t next_random(Game& game) {
 namespace {
 
 template <typename T>
-T& scene_of(Game& game, SceneKind kind, const char* text) {
+T& scene_of(Game& game, const char* text) {
   auto* box = std::get_if<std::unique_ptr<T>>(&game.scene);
-  if (game.scene_kind != kind || box == nullptr || !*box) fatal_error(text);
+  if (box == nullptr || !*box) fatal_error(text);
   return **box;
 }
 
 }  // namespace
 
 TitleScene& title_scene(Game& game) {
-  return scene_of<TitleScene>(game, SceneKind::Title, "le titre n'est pas la scène en cours");
+  return scene_of<TitleScene>(game, "le titre n'est pas la scène en cours");
 }
 PlayScene& play_scene(Game& game) {
-  return scene_of<PlayScene>(game, SceneKind::Play, "la partie n'est pas la scène en cours");
+  return scene_of<PlayScene>(game, "la partie n'est pas la scène en cours");
 }
 OptionScene& option_scene(Game& game) {
-  return scene_of<OptionScene>(game, SceneKind::Options, "les options ne sont pas la scène en cours");
+  return scene_of<OptionScene>(game, "les options ne sont pas la scène en cours");
 }
 GalleryScene& gallery_scene(Game& game) {
-  return scene_of<GalleryScene>(game, SceneKind::Gallery, "la galerie n'est pas la scène en cours");
+  return scene_of<GalleryScene>(game, "la galerie n'est pas la scène en cours");
 }
 GalleryPageScene& gallery_page_scene(Game& game) {
-  return scene_of<GalleryPageScene>(game, SceneKind::GalleryPage, "aucune page de la galerie n'est affichée");
+  return scene_of<GalleryPageScene>(game, "aucune page de la galerie n'est affichée");
 }
 
 AssetReader asset_reader(const std::shared_ptr<AssetStore>& assets) {

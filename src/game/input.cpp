@@ -22,21 +22,21 @@ void poll_game_pads(Game& game) {
   PadState combined{};
   for (int i = 0; i < 4; ++i) {
     PadSlot& slot = game.pad_slots[static_cast<std::size_t>(i)];
-    if (slot.failed != 0) {
+    if (slot.failed) {
       if (slot.countdown > 0) {
         --slot.countdown;
         continue;
       }
-      slot.failed = 0;
+      slot.failed = false;
     }
     const auto raw = game.host.poll_pad ? game.host.poll_pad(i) : std::nullopt;
     if (!raw) {
-      slot.failed = 1;
+      slot.failed = true;
       slot.countdown = 120;
       continue;
     }
     const PadState s = decode_pad(*raw);
-    for (std::size_t k = 0; k < s.size(); ++k) combined[k] |= s[k];
+    for (std::size_t k = 0; k < s.size(); ++k) combined[k] = combined[k] || s[k];
   }
   const PadState previous = game.previous_pads;
   game.previous_pads = combined;

@@ -11,9 +11,13 @@
 
 namespace q {
 
-void enter_title_phase(Game& game, std::uint8_t phase) { title_scene(game).sub_state = phase; }
+void enter_title_phase(Game& game, TitlePhase phase) {
+  title_scene(game).sub_state = phase;
+}
 
-void step_title_scene(Game& game) { (void)title_scene(game); }
+void step_title_scene(Game& game) {
+  (void)title_scene(game);
+}
 
 void enter_play_scene(Game& game, NodeHandle root, std::optional<std::string> demonstration) {
   load_sprite_sheet(*game.assets, "gamesheet.plist");
@@ -21,7 +25,7 @@ void enter_play_scene(Game& game, NodeHandle root, std::optional<std::string> de
   auto scene = std::make_unique<PlayScene>();
   scene->play_root = root;
   scene->demonstration = std::move(demonstration);
-  set_scene(game, SceneKind::Play, std::move(scene));
+  set_scene(game, std::move(scene));
   restart_loader(game, false);
   apply_game_volume_settings(game);
 }
@@ -33,14 +37,14 @@ void init_tutorial(PlayScene& scene, bool came_from_options) {
 void update_play_scene(Game&) {}
 
 void build_option_scene(Game& game, NodeHandle) {
-  set_scene(game, SceneKind::Options, std::make_unique<OptionScene>());
+  set_scene(game, std::make_unique<OptionScene>());
   restart_loader(game, false);
 }
 
 void step_option_scene(Game&) {}
 
 void build_gallery_scene(Game& game, NodeHandle) {
-  set_scene(game, SceneKind::Gallery, std::make_unique<GalleryScene>());
+  set_scene(game, std::make_unique<GalleryScene>());
   apply_game_volume_settings(game);
 }
 
@@ -52,15 +56,15 @@ void build_gallery_page(Game& game, NodeHandle root, std::int32_t content_id) {
   GalleryPageScene page;
   page.content_id = content->id;
   // An animation plays its demonstration in a run that shows the page over it.
-  if (content->type == 2) {
+  if (content->type == ContentType::Animation) {
     enter_play_scene(game, root, content->hint);
-    if (game.scene_kind != SceneKind::Play) {
+    if (scene_kind(game) != Scene::Run) {
       fatal_error("internal error: entered unreachable code: la partie n'est pas la scène en cours");
     }
     play_scene(game).open_gallery_page = page;
     return;
   }
-  set_scene(game, SceneKind::GalleryPage, std::make_unique<GalleryPageScene>(page));
+  set_scene(game, std::make_unique<GalleryPageScene>(page));
 }
 
 void update_gallery_page(Game&) {}
@@ -71,23 +75,23 @@ void restart_loader(Game& game, bool armatures_only) {
 
 namespace {
 
-constexpr std::string_view kArmatureFiles[9] = {
-    "tavisa.ExportJson", "miki.ExportJson",        "touko.ExportJson",    "kiri.ExportJson",  "misato.ExportJson",
-    "youko.ExportJson",  "youko_block.ExportJson", "sakuraba.ExportJson", "tomoki.ExportJson"};
+constexpr std::string_view kArmatureFiles[9] = {"tavisa.ExportJson",      "miki.ExportJson",     "touko.ExportJson",
+                                                "kiri.ExportJson",        "misato.ExportJson",   "youko.ExportJson",
+                                                "youko_block.ExportJson", "sakuraba.ExportJson", "tomoki.ExportJson"};
 
-std::string_view skin_sheet_base(std::int32_t skin) {
-  if (skin == 1) return "merge_summer";
-  if (skin == 2) return "merge_firework";
+std::string_view skin_sheet_base(Skin skin) {
+  if (skin == Skin::LastSummer) return "merge_summer";
+  if (skin == Skin::FireworkShow) return "merge_firework";
   return "merge";
 }
 
 void loader_completion_hooks(Game& game) {
-  if (game.scene_kind == SceneKind::Title) {
+  if (scene_kind(game) == Scene::Title) {
     const float percent = std::ceil(game.loader.progress * 100.0f);
     const std::int32_t whole = percent >= 2147483647.0f ? 2147483647 : static_cast<std::int32_t>(percent);
     if (whole >= 100) title_scene(game).loading_complete = true;
-  } else if (game.scene_kind == SceneKind::Options) {
-    if (game.loader.progress >= 1.0f) option_scene(game).loading = 0;
+  } else if (scene_kind(game) == Scene::Options) {
+    if (game.loader.progress >= 1.0f) option_scene(game).loading = false;
   }
 }
 

@@ -10,7 +10,7 @@
 namespace q {
 
 // Title.
-void enter_title_phase(Game& game, std::uint8_t phase);
+void enter_title_phase(Game& game, TitlePhase phase);
 void step_title_scene(Game& game);
 
 // Run.

@@ -55,15 +55,15 @@ void shutter_axis(float centre, float close, float g, float& low, float& high) {
   }
 }
 
-void enter_title(Game& game, std::int32_t variant) {
+void enter_title(Game& game, TitleEntry entry) {
   Node layer = screen_node(game);
   const NodeHandle layer_handle = insert_node(game.nodes, std::move(layer));
   add_child(game.nodes, *game.root, layer_handle, 4660, 0);
   apply_game_volume_settings(game);
   auto title = std::make_unique<TitleScene>();
   title->layer = layer_handle;
-  title->sub_state = 4;
-  set_scene(game, SceneKind::Title, std::move(title));
+  title->sub_state = TitlePhase::None;
+  set_scene(game, std::move(title));
   restart_loader(game, false);
   Node backdrop = screen_node(game);
   ColorLayerContent white;
@@ -71,17 +71,22 @@ void enter_title(Game& game, std::int32_t variant) {
   backdrop.node_content = white;
   const NodeHandle backdrop_handle = insert_node(game.nodes, std::move(backdrop));
   add_child(game.nodes, layer_handle, backdrop_handle, 999, -1);
-  switch (variant) {
-    case 0: enter_title_phase(game, 0); break;
-    case 1:
-      if (game.scene_kind != SceneKind::Title) {
+  switch (entry) {
+    case TitleEntry::StartUp:
+      enter_title_phase(game, TitlePhase::Loading);
+      break;
+    case TitleEntry::BackToMenu:
+      if (scene_kind(game) != Scene::Title) {
         fatal_error("internal error: entered unreachable code: le titre n'est pas la scène en cours");
       }
       title_scene(game).came_from_menu = true;
-      enter_title_phase(game, 2);
+      enter_title_phase(game, TitlePhase::MainMenu);
       break;
-    case 2: enter_title_phase(game, 3); break;
-    default: break;
+    case TitleEntry::AfterRun:
+      enter_title_phase(game, TitlePhase::TitleText);
+      break;
+    default:
+      break;
   }
 }
 
@@ -101,7 +106,9 @@ void enter_interlude(Game& game) {
 
 }  // namespace
 
-void request_scene(Game& game, const SceneRequest& request) { game.scene_request = request; }
+void request_scene(Game& game, const SceneRequest& request) {
+  game.scene_request = request;
+}
 
 SceneRequest cut_request(SceneTarget target) {
   SceneRequest r;
@@ -145,34 +152,44 @@ void switch_scene(Game& game, SceneTarget target) {
   game.button_callbacks.press.clear();
   game.modal_menu.reset();
   game.event_callbacks.clear();
-  game.pointer_state = 2;
-  game.press_to_scene = 0;
-  game.paused = 0;
+  game.pointer_state = PointerState::Idle;
+  game.press_to_scene = false;
+  game.paused = false;
   game.focus = FocusItem{};
   game.focus_highlight.reset();
   game.scene = std::monostate{};
-  game.scene_kind = SceneKind::None;
   game.root = insert_node(game.nodes, screen_node(game));
 
   switch (target.scene) {
-    case 0: enter_title(game, target.variant); break;
-    case 1:
+    case Scene::Title:
+      enter_title(game, static_cast<TitleEntry>(target.variant));
+      break;
+    case Scene::Run:
       enter_play_scene(game, *game.root, std::nullopt);
       stop_music(game.audio);
       break;
-    case 2:
+    case Scene::RunWithTutorial:
       enter_play_scene(game, *game.root, std::nullopt);
       stop_music(game.audio);
-      if (game.scene_kind != SceneKind::Play) {
+      if (scene_kind(game) != Scene::Run) {
         fatal_error("internal error: entered unreachable code: la partie n'est pas la scène en cours");
       }
-      init_tutorial(play_scene(game), target.flag != 0);
+      init_tutorial(play_scene(game), target.flag);
       break;
-    case 3: build_option_scene(game, *game.root); break;
-    case 4: build_gallery_scene(game, *game.root); break;
-    case 5: build_gallery_page(game, *game.root, target.variant); break;
-    case 6: enter_interlude(game); break;
-    default: break;
+    case Scene::Options:
+      build_option_scene(game, *game.root);
+      break;
+    case Scene::Gallery:
+      build_gallery_scene(game, *game.root);
+      break;
+    case Scene::GalleryPage:
+      build_gallery_page(game, *game.root, target.variant);
+      break;
+    case Scene::Interlude:
+      enter_interlude(game);
+      break;
+    default:
+      break;
   }
 }
 
@@ -185,8 +202,8 @@ void perform_pending_switch(Game& game) {
   const SceneRequest pending = *game.pending_switch;
   game.pending_switch.reset();
   switch_scene(game, pending.target);
-  game.transition = Transition{pending.kind,    pending.duration, pending.centre_x, pending.centre_y,
-                               pending.close_x, pending.close_y,  0.0f};
+  game.transition = Transition{
+      pending.kind, pending.duration, pending.centre_x, pending.centre_y, pending.close_x, pending.close_y, 0.0f};
 }
 
 void draw_scene_tree(Game& game) {
@@ -217,6 +234,8 @@ void draw_transition_overlay(Game& game) {
   }
 }
 
-void end_interlude(Game& game, NodeHandle) { request_scene(game, cut_request(SceneTarget{1, 0, 0})); }
+void end_interlude(Game& game, NodeHandle) {
+  request_scene(game, cut_request(SceneTarget{Scene::Run}));
+}
 
 }  // namespace q

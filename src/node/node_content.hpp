@@ -120,11 +120,14 @@ struct ColorLayerContent {
   std::array<Color4, 4> corner_colors{};
 };
 
+// Where the rows of a text sit in its box; a stored byte may hold any other
+// value, which acts as Right for bitmap labels and as Left for TrueType ones.
+enum class TextAlignment : std::uint8_t { Left = 0, Center = 1, Right = 2 };
+
 struct BitmapLabelContent {
   std::string text;
   std::shared_ptr<const BitmapFont> font;
-  // 0 left, 1 centred, other values right.
-  std::uint8_t alignment = 0;
+  TextAlignment alignment = TextAlignment::Left;
 };
 
 struct CharMapLabelContent {
@@ -163,16 +166,16 @@ struct TriangleListContent {
 };
 
 struct MenuContent {
-  std::uint8_t enabled = 1;
+  bool enabled = true;
 };
 
 struct ButtonContent {
-  std::uint8_t enabled = 1;
-  std::uint8_t pressed = 0;
+  bool enabled = true;
+  bool pressed = false;
 };
 
 struct ClippingNodeContent {
-  std::uint8_t clipping_disabled = 0;
+  bool clipping_disabled = false;
   // A node outside the tree, drawn only through this node and removed with it.
   std::optional<NodeHandle> stencil;
 };

@@ -24,7 +24,7 @@ void draw_children(const DrawContext& context, const DrawOrder& order, std::size
 void draw_clipped(const DrawContext& context, const ClippingNodeContent& clip, const DrawOrder& order,
                   const AffineTransform& world) {
   SpriteBatch& batch = context.sprite_batch;
-  const bool clipped = clip.stencil.has_value() && clip.clipping_disabled == 0;
+  const bool clipped = clip.stencil.has_value() && !clip.clipping_disabled;
   if (!clipped) {
     draw_children(context, order, 0, order.children.size(), world);
     return;
@@ -32,18 +32,18 @@ void draw_clipped(const DrawContext& context, const ClippingNodeContent& clip, c
   // Inside all enclosing clips the stencil holds clip_depth: raise it where
   // the stencil node shows, draw the children only there, lower it again.
   // The stencil node is placed as if it were a child of the ClippingNode.
-  set_stencil_state(batch, kStencilAdd, batch.clip_depth);
+  set_stencil_state(batch, StencilMode::Add, batch.clip_depth);
   draw_node_tree(context, *clip.stencil, world);
   flush_batch(batch);
   batch.clip_depth += 1;
-  batch.stencil_mode = kStencilDraw;
+  batch.stencil_mode = StencilMode::Draw;
   batch.stencil_ref = batch.clip_depth;
   draw_children(context, order, 0, order.children.size(), world);
-  set_stencil_state(batch, kStencilRemove, batch.clip_depth);
+  set_stencil_state(batch, StencilMode::Remove, batch.clip_depth);
   draw_node_tree(context, *clip.stencil, world);
   flush_batch(batch);
   batch.clip_depth = std::max(batch.clip_depth - 1, 0);
-  batch.stencil_mode = kStencilDraw;
+  batch.stencil_mode = StencilMode::Draw;
   batch.stencil_ref = batch.clip_depth;
 }
 
@@ -67,8 +67,8 @@ void draw_triangles(const DrawContext& context, const Node& node, const Triangle
   const float opacity = node.displayed_opacity / 255.0f;
   for (const Triangle& triangle : list.triangles) {
     const float alpha = triangle.color.a * opacity;
-    const Rgba color{triangle.color.r * red * alpha, triangle.color.g * green * alpha,
-                     triangle.color.b * blue * alpha, alpha};
+    const Rgba color{triangle.color.r * red * alpha, triangle.color.g * green * alpha, triangle.color.b * blue * alpha,
+                     alpha};
     // The quad's second triangle (p2, p1, p2) is empty.
     const QuadPoints corners{triangle.points[0], triangle.points[1], triangle.points[2], triangle.points[2]};
     queue_quad(context.sprite_batch, GpuTexture{}, transform_quad_corners(corners, world), kNoTextureCoordinates,
@@ -187,8 +187,7 @@ QuadColors quad_vertex_colors(const std::array<Color4, 4>& corners, float opacit
 void draw_quad(const DrawContext& context, const SpriteContent& content, const AffineTransform& world,
                const Rgba& color, const QuadRect& local, const QuadRect& part) {
   const QuadPoints positions = transform_quad_corners(
-      {Vec2{local.x0, local.y0}, Vec2{local.x1, local.y0}, Vec2{local.x0, local.y1}, Vec2{local.x1, local.y1}},
-      world);
+      {Vec2{local.x0, local.y0}, Vec2{local.x1, local.y0}, Vec2{local.x0, local.y1}, Vec2{local.x1, local.y1}}, world);
   if (!has_texture_source(content.texture_source)) {
     queue_quad(context.sprite_batch, GpuTexture{}, positions, kNoTextureCoordinates, same_color(color));
     return;

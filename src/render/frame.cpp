@@ -33,14 +33,26 @@ PixelRect letterbox_viewport(float width, float height, float logical_width, flo
 }
 
 std::array<float, 16> logical_projection(float logical_width, float logical_height) {
-  return {2.0f / logical_width, 0.0f, 0.0f, 0.0f,  //
-          0.0f, 2.0f / logical_height, 0.0f, 0.0f,  //
-          0.0f, 0.0f, 1.0f, 0.0f,                   //
-          -1.0f, -1.0f, 0.0f, 1.0f};
+  return {2.0f / logical_width,
+          0.0f,
+          0.0f,
+          0.0f,  //
+          0.0f,
+          2.0f / logical_height,
+          0.0f,
+          0.0f,  //
+          0.0f,
+          0.0f,
+          1.0f,
+          0.0f,  //
+          -1.0f,
+          -1.0f,
+          0.0f,
+          1.0f};
 }
 
 void clear_frame(SpriteBatch& batch) {
-  batch.backend->apply_pipeline(pipeline_for_stencil(batch, kStencilDraw, 0));
+  batch.backend->apply_pipeline(pipeline_for_stencil(batch, StencilMode::Draw, 0));
   batch.backend->clear({0.0f, 0.0f, 0.0f, 1.0f}, 0);
 }
 
@@ -56,7 +68,7 @@ void begin_frame(SpriteBatch& batch, const PixelRect& viewport, float logical_wi
   // Quads left over from before the clear belong to no frame.
   batch.vertices.clear();
   batch.current_texture = GpuTexture{};
-  batch.stencil_mode = kStencilDraw;
+  batch.stencil_mode = StencilMode::Draw;
   batch.stencil_ref = 0;
   batch.clip_depth = 0;
 }

@@ -129,26 +129,26 @@ void forget_texture(SpriteBatch& batch, GpuTexture texture) {
   if (batch.bindings.texture == texture) batch.bindings.texture = batch.white_texture;
 }
 
-PipelineId pipeline_for_stencil(SpriteBatch& batch, std::int32_t mode, std::int32_t ref) {
+PipelineId pipeline_for_stencil(SpriteBatch& batch, StencilMode mode, std::int32_t ref) {
   const auto key = std::make_pair(mode, ref);
   if (auto found = batch.pipelines.find(key); found != batch.pipelines.end()) return found->second;
   PipelineDesc desc;
   desc.stencil_ref = ref;
-  if (mode == kStencilDraw) {
+  if (mode == StencilMode::Draw) {
     desc.shader = batch.plain_shader;
     desc.color_writes = true;
     desc.stencil_pass = StencilPassOp::Keep;
   } else {
     desc.shader = batch.alpha_test_shader;
     desc.color_writes = false;
-    desc.stencil_pass = mode == kStencilAdd ? StencilPassOp::IncrementClamp : StencilPassOp::DecrementClamp;
+    desc.stencil_pass = mode == StencilMode::Add ? StencilPassOp::IncrementClamp : StencilPassOp::DecrementClamp;
   }
   const PipelineId pipeline = batch.backend->create_pipeline(desc);
   batch.pipelines.emplace(key, pipeline);
   return pipeline;
 }
 
-void set_stencil_state(SpriteBatch& batch, std::int32_t mode, std::int32_t ref) {
+void set_stencil_state(SpriteBatch& batch, StencilMode mode, std::int32_t ref) {
   flush_batch(batch);
   batch.stencil_mode = mode;
   batch.stencil_ref = ref;

@@ -35,9 +35,7 @@ inline constexpr std::size_t kBatchIndexCount = kBatchMaxQuads * 6;
 
 // Stencil modes: draw where the stencil equals the reference, add the
 // stencil node's shape to the stencil, take it away again.
-inline constexpr std::int32_t kStencilDraw = 0;
-inline constexpr std::int32_t kStencilAdd = 1;
-inline constexpr std::int32_t kStencilRemove = 2;
+enum class StencilMode : std::uint8_t { Draw = 0, Add = 1, Remove = 2 };
 
 // The shader sources (GLSL 330 core).
 extern const std::string_view kSpriteVertexShader;
@@ -55,10 +53,10 @@ struct SpriteBatch {
   GpuTexture white_texture;
   // Texture of the queued vertices; 0 when there is none.
   GpuTexture current_texture;
-  std::int32_t stencil_mode = kStencilDraw;
+  StencilMode stencil_mode = StencilMode::Draw;
   std::int32_t stencil_ref = 0;
   // (stencil mode, reference) -> pipeline, made on first use, never emptied.
-  std::map<std::pair<std::int32_t, std::int32_t>, PipelineId> pipelines;
+  std::map<std::pair<StencilMode, std::int32_t>, PipelineId> pipelines;
   ShaderId plain_shader;
   ShaderId alpha_test_shader;
   // Column-major projection of logical units to the viewport.
@@ -92,10 +90,10 @@ void queue_quad(SpriteBatch& batch, GpuTexture texture, const QuadPoints& positi
 void flush_batch(SpriteBatch& batch);
 
 // The cached pipeline of (mode, ref), made on first use.
-PipelineId pipeline_for_stencil(SpriteBatch& batch, std::int32_t mode, std::int32_t ref);
+PipelineId pipeline_for_stencil(SpriteBatch& batch, StencilMode mode, std::int32_t ref);
 
 // Changing the stencil state affects the next flush, so this flushes first.
-void set_stencil_state(SpriteBatch& batch, std::int32_t mode, std::int32_t ref);
+void set_stencil_state(SpriteBatch& batch, StencilMode mode, std::int32_t ref);
 
 // Drops every reference the batch holds to a texture about to be deleted.
 void forget_texture(SpriteBatch& batch, GpuTexture texture);

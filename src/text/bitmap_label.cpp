@@ -16,16 +16,17 @@ namespace {
 constexpr std::uint32_t kLineFeed = 0x0A;
 
 // Moves the placements of each row right so that its last glyph's right edge
-// lands in the middle (alignment 1) or at the label's right edge.
-void align_rows(std::vector<GlyphPlacement>& placements, const std::vector<std::size_t>& row_starts,
-                float label_width, std::uint8_t alignment) {
+// lands in the middle (Center) or at the label's right edge.
+void align_rows(std::vector<GlyphPlacement>& placements, const std::vector<std::size_t>& row_starts, float label_width,
+                TextAlignment alignment) {
   for (std::size_t row = 0; row < row_starts.size(); ++row) {
     const std::size_t first = row_starts[row];
     const std::size_t end = row + 1 < row_starts.size() ? row_starts[row + 1] : placements.size();
     if (first == end) continue;
     const GlyphPlacement& last = placements[end - 1];
     const float right_edge = last.position.x + last.rect.width / 4.0f;
-    const float shift = alignment == 1 ? (label_width - right_edge) / 2.0f : label_width - right_edge;
+    const float shift =
+        alignment == TextAlignment::Center ? (label_width - right_edge) / 2.0f : label_width - right_edge;
     for (std::size_t i = first; i < end; ++i) placements[i].position.x += shift;
   }
 }
@@ -84,7 +85,7 @@ void set_bitmap_label_text(NodeArena& arena, NodeHandle label, std::string_view 
 
 }  // namespace
 
-BitmapTextLayout layout_bitmap_text(const BitmapFont& font, std::string_view text, std::uint8_t alignment) {
+BitmapTextLayout layout_bitmap_text(const BitmapFont& font, std::string_view text, TextAlignment alignment) {
   const float line_height = font.line_height;
   const auto line_feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   BitmapTextLayout layout;
@@ -122,12 +123,12 @@ BitmapTextLayout layout_bitmap_text(const BitmapFont& font, std::string_view tex
   }
   const float rows = static_cast<float>(line_feeds + 1);
   layout.size = Size2{widest / 2.0f, rows * line_height / 2.0f};
-  if (alignment != 0) align_rows(layout.placements, row_starts, layout.size.width, alignment);
+  if (alignment != TextAlignment::Left) align_rows(layout.placements, row_starts, layout.size.width, alignment);
   return layout;
 }
 
-NodeHandle make_bitmap_label(NodeArena& arena, AssetStore& store, std::string_view text,
-                             std::string_view font_name, std::uint8_t alignment) {
+NodeHandle make_bitmap_label(NodeArena& arena, AssetStore& store, std::string_view text, std::string_view font_name,
+                             TextAlignment alignment) {
   Node node;
   node.cascade_color = true;
   node.cascade_opacity = true;

@@ -34,15 +34,15 @@ struct BitmapTextLayout {
 
 // Lays the text out in the font (the first row highest, kerning also across
 // line feeds, characters without a glyph skipped without advancing). Rows
-// are shifted right to be centred (alignment 1) or to end at the right edge
-// (any other non-zero value).
-BitmapTextLayout layout_bitmap_text(const BitmapFont& font, std::string_view text, std::uint8_t alignment);
+// are shifted right to be centred (Center) or to end at the right edge (Right
+// or any other value but Left).
+BitmapTextLayout layout_bitmap_text(const BitmapFont& font, std::string_view text, TextAlignment alignment);
 
 // A new unattached label of the font file (read through the store's font
 // cache) showing the text: anchor (0.5, 0.5), colour and opacity cascading.
 // Without the font an Empty node that shows nothing and takes no text.
-NodeHandle make_bitmap_label(NodeArena& arena, AssetStore& store, std::string_view text,
-                             std::string_view font_name, std::uint8_t alignment);
+NodeHandle make_bitmap_label(NodeArena& arena, AssetStore& store, std::string_view text, std::string_view font_name,
+                             TextAlignment alignment);
 
 // Sets the text of a BitmapLabel (its glyph children are hidden, then the
 // placed ones re-shown and updated, missing ones made) or of a CharMapLabel

@@ -55,8 +55,7 @@ std::optional<FontLineMetrics> BuiltinFont::horizontal_line_metrics(float pixel_
   const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face_, FT_SFNT_HHEA));
   if (hhea == nullptr) return std::nullopt;
   const float scale = pixel_size / static_cast<float>(units_per_em_);
-  return FontLineMetrics{static_cast<float>(hhea->Ascender) * scale,
-                         static_cast<float>(hhea->Descender) * scale,
+  return FontLineMetrics{static_cast<float>(hhea->Ascender) * scale, static_cast<float>(hhea->Descender) * scale,
                          static_cast<float>(hhea->Line_Gap) * scale};
 }
 
@@ -70,8 +69,7 @@ bool BuiltinFont::load(std::uint32_t glyph, float pixel_size) const {
     }
     current_size_ = pixel_size;
   }
-  return FT_Load_Glyph(face_, glyph, glyph_load_flags) == 0 &&
-         face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
+  return FT_Load_Glyph(face_, glyph, glyph_load_flags) == 0 && face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
 }
 
 GlyphMetrics BuiltinFont::glyph_metrics(std::uint32_t glyph, float pixel_size) const {
@@ -102,9 +100,9 @@ GlyphBitmap BuiltinFont::rasterize(std::uint32_t glyph, float pixel_size) const 
   const int levels = bitmap.num_grays;
   for (unsigned row = 0; row < bitmap.rows; ++row) {
     // A negative pitch means the rows are stored from the bottom.
-    const unsigned char* src =
-        bitmap.pitch >= 0 ? bitmap.buffer + std::ptrdiff_t{bitmap.pitch} * row
-                          : bitmap.buffer + std::ptrdiff_t{-bitmap.pitch} * (bitmap.rows - 1 - row);
+    const unsigned char* src = bitmap.pitch >= 0
+                                   ? bitmap.buffer + std::ptrdiff_t{bitmap.pitch} * row
+                                   : bitmap.buffer + std::ptrdiff_t{-bitmap.pitch} * (bitmap.rows - 1 - row);
     std::uint8_t* dst = out.coverage.data() + std::size_t{bitmap.width} * row;
     if (levels == 256) {
       std::memcpy(dst, src, bitmap.width);
@@ -150,8 +148,7 @@ const BuiltinFonts* parse_builtin_fonts() {
   for (std::size_t i = 0; i < builtin_font_count; ++i) {
     const std::span<const std::uint8_t> bytes = builtin_font_file(i);
     FT_Face face = nullptr;
-    FT_Error error = FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()),
-                                        0, &face);
+    FT_Error error = FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face);
     if (error == 0 && face->units_per_EM == 0) error = FT_Err_Invalid_Table;
     if (error != 0) fatal_error("police fournie: " + freetype_error_text(error));
     fonts->fonts[i] = BuiltinFont(face);
@@ -236,8 +233,7 @@ std::string encode(std::u32string_view text) {
 
 }  // namespace
 
-float text_width(std::string_view text, const BuiltinFont& primary, const BuiltinFont& fallback,
-                 float pixel_size) {
+float text_width(std::string_view text, const BuiltinFont& primary, const BuiltinFont& fallback, float pixel_size) {
   return measure(FontPair{primary, fallback, pixel_size}, decode(text));
 }
 
@@ -288,8 +284,7 @@ void wrap_paragraph(const FontPair& fonts, std::u32string_view paragraph, float 
   emit();
 }
 
-std::vector<std::u32string> wrap_lines(const FontPair& fonts, std::u32string_view text,
-                                       float wrap_width) {
+std::vector<std::u32string> wrap_lines(const FontPair& fonts, std::u32string_view text, float wrap_width) {
   std::vector<std::u32string> lines;
   std::size_t start = 0;
   while (true) {
@@ -305,8 +300,7 @@ std::vector<std::u32string> wrap_lines(const FontPair& fonts, std::u32string_vie
 }  // namespace
 
 std::vector<std::string> wrap_truetype_text(std::string_view text, const BuiltinFont& primary,
-                                            const BuiltinFont& fallback, float pixel_size,
-                                            float wrap_width) {
+                                            const BuiltinFont& fallback, float pixel_size, float wrap_width) {
   const std::vector<std::u32string> lines =
       wrap_lines(FontPair{primary, fallback, pixel_size}, decode(text), wrap_width);
   std::vector<std::string> out;
@@ -341,8 +335,8 @@ std::int32_t round_i32(float v) {
 
 LabelPicture render_truetype_picture(std::string_view text, const TextStyle& style) {
   const BuiltinFonts& builtin = load_builtin_fonts();
-  const FontPair fonts{builtin.fonts[primary_font_index(style.font_name)],
-                       builtin.fonts[fallback_font_index()], 2.0f * style.size};
+  const FontPair fonts{builtin.fonts[primary_font_index(style.font_name)], builtin.fonts[fallback_font_index()],
+                       2.0f * style.size};
   const float pixel_size = fonts.pixel_size;
   const float wrap_width = 2.0f * style.width;
 
@@ -362,19 +356,18 @@ LabelPicture render_truetype_picture(std::string_view text, const TextStyle& sty
 
   LabelPicture picture;
   const float block = std::fmax(static_cast<float>(lines.size()) * line_height, 1.0f);
-  picture.width = saturate_u32(style.width > 0.0f ? std::ceil(wrap_width)
-                                                  : std::fmax(std::ceil(widest), 1.0f));
+  picture.width = saturate_u32(style.width > 0.0f ? std::ceil(wrap_width) : std::fmax(std::ceil(widest), 1.0f));
   picture.height = saturate_u32(style.height > 0.0f ? std::ceil(2.0f * style.height) : block);
   const std::uint64_t area = std::uint64_t{picture.width} * picture.height;
-  if (picture.width == 0 || picture.height == 0 || picture.width > max_label_side ||
-      picture.height > max_label_side || area > max_label_pixels) {
+  if (picture.width == 0 || picture.height == 0 || picture.width > max_label_side || picture.height > max_label_side ||
+      area > max_label_pixels) {
     return picture;
   }
 
   const float spare_height = static_cast<float>(picture.height) - block;
-  const float v_offset = style.v_align == 2   ? spare_height
-                         : style.v_align == 1 ? spare_height / 2.0f
-                                              : 0.0f;
+  const float v_offset = style.v_align == VerticalAlignment::Bottom   ? spare_height
+                         : style.v_align == VerticalAlignment::Middle ? spare_height / 2.0f
+                                                                      : 0.0f;
   std::vector<std::uint8_t> coverage(area, 0);
   const auto picture_w = static_cast<std::int64_t>(picture.width);
   const auto picture_h = static_cast<std::int64_t>(picture.height);
@@ -382,31 +375,28 @@ LabelPicture render_truetype_picture(std::string_view text, const TextStyle& sty
   if (pixel_size > 0.0f) {
     for (std::size_t k = 0; k < lines.size(); ++k) {
       const float spare_width = static_cast<float>(picture.width) - widths[k];
-      float pen = style.h_align == 2   ? spare_width
-                  : style.h_align == 1 ? spare_width / 2.0f
-                                       : 0.0f;
+      float pen = style.h_align == TextAlignment::Right    ? spare_width
+                  : style.h_align == TextAlignment::Center ? spare_width / 2.0f
+                                                           : 0.0f;
       const float baseline = static_cast<float>(k) * line_height + ascent + v_offset;
       for (char32_t c : lines[k]) {
         const GlyphChoice choice = choose_glyph(fonts, c);
         const GlyphMetrics m = choice.font->glyph_metrics(choice.glyph, pixel_size);
         const std::int64_t left = round_i32(pen + static_cast<float>(m.xmin));
-        const std::int64_t top = round_i32(
-            baseline - (static_cast<float>(m.ymin) + static_cast<float>(m.height)));
+        const std::int64_t top = round_i32(baseline - (static_cast<float>(m.ymin) + static_cast<float>(m.height)));
         pen += choice.font->advance_width(choice.glyph, pixel_size);
         // Glyphs wholly outside the picture are not rasterized.
-        if (m.width == 0 || m.height == 0 || left >= picture_w || top >= picture_h ||
-            left + m.width <= 0 || top + m.height <= 0) {
+        if (m.width == 0 || m.height == 0 || left >= picture_w || top >= picture_h || left + m.width <= 0 ||
+            top + m.height <= 0) {
           continue;
         }
         const GlyphBitmap bitmap = choice.font->rasterize(choice.glyph, pixel_size);
         const std::int64_t bw = bitmap.metrics.width;
         const std::int64_t bh = bitmap.metrics.height;
-        for (std::int64_t row = std::max<std::int64_t>(0, -top);
-             row < bh && top + row < picture_h; ++row) {
+        for (std::int64_t row = std::max<std::int64_t>(0, -top); row < bh && top + row < picture_h; ++row) {
           const std::uint8_t* src = bitmap.coverage.data() + row * bw;
           std::uint8_t* dst = coverage.data() + (top + row) * picture_w;
-          for (std::int64_t col = std::max<std::int64_t>(0, -left);
-               col < bw && left + col < picture_w; ++col) {
+          for (std::int64_t col = std::max<std::int64_t>(0, -left); col < bw && left + col < picture_w; ++col) {
             std::uint8_t& d = dst[left + col];
             d = std::max(d, src[col]);
           }
@@ -425,8 +415,7 @@ LabelPicture render_truetype_picture(std::string_view text, const TextStyle& sty
 // ---------------------------------------------------------------------------
 // Label nodes
 
-void layout_truetype_label(NodeArena& arena, NodeHandle node, std::string_view text,
-                           const TextStyle& style) {
+void layout_truetype_label(NodeArena& arena, NodeHandle node, std::string_view text, const TextStyle& style) {
   {
     const Node* n = arena.resolve(node);
     if (n == nullptr || node_kind(n->node_content) != NodeKind::Sprite) return;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "node/node_arena.hpp"
+#include "node/node_content.hpp"
 #include "node/node_handle.hpp"
 
 struct FT_FaceRec_;
@@ -32,6 +33,8 @@ std::span<const std::uint8_t> builtin_font_file(std::size_t index);
 // back to Noto Sans TC instead of Noto Sans JP.
 extern thread_local bool zh_tw_fallback_font;
 
+enum class VerticalAlignment : std::uint8_t { Top = 0, Middle = 1, Bottom = 2 };
+
 struct TextStyle {
   // "monospace" in any letter case selects Droid Sans Mono, anything else Roboto.
   std::string font_name;
@@ -41,10 +44,10 @@ struct TextStyle {
   float height = 0.0f;
   // Font size in logical units; the picture is made at twice this.
   float size = 0.0f;
-  // 0 left, 1 centre, 2 right; other values act as 0.
-  std::uint8_t h_align = 0;
-  // 0 top, 1 middle, 2 bottom; other values act as 0.
-  std::uint8_t v_align = 0;
+  // Other values act as Left.
+  TextAlignment h_align = TextAlignment::Left;
+  // Other values act as Top.
+  VerticalAlignment v_align = VerticalAlignment::Top;
 };
 
 struct FontLineMetrics {
@@ -117,15 +120,13 @@ std::size_t fallback_font_index();
 // Sum of the unrounded advances of the text's characters at the pixel size,
 // each from the primary font when it maps the character, else from the
 // fallback when that maps it, else the primary font's glyph 0. No kerning.
-float text_width(std::string_view text, const BuiltinFont& primary, const BuiltinFont& fallback,
-                 float pixel_size);
+float text_width(std::string_view text, const BuiltinFont& primary, const BuiltinFont& fallback, float pixel_size);
 
 // Lines of the text: split at line feeds, each paragraph wider than
 // wrap_width (pixels, when above 0) wrapped greedily at spaces and, for words
 // too wide on their own, between characters.
 std::vector<std::string> wrap_truetype_text(std::string_view text, const BuiltinFont& primary,
-                                            const BuiltinFont& fallback, float pixel_size,
-                                            float wrap_width);
+                                            const BuiltinFont& fallback, float pixel_size, float wrap_width);
 
 // Pictures wider or higher than this, or larger than max_label_pixels in
 // all, are not made: the label then shows nothing.
@@ -147,8 +148,7 @@ LabelPicture render_truetype_picture(std::string_view text, const TextStyle& sty
 // Lays the text out and gives a live Sprite node its new picture (content
 // size half the picture's); any other node or a stale handle is left
 // untouched. A picture too large to make leaves the node showing nothing.
-void layout_truetype_label(NodeArena& arena, NodeHandle node, std::string_view text,
-                           const TextStyle& style);
+void layout_truetype_label(NodeArena& arena, NodeHandle node, std::string_view text, const TextStyle& style);
 
 // A new unattached Sprite node (default node fields) showing the text.
 NodeHandle make_truetype_label(NodeArena& arena, std::string_view text, const TextStyle& style);

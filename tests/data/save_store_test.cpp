@@ -134,32 +134,37 @@ TEST(SaveNumbers, IntegerConversionTable) {
   struct Case {
     double in;
     std::int32_t out;
-  } cases[] = {{1.9, 1}, {-1.5, -1}, {-2, -2}, {3e10, 2147483647}, {-3e10, -2147483647 - 1},
-               {std::numeric_limits<double>::quiet_NaN(), 0}, {std::numeric_limits<double>::infinity(), 2147483647}};
+  } cases[] = {{1.9, 1},
+               {-1.5, -1},
+               {-2, -2},
+               {3e10, 2147483647},
+               {-3e10, -2147483647 - 1},
+               {std::numeric_limits<double>::quiet_NaN(), 0},
+               {std::numeric_limits<double>::infinity(), 2147483647}};
   for (const Case& c : cases) EXPECT_EQ(save_number_to_i32(c.in), c.out) << c.in;
 }
 
 TEST_F(SaveStoreTest, SelectedSkinMigration) {
   SaveStore s = load_save_store(path);
   s.values["skin_selected"] = SaveValue::of_number(0);
-  EXPECT_EQ(selected_skin(s), 2);
+  EXPECT_EQ(selected_skin(s), Skin::FireworkShow);
   EXPECT_EQ(s.values.at("game_version").number, 12);
   fs::remove(path);
 
   s.values["skin_selected"] = SaveValue::of_number(1.9);
-  EXPECT_EQ(selected_skin(s), 1);
+  EXPECT_EQ(selected_skin(s), Skin::LastSummer);
   EXPECT_FALSE(fs::exists(path));
   s.values["skin_selected"] = SaveValue::of_string("2");
-  EXPECT_EQ(selected_skin(s), 2);
+  EXPECT_EQ(selected_skin(s), Skin::FireworkShow);
 
   for (double v : {-1.0, -1.5}) {
     s.values["game_version"] = SaveValue::of_number(v);
     s.values["skin_selected"] = SaveValue::of_number(0);
-    EXPECT_EQ(selected_skin(s), 2) << v;
+    EXPECT_EQ(selected_skin(s), Skin::FireworkShow) << v;
   }
   s.values["game_version"] = SaveValue::of_number(-2);
   s.values["skin_selected"] = SaveValue::of_number(0);
-  EXPECT_EQ(selected_skin(s), 0);
+  EXPECT_EQ(selected_skin(s), Skin::WayToSchool);
 }
 
 TEST_F(SaveStoreTest, Achievements) {

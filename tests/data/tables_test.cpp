@@ -25,11 +25,11 @@ TEST(GalleryTable, RecordsInFileOrder) {
       "<content><id>7</id><hint>h</hint></content></gallery>");
   ASSERT_EQ(t.size(), 3u);
   EXPECT_EQ(t[0].id, 7);
-  EXPECT_EQ(t[0].type, 2);
+  EXPECT_EQ(t[0].type, ContentType::Animation);
   EXPECT_EQ(t[0].title, "T");
   EXPECT_EQ(t[0].gplus_id, "CgkI");
   EXPECT_EQ(t[1].id, -1);
-  EXPECT_EQ(find_gallery_content(t, 7)->type, 2);  // the first record with the id
+  EXPECT_EQ(find_gallery_content(t, 7)->type, ContentType::Animation);  // the first record with the id
   EXPECT_FALSE(find_gallery_content(t, 8));
 }
 
@@ -37,8 +37,14 @@ TEST(GalleryTable, IntegerTextTable) {
   struct Case {
     const char* text;
     std::optional<std::int32_t> value;
-  } cases[] = {{"+7", 7}, {"-0", 0}, {"7a", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt},
-               {"- 7", std::nullopt}, {"2147483648", std::nullopt}, {"-2147483648", -2147483647 - 1},
+  } cases[] = {{"+7", 7},
+               {"-0", 0},
+               {"7a", std::nullopt},
+               {"", std::nullopt},
+               {"+", std::nullopt},
+               {"- 7", std::nullopt},
+               {"2147483648", std::nullopt},
+               {"-2147483648", -2147483647 - 1},
                {"2147483647", 2147483647}};
   for (const Case& c : cases) EXPECT_EQ(parse_decimal_i32(c.text), c.value) << c.text;
 }

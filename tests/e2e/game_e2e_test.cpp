@@ -11,9 +11,9 @@
 #include "game/scene_switch.hpp"
 #include "kit/game_package.hpp"
 #include "kit/image_writer.hpp"
-#include "kit/xwd_reader.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
+#include "kit/xwd_reader.hpp"
 #include "render/recording_backend.hpp"
 
 namespace q {
@@ -41,7 +41,7 @@ std::uint64_t state_hash(const Game& g) {
   mix(g.rng);
   mix(g.loader.armature_index);
   mix(g.loader.sound_index);
-  mix(static_cast<std::uint64_t>(g.scene_kind));
+  mix(scene_kind(g) ? static_cast<std::uint64_t>(*scene_kind(g)) + 1 : 0);
   for (const NodeSlot& slot : g.nodes.slots) {
     mix(slot.generation);
     if (!slot.node) continue;
@@ -62,11 +62,11 @@ TEST(GameE2E, StepsAreDeterministicFromAFixedSeed) {
       clock += 1.0 / 60.0;
       game->update();
       game->draw();
-      if (frame == 80) request_scene(*game, cut_request(SceneTarget{6, 0, 0}));
+      if (frame == 80) request_scene(*game, cut_request(SceneTarget{Scene::Interlude}));
     }
     EXPECT_FALSE(game->loader.active);
     EXPECT_EQ(game->loader.progress, 1.0f);
-    EXPECT_EQ(game->scene_kind, SceneKind::Play);  // the interlude led into a run
+    EXPECT_EQ(scene_kind(*game), Scene::Run);  // the interlude led into a run
     out = state_hash(*game);
   }
   EXPECT_EQ(hashes[0], hashes[1]);
@@ -92,7 +92,8 @@ TEST(GameE2E, TheBinaryRunsOnThePlaceholderPackage) {
   const auto shot = kit::take_root_screenshot();
   if (shot) {
     const Bytes png = kit::png_rgba(shot->width, shot->height, shot->rgba);
-    kit::write_text_file("game_first_frames.png", std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    kit::write_text_file("game_first_frames.png",
+                         std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
     const auto centre = shot->pixel(shot->width / 2, shot->height / 2);
     EXPECT_EQ(centre[0], 255);
     EXPECT_EQ(centre[1], 255);

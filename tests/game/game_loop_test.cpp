@@ -43,7 +43,7 @@ struct Harness {
 
 TEST(GameLoop, StartsOnTheTitle) {
   Harness h;
-  EXPECT_EQ(h.game->scene_kind, SceneKind::Title);
+  EXPECT_EQ(scene_kind(*h.game), Scene::Title);
   EXPECT_EQ(h.game->rng, 43u);
   EXPECT_TRUE(h.game->loader.active);
   ASSERT_TRUE(h.game->root);
@@ -81,23 +81,23 @@ TEST(GameLoop, StepCounting) {
 TEST(GameLoop, RequestsAndPendingSwitch) {
   Harness h;
   Game& g = *h.game;
-  request_scene(g, fade_request(SceneTarget{3, 0, 0}, 0.6f));
-  request_scene(g, fade_request(SceneTarget{4, 0, 0}, 0.5f));  // the later one wins
+  request_scene(g, fade_request(SceneTarget{Scene::Options}, 0.6f));
+  request_scene(g, fade_request(SceneTarget{Scene::Gallery}, 0.5f));  // the later one wins
   h.steps_after(5 * 0.0167);
   ASSERT_TRUE(g.pending_switch);
-  EXPECT_EQ(g.pending_switch->target.scene, 4);
+  EXPECT_EQ(g.pending_switch->target.scene, Scene::Gallery);
   const std::uint64_t blocked_steps = g.steps_run;
-  request_scene(g, cut_request(SceneTarget{3, 0, 0}));
+  request_scene(g, cut_request(SceneTarget{Scene::Options}));
   h.steps_after(0.1);
   EXPECT_EQ(g.steps_run, blocked_steps);  // a pending switch blocks every step
   g.draw();
   EXPECT_FALSE(g.pending_switch);
-  EXPECT_EQ(g.scene_kind, SceneKind::Gallery);
+  EXPECT_EQ(scene_kind(g), Scene::Gallery);
   ASSERT_TRUE(g.transition);
   EXPECT_EQ(g.transition->elapsed, 0.0f);
   // The waiting Cut is taken up by the first step after the switch.
   h.steps_after(0.017);
-  EXPECT_EQ(g.scene_kind, SceneKind::Options);
+  EXPECT_EQ(scene_kind(g), Scene::Options);
   // The 0.5 s transition ends in the 30th step after its switch.
   for (int i = 2; i < 30; ++i) {
     tick_game(g);
@@ -113,29 +113,29 @@ TEST(GameLoop, PausedStepsOnlyRunTransitionsAndRequests) {
   Harness h;
   Game& g = *h.game;
   const float progress = g.loader.progress;
-  g.paused = 1;
+  g.paused = true;
   g.transition = Transition{TransitionKind::Fade, 1.0f, 0, 0, 0, 0, 0.0f};
   tick_game(g);
   EXPECT_EQ(g.loader.progress, progress);
   EXPECT_EQ(g.transition->elapsed, 0.016666668f);
-  request_scene(g, cut_request(SceneTarget{3, 0, 0}));
+  request_scene(g, cut_request(SceneTarget{Scene::Options}));
   tick_game(g);
-  EXPECT_EQ(g.scene_kind, SceneKind::Options);
-  EXPECT_EQ(g.paused, 0);  // the switch resets the pause
+  EXPECT_EQ(scene_kind(g), Scene::Options);
+  EXPECT_FALSE(g.paused);  // the switch resets the pause
 }
 
 TEST(GameLoop, InterludeEndsInARunAfterTheDelay) {
   Harness h;
   Game& g = *h.game;
-  request_scene(g, cut_request(SceneTarget{6, 0, 0}));
+  request_scene(g, cut_request(SceneTarget{Scene::Interlude}));
   tick_game(g);
-  EXPECT_EQ(g.scene_kind, SceneKind::None);
+  EXPECT_EQ(scene_kind(g), std::nullopt);
   int steps = 0;
-  while (g.scene_kind != SceneKind::Play && steps < 200) {
+  while (scene_kind(g) != Scene::Run && steps < 200) {
     tick_game(g);
     ++steps;
   }
-  EXPECT_EQ(g.scene_kind, SceneKind::Play);
+  EXPECT_EQ(scene_kind(g), Scene::Run);
   EXPECT_GE(steps, 72);
   EXPECT_LE(steps, 74);
 }
@@ -143,16 +143,16 @@ TEST(GameLoop, InterludeEndsInARunAfterTheDelay) {
 TEST(GameLoop, TutorialRunAndTitleVariants) {
   Harness h;
   Game& g = *h.game;
-  switch_scene(g, SceneTarget{2, 1, 0});
-  ASSERT_EQ(g.scene_kind, SceneKind::Play);
+  switch_scene(g, SceneTarget{Scene::RunWithTutorial, true, 0});
+  ASSERT_EQ(scene_kind(g), Scene::Run);
   ASSERT_TRUE(play_scene(g).tutorial);
   EXPECT_TRUE(play_scene(g).tutorial->came_from_options);
-  switch_scene(g, SceneTarget{0, 0, 1});
+  switch_scene(g, title_target(TitleEntry::BackToMenu));
   EXPECT_TRUE(title_scene(g).came_from_menu);
-  switch_scene(g, SceneTarget{0, 0, 7});
-  EXPECT_EQ(g.scene_kind, SceneKind::Title);
-  switch_scene(g, SceneTarget{5, 0, 12345});
-  EXPECT_EQ(g.scene_kind, SceneKind::None);
+  switch_scene(g, SceneTarget{Scene::Title, false, 7});
+  EXPECT_EQ(scene_kind(g), Scene::Title);
+  switch_scene(g, SceneTarget{Scene::GalleryPage, false, 12345});
+  EXPECT_EQ(scene_kind(g), std::nullopt);
 }
 
 TEST(GameLoop, GalleryPageOfAnAnimationShowsOverARun) {
@@ -162,12 +162,12 @@ TEST(GameLoop, GalleryPageOfAnAnimationShowsOverARun) {
                     "<content><id>7</id><type>2</type><hint>demo_kiri</hint></content></gallery>");
   Harness h(std::move(package));
   Game& g = *h.game;
-  switch_scene(g, SceneTarget{5, 0, 3});
-  ASSERT_EQ(g.scene_kind, SceneKind::GalleryPage);
+  switch_scene(g, SceneTarget{Scene::GalleryPage, false, 3});
+  ASSERT_EQ(scene_kind(g), Scene::GalleryPage);
   EXPECT_EQ(gallery_page_scene(g).content_id, 3);
   g.loader.active = false;
-  switch_scene(g, SceneTarget{5, 0, 7});
-  ASSERT_EQ(g.scene_kind, SceneKind::Play);
+  switch_scene(g, SceneTarget{Scene::GalleryPage, false, 7});
+  ASSERT_EQ(scene_kind(g), Scene::Run);
   EXPECT_TRUE(g.loader.active);  // the run restarts the loader
   EXPECT_EQ(play_scene(g).demonstration, "demo_kiri");
   ASSERT_TRUE(play_scene(g).open_gallery_page);
@@ -253,7 +253,7 @@ std::array<Vec2, 4> last_quad(const RecordingBackend& b) {
 TEST(Transitions, ShutterClosesTowardsItsCentre) {
   Harness h;
   Game& g = *h.game;
-  request_scene(g, shutter_request(SceneTarget{3, 0, 0}, 0.5f, 0.5f, 0.0f, 1.0f, 0.0f));
+  request_scene(g, shutter_request(SceneTarget{Scene::Options}, 0.5f, 0.5f, 0.0f, 1.0f, 0.0f));
   tick_game(g);
   g.draw();  // the switch frame: g = 1, the old picture everywhere
   auto q = last_quad(*h.backend);
@@ -273,7 +273,7 @@ TEST(Transitions, ShutterClosesTowardsItsCentre) {
 TEST(Transitions, FadeDrawsTheFrozenNewPictureUnderTheOldOne) {
   Harness h;
   Game& g = *h.game;
-  request_scene(g, fade_request(SceneTarget{4, 0, 0}, 0.6f));
+  request_scene(g, fade_request(SceneTarget{Scene::Gallery}, 0.6f));
   tick_game(g);
   g.draw();
   ASSERT_TRUE(g.old_capture);

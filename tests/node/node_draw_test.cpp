@@ -132,9 +132,12 @@ TEST_F(DrawFixture, NestedClipsStencilWithRisingReferences) {
     bool color_writes;
   };
   const Expected expected[] = {
-      {10, StencilPassOp::IncrementClamp, 0, false}, {20, StencilPassOp::IncrementClamp, 1, false},
-      {30, StencilPassOp::Keep, 2, true},            {20, StencilPassOp::DecrementClamp, 2, false},
-      {10, StencilPassOp::DecrementClamp, 1, false}, {50, StencilPassOp::Keep, 0, true},
+      {10, StencilPassOp::IncrementClamp, 0, false},
+      {20, StencilPassOp::IncrementClamp, 1, false},
+      {30, StencilPassOp::Keep, 2, true},
+      {20, StencilPassOp::DecrementClamp, 2, false},
+      {10, StencilPassOp::DecrementClamp, 1, false},
+      {50, StencilPassOp::Keep, 0, true},
   };
   ASSERT_EQ(gpu->draws.size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -147,7 +150,7 @@ TEST_F(DrawFixture, NestedClipsStencilWithRisingReferences) {
   // The last quad (60) joined the unclipped one's draw.
   EXPECT_EQ(gpu->draws.back().vertices.size(), 8u);
   EXPECT_EQ(batch.clip_depth, 0);
-  EXPECT_EQ(batch.stencil_mode, kStencilDraw);
+  EXPECT_EQ(batch.stencil_mode, StencilMode::Draw);
   EXPECT_EQ(batch.stencil_ref, 0);
 }
 
@@ -263,10 +266,8 @@ TEST_F(DrawFixture, ProgressPartGrowsFromItsMidpoint) {
     QuadRect expected;
   };
   const Case cases[] = {
-      {{0, 0.5f}, {1, 0}, 30, {0, 0, 0.3f, 1}},
-      {{0.5f, 0.5f}, {1, 0}, 30, {0.35f, 0, 0.65f, 1}},
-      {{1, 0.5f}, {1, 0}, 30, {0.7f, 0, 1, 1}},
-      {{0, 0}, {1, 1}, 250, {0, 0, 1, 1}},
+      {{0, 0.5f}, {1, 0}, 30, {0, 0, 0.3f, 1}},     {{0.5f, 0.5f}, {1, 0}, 30, {0.35f, 0, 0.65f, 1}},
+      {{1, 0.5f}, {1, 0}, 30, {0.7f, 0, 1, 1}},     {{0, 0}, {1, 1}, 250, {0, 0, 1, 1}},
       {{0.5f, 0}, {1, 1}, -10, {0.5f, 0, 0.5f, 0}},
   };
   for (const Case& c : cases) {

@@ -24,10 +24,8 @@ TEST(Letterbox, FitsTheLogicalScreenCentred) {
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
-      {1920, 1080, {0, 0, 1920, 1079}},
-      {2560, 1080, {319, 0, 1920, 1080}},
-      {1280, 1000, {0, 140, 1280, 720}},
-      {0, 0, {0, 0, 0, 0}},
+      {1920, 1080, {0, 0, 1920, 1079}},  {2560, 1080, {319, 0, 1920, 1080}},
+      {1280, 1000, {0, 140, 1280, 720}}, {0, 0, {0, 0, 0, 0}},
       {nan, 640, {0, 0, 1137, 640}},  // one quotient not a number: the other one counts
   };
   for (const Case& c : cases) {
@@ -51,16 +49,14 @@ struct FrameFixture : ::testing::Test {
     gpu->log.clear();
   }
 
-  void quad() {
-    queue_quad(batch, GpuTexture{}, {Vec2{0, 0}, Vec2{1, 0}, Vec2{0, 1}, Vec2{1, 1}}, {}, {});
-  }
+  void quad() { queue_quad(batch, GpuTexture{}, {Vec2{0, 0}, Vec2{1, 0}, Vec2{0, 1}, Vec2{1, 1}}, {}, {}); }
 
   RecordingBackend* gpu = nullptr;
   SpriteBatch batch;
 };
 
 TEST_F(FrameFixture, BeginFrameClearsThenSetsTheViewportAndResets) {
-  batch.stencil_mode = 2;
+  batch.stencil_mode = StencilMode::Remove;
   batch.stencil_ref = 3;
   batch.clip_depth = 3;
   batch.current_texture = batch.white_texture;
@@ -73,13 +69,13 @@ TEST_F(FrameFixture, BeginFrameClearsThenSetsTheViewportAndResets) {
   EXPECT_EQ(gpu->viewports.back(), viewport);
   EXPECT_EQ(gpu->scissors.back(), viewport);
   EXPECT_EQ(batch.viewport, viewport);
-  EXPECT_EQ(batch.stencil_mode, 0);
+  EXPECT_EQ(batch.stencil_mode, StencilMode::Draw);
   EXPECT_EQ(batch.stencil_ref, 0);
   EXPECT_EQ(batch.clip_depth, 0);
   EXPECT_FALSE(batch.current_texture);
   EXPECT_EQ(batch.logical_width, kLogicalWidth);
-  EXPECT_EQ(batch.mvp, (std::array<float, 16>{2.0f / kLogicalWidth, 0, 0, 0, 0, 2.0f / 320.0f, 0, 0, 0, 0, 1, 0,
-                                               -1, -1, 0, 1}));
+  EXPECT_EQ(batch.mvp,
+            (std::array<float, 16>{2.0f / kLogicalWidth, 0, 0, 0, 0, 2.0f / 320.0f, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1}));
 
   quad();
   gpu->log.clear();

@@ -151,36 +151,36 @@ TEST_F(BatchFixture, TextureChangeFlushes) {
 
 TEST_F(BatchFixture, PipelinesAreMadeOncePerStencilState) {
   struct Case {
-    std::int32_t mode;
+    StencilMode mode;
     std::int32_t ref;
     ShaderId shader;
     bool color_writes;
     StencilPassOp pass;
   };
   const Case cases[] = {
-      {0, 0, batch.plain_shader, true, StencilPassOp::Keep},
-      {0, 2, batch.plain_shader, true, StencilPassOp::Keep},
-      {1, 0, batch.alpha_test_shader, false, StencilPassOp::IncrementClamp},
-      {2, 1, batch.alpha_test_shader, false, StencilPassOp::DecrementClamp},
-      {7, 3, batch.alpha_test_shader, false, StencilPassOp::DecrementClamp},
+      {StencilMode::Draw, 0, batch.plain_shader, true, StencilPassOp::Keep},
+      {StencilMode::Draw, 2, batch.plain_shader, true, StencilPassOp::Keep},
+      {StencilMode::Add, 0, batch.alpha_test_shader, false, StencilPassOp::IncrementClamp},
+      {StencilMode::Remove, 1, batch.alpha_test_shader, false, StencilPassOp::DecrementClamp},
+      {static_cast<StencilMode>(7), 3, batch.alpha_test_shader, false, StencilPassOp::DecrementClamp},
   };
   for (const Case& c : cases) {
     const PipelineId first = pipeline_for_stencil(batch, c.mode, c.ref);
     EXPECT_EQ(pipeline_for_stencil(batch, c.mode, c.ref), first);
     const PipelineDesc& desc = gpu->pipelines.at(first.id - 1);
-    EXPECT_EQ(desc.shader, c.shader) << c.mode;
-    EXPECT_EQ(desc.color_writes, c.color_writes) << c.mode;
-    EXPECT_EQ(desc.stencil_pass, c.pass) << c.mode;
-    EXPECT_EQ(desc.stencil_ref, c.ref) << c.mode;
+    EXPECT_EQ(desc.shader, c.shader) << static_cast<int>(c.mode);
+    EXPECT_EQ(desc.color_writes, c.color_writes) << static_cast<int>(c.mode);
+    EXPECT_EQ(desc.stencil_pass, c.pass) << static_cast<int>(c.mode);
+    EXPECT_EQ(desc.stencil_ref, c.ref) << static_cast<int>(c.mode);
   }
   EXPECT_EQ(gpu->pipelines.size(), std::size(cases));
 }
 
 TEST_F(BatchFixture, StencilChangeFlushesWithTheOldState) {
   quad(GpuTexture{});
-  set_stencil_state(batch, kStencilAdd, 0);
+  set_stencil_state(batch, StencilMode::Add, 0);
   quad(GpuTexture{});
-  set_stencil_state(batch, kStencilDraw, 1);
+  set_stencil_state(batch, StencilMode::Draw, 1);
   quad(GpuTexture{});
   flush_batch(batch);
   ASSERT_EQ(gpu->draws.size(), 3u);

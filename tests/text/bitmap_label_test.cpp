@@ -44,7 +44,7 @@ struct GlyphExpect {
 struct BitmapLabelTest : ::testing::Test {
   BitmapLabelTest() : scene(test_package()) {}
 
-  NodeHandle label(std::string_view text, std::uint8_t alignment = 0) {
+  NodeHandle label(std::string_view text, TextAlignment alignment = TextAlignment::Left) {
     return make_bitmap_label(scene.arena, scene.store, text, "fonts/test.fnt", alignment);
   }
 
@@ -123,18 +123,18 @@ TEST_F(BitmapLabelTest, LaysRowsOutFromTheTopWithKerningAndAlignment) {
   // C on the lower row: (2 + 0 + 6) / 2 = 4. Widest pen 19, so the label is
   // 9.5 wide; two rows of 20 make it 20 high.
   struct Case {
-    std::uint8_t alignment;
+    TextAlignment alignment;
     float a_x, b_x, c_x;
   };
   const Case cases[] = {
-      {0, 3.0f, 7.0f, 4.0f},
+      {TextAlignment::Left, 3.0f, 7.0f, 4.0f},
       // Row AB ends at 7 + 8 / 4 = 9, row C at 4 + 12 / 4 = 7.
-      {1, 3.25f, 7.25f, 5.25f},
-      {2, 3.5f, 7.5f, 6.5f},
-      {9, 3.5f, 7.5f, 6.5f},
+      {TextAlignment::Center, 3.25f, 7.25f, 5.25f},
+      {TextAlignment::Right, 3.5f, 7.5f, 6.5f},
+      {static_cast<TextAlignment>(9), 3.5f, 7.5f, 6.5f},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("alignment " + std::to_string(c.alignment));
+    SCOPED_TRACE("alignment " + std::to_string(static_cast<int>(c.alignment)));
     const NodeHandle handle = label("AB\nC", c.alignment);
     EXPECT_EQ(node(handle).content_size, (Size2{9.5f, 20.0f}));
     expect_glyphs(handle, {{0, {c.a_x, 15.5f}, {0, 0, 10, 14}},
@@ -159,7 +159,9 @@ TEST_F(BitmapLabelTest, KerningJoinsTheLastGlyphOfARowToTheFirstOfTheNext) {
 
 TEST_F(BitmapLabelTest, MissingGlyphKeepsItsIndexButNotItsPlace) {
   // "?" and U+00E9 have no glyph: B keeps the kerning to A and sits right after it.
-  const NodeHandle handle = label("A?\xC3\xA9" "B");
+  const NodeHandle handle = label(
+      "A?\xC3\xA9"
+      "B");
   expect_glyphs(handle, {{0, {3, 5.5f}, {0, 0, 10, 14}}, {3, {7, 5.5f}, {10, 0, 8, 16}}});
   EXPECT_EQ(node(handle).content_size, (Size2{9.5f, 10.0f}));
 }
@@ -238,7 +240,7 @@ TEST_F(BitmapLabelTest, GlyphsDrawFromThePageInsideTheLabel) {
 }
 
 TEST_F(BitmapLabelTest, WithoutItsFontALabelIsAnEmptyNodeThatTakesNoText) {
-  const NodeHandle handle = make_bitmap_label(scene.arena, scene.store, "AB", "missing.fnt", 1);
+  const NodeHandle handle = make_bitmap_label(scene.arena, scene.store, "AB", "missing.fnt", TextAlignment::Center);
   const Node& n = node(handle);
   EXPECT_EQ(node_kind(n.node_content), NodeKind::Empty);
   EXPECT_EQ(n.content_size, (Size2{0, 0}));
@@ -269,7 +271,7 @@ TEST_F(BitmapLabelTest, SetTextLeavesStaleHandlesAndOtherKindsAlone) {
 TEST_F(BitmapLabelTest, GameFontsOfTheTextPackageKernAndLayOut) {
   for (std::string_view name : kit::kGameBitmapFonts) {
     SCOPED_TRACE(std::string(name));
-    const NodeHandle handle = make_bitmap_label(scene.arena, scene.store, "AV A", name, 0);
+    const NodeHandle handle = make_bitmap_label(scene.arena, scene.store, "AV A", name, TextAlignment::Left);
     ASSERT_EQ(node_kind(node(handle).node_content), NodeKind::BitmapLabel);
     // A at (1 + 7) / 2; V kerned -3: (1 + 16 + 7 - 3) / 2; the space has a
     // glyph without picture; the last A after pen 16 + 13 + 8.
@@ -280,8 +282,7 @@ TEST_F(BitmapLabelTest, GameFontsOfTheTextPackageKernAndLayOut) {
     EXPECT_FLOAT_EQ(node(children[3]).position.x, (1 + 37 + 7) / 2.0f);
     EXPECT_EQ(node(handle).content_size, (Size2{26.5f, 12.0f}));
     const auto& sprite = std::get<SpriteContent>(node(children[0]).node_content);
-    EXPECT_EQ(**texture_source_name(sprite.texture_source),
-              std::string(name.substr(0, name.size() - 4)) + "_0.png");
+    EXPECT_EQ(**texture_source_name(sprite.texture_source), std::string(name.substr(0, name.size() - 4)) + "_0.png");
     EXPECT_EQ(scene.draw_quads(handle).size(), 4u);
   }
 }

@@ -43,7 +43,9 @@ constexpr PixelRect kViewport{16, 16, 224, 128};
 constexpr float kLogicalWidth = 112.0f;
 constexpr float kLogicalHeight = 64.0f;
 
-const kit::GlTestWindow& gl_window() { return kit::gl_test_window(kWindowWidth, kWindowHeight); }
+const kit::GlTestWindow& gl_window() {
+  return kit::gl_test_window(kWindowWidth, kWindowHeight);
+}
 
 // Sets the fallback flag for one test and restores it.
 class FallbackScope {
@@ -201,7 +203,7 @@ class LabelPixelsTest : public ::testing::Test {
 TEST_F(LabelPixelsTest, BitmapLabelGlyphsAreCutFromThePageAndLandWhereTheLayoutPutsThem) {
   // Two rows, centred; "A" "V" kern by -3 page pixels, so the first row is
   // 29 pixels wide and "L" is centred under it.
-  const NodeHandle label = make_bitmap_label(arena, store, "AV\nL", "arialblack32.fnt", 1);
+  const NodeHandle label = make_bitmap_label(arena, store, "AV\nL", "arialblack32.fnt", TextAlignment::Center);
   ASSERT_EQ(node(label).content_size, (Size2{14.5f, 24.0f}));
   node(label).position = Vec2{56.0f, 32.0f};
   set_color(arena, label, Color3{255, 128, 0});  // cascades to the glyphs
@@ -258,7 +260,8 @@ TEST_F(LabelPixelsTest, CharMapLabelShowsTheCellOfEachCharacterInTurn) {
 }
 
 TEST_F(LabelPixelsTest, WhiteTrueTypeLabelDrawsPremultipliedWhiteInsideItsRectangle) {
-  const NodeHandle label = make_truetype_label(arena, "Hello, World", TextStyle{"Arial", 0, 0, 14, 0, 0});
+  const NodeHandle label = make_truetype_label(
+      arena, "Hello, World", TextStyle{"Arial", 0, 0, 14, TextAlignment::Left, VerticalAlignment::Top});
   place_bottom_left(label, Vec2{10.0f, 20.0f});
   const auto [x0, y0, x1, y1] = content_box(label);
   ASSERT_GT(x1 - x0, 40.0f);
@@ -307,7 +310,8 @@ TEST_F(LabelPixelsTest, JapaneseTrueTypeLabelDrawsEachGlyphFromTheFallbackFont) 
     ASSERT_FALSE(roboto.glyph_index(c)) << static_cast<std::uint32_t>(c);
     ASSERT_TRUE(jp.glyph_index(c)) << static_cast<std::uint32_t>(c);
   }
-  const NodeHandle label = make_truetype_label(arena, "あカ日", TextStyle{"Arial", 0, 0, 14, 0, 0});
+  const NodeHandle label =
+      make_truetype_label(arena, "あカ日", TextStyle{"Arial", 0, 0, 14, TextAlignment::Left, VerticalAlignment::Top});
   place_bottom_left(label, Vec2{10.0f, 20.0f});
   const auto [x0, y0, x1, y1] = content_box(label);
   const PixelBox rect = pixels_of(x0, y0, x1, y1);

@@ -10,7 +10,9 @@
 namespace q {
 namespace {
 
-const BuiltinFont& font(std::size_t index) { return load_builtin_fonts().fonts[index]; }
+const BuiltinFont& font(std::size_t index) {
+  return load_builtin_fonts().fonts[index];
+}
 
 // Sets the fallback flag for one test and restores it.
 class FallbackScope {
@@ -22,8 +24,8 @@ class FallbackScope {
   bool saved_;
 };
 
-TextStyle style(std::string name, float width, float height, float size, std::uint8_t h = 0,
-                std::uint8_t v = 0) {
+TextStyle style(std::string name, float width, float height, float size, TextAlignment h = TextAlignment::Left,
+                VerticalAlignment v = VerticalAlignment::Top) {
   return TextStyle{std::move(name), width, height, size, h, v};
 }
 
@@ -46,8 +48,7 @@ bool is_shifted(const LabelPicture& base, const LabelPicture& moved, int dx, int
     for (std::uint32_t x = 0; x < moved.width; ++x) {
       const int bx = static_cast<int>(x) - dx;
       const int by = static_cast<int>(y) - dy;
-      const bool inside = bx >= 0 && by >= 0 && bx < static_cast<int>(base.width) &&
-                          by < static_cast<int>(base.height);
+      const bool inside = bx >= 0 && by >= 0 && bx < static_cast<int>(base.width) && by < static_cast<int>(base.height);
       if (at(moved, x, y) != (inside ? at(base, bx, by) : 0)) return false;
     }
   }
@@ -84,7 +85,8 @@ TEST(BuiltinFonts, KeepTheirUnitsPerEmAndLineMetrics) {
     EXPECT_EQ(m->ascent, c.ascent);
     EXPECT_EQ(m->descent, c.descent);
     EXPECT_EQ(m->line_gap, c.line_gap);
-    for (char32_t ch = 0x21; ch < 0x7F; ++ch) EXPECT_TRUE(f.glyph_index(ch).has_value()) << static_cast<std::uint32_t>(ch);
+    for (char32_t ch = 0x21; ch < 0x7F; ++ch)
+      EXPECT_TRUE(f.glyph_index(ch).has_value()) << static_cast<std::uint32_t>(ch);
   }
   EXPECT_EQ(builtin_font_file(font_roboto).size(), 305608u);
   EXPECT_EQ(font(font_roboto).glyph_count(), 3359u);
@@ -92,14 +94,15 @@ TEST(BuiltinFonts, KeepTheirUnitsPerEmAndLineMetrics) {
 }
 
 TEST(BuiltinFonts, CjkSubsetsMapKanaFurtherCharactersAndTheirIdeographs) {
-  const char32_t further[] = {0x2020, 0x2026, 0x2116, 0x2160, 0x2161, 0x25A0, 0x3000,
-                              0x3001, 0x3002, 0x300C, 0x300D, 0xFF01, 0xFF05, 0xFF08,
-                              0xFF09, 0xFF0C, 0xFF1A, 0xFF1F, 0xFF5E, 0xFFE5};
+  const char32_t further[] = {0x2020, 0x2026, 0x2116, 0x2160, 0x2161, 0x25A0, 0x3000, 0x3001, 0x3002, 0x300C,
+                              0x300D, 0xFF01, 0xFF05, 0xFF08, 0xFF09, 0xFF0C, 0xFF1A, 0xFF1F, 0xFF5E, 0xFFE5};
   for (std::size_t index : {font_noto_sans_jp, font_noto_sans_tc}) {
     const BuiltinFont& f = font(index);
     for (char32_t c : further) EXPECT_TRUE(f.glyph_index(c)) << index << " " << static_cast<std::uint32_t>(c);
-    for (char32_t c = 0x3042; c <= 0x3093; ++c) EXPECT_TRUE(f.glyph_index(c)) << static_cast<std::uint32_t>(c);  // hiragana
-    for (char32_t c = 0x30A2; c <= 0x30FC; ++c) EXPECT_TRUE(f.glyph_index(c)) << static_cast<std::uint32_t>(c);  // katakana
+    for (char32_t c = 0x3042; c <= 0x3093; ++c)
+      EXPECT_TRUE(f.glyph_index(c)) << static_cast<std::uint32_t>(c);  // hiragana
+    for (char32_t c = 0x30A2; c <= 0x30FC; ++c)
+      EXPECT_TRUE(f.glyph_index(c)) << static_cast<std::uint32_t>(c);  // katakana
     EXPECT_TRUE(f.glyph_index(U'一'));
     EXPECT_FALSE(f.glyph_index(0xE000));
   }
@@ -147,9 +150,8 @@ TEST(BuiltinFonts, AdvancesAreUnroundedDesignUnits) {
 
 TEST(BuiltinFonts, PrimaryAndFallbackSelection) {
   const std::pair<const char*, std::size_t> names[] = {
-      {"monospace", 1}, {"Monospace", 1}, {"MONOSPACE", 1}, {"mOnOsPaCe", 1},
-      {"Arial", 0},     {"", 0},          {"monospace ", 0}, {"mono", 0},
-      {"monospacee", 0}, {"Droid Sans Mono", 0}};
+      {"monospace", 1}, {"Monospace", 1},  {"MONOSPACE", 1}, {"mOnOsPaCe", 1},  {"Arial", 0},
+      {"", 0},          {"monospace ", 0}, {"mono", 0},      {"monospacee", 0}, {"Droid Sans Mono", 0}};
   for (const auto& [name, index] : names) EXPECT_EQ(primary_font_index(name), index) << name;
   {
     FallbackScope scope(false);
@@ -186,8 +188,7 @@ TEST(TextWidth, SumsAdvancesWithFallbackAndGlyphZero) {
 // Line wrapping. Droid Sans Mono at 2048 pixels: every character is 1229 wide.
 
 std::vector<std::string> wrap_mono(std::string_view text, float columns) {
-  return wrap_truetype_text(text, font(font_droid_sans_mono), font(font_noto_sans_jp), 2048.0f,
-                            columns * 1229.0f);
+  return wrap_truetype_text(text, font(font_droid_sans_mono), font(font_noto_sans_jp), 2048.0f, columns * 1229.0f);
 }
 
 using Lines = std::vector<std::string>;
@@ -236,8 +237,7 @@ TEST(Wrapping, TrimsUnicodeWhiteSpaceButSplitsOnlyAtSpaces) {
   // A zero-width space is not white space and stays at the end of its line.
   const BuiltinFont& mono = font(font_droid_sans_mono);
   const float zwsp = text_width("\u200B", mono, font(font_noto_sans_jp), 2048.0f);
-  const Lines lines = wrap_truetype_text("aaa\u200B bbb", mono, font(font_noto_sans_jp), 2048.0f,
-                                         4 * 1229.0f + zwsp);
+  const Lines lines = wrap_truetype_text("aaa\u200B bbb", mono, font(font_noto_sans_jp), 2048.0f, 4 * 1229.0f + zwsp);
   EXPECT_EQ(lines, (Lines{"aaa\u200B", "bbb"}));
 }
 
@@ -320,16 +320,19 @@ TEST(Picture, PixelsArePremultipliedWhite) {
 TEST(Picture, HorizontalAlignmentMovesLinesByTheRoundedOffset) {
   // Box of 40 pixels, line width 9.6015625: right offset 30.3984375 (30 px),
   // centre 15.19921875 (15 px).
-  const LabelPicture left = render_truetype_picture("a", style("monospace", 20, 0, 8, 0));
-  EXPECT_TRUE(is_shifted(left, render_truetype_picture("a", style("monospace", 20, 0, 8, 2)), 30, 0));
-  EXPECT_TRUE(is_shifted(left, render_truetype_picture("a", style("monospace", 20, 0, 8, 1)), 15, 0));
+  const LabelPicture left = render_truetype_picture("a", style("monospace", 20, 0, 8, TextAlignment::Left));
+  EXPECT_TRUE(
+      is_shifted(left, render_truetype_picture("a", style("monospace", 20, 0, 8, TextAlignment::Right)), 30, 0));
+  EXPECT_TRUE(
+      is_shifted(left, render_truetype_picture("a", style("monospace", 20, 0, 8, TextAlignment::Center)), 15, 0));
   // Other values act as left.
-  EXPECT_TRUE(is_shifted(left, render_truetype_picture("a", style("monospace", 20, 0, 8, 7)), 0, 0));
+  EXPECT_TRUE(is_shifted(
+      left, render_truetype_picture("a", style("monospace", 20, 0, 8, static_cast<TextAlignment>(7))), 0, 0));
 
   // Width 0 centres each line within the widest line: picture 29 pixels,
   // "a" moves by (29 - 9.6015625) / 2 = 9.69921875, 10 pixels.
-  const LabelPicture two_left = render_truetype_picture("a\naaa", style("monospace", 0, 0, 8, 0));
-  const LabelPicture two_centre = render_truetype_picture("a\naaa", style("monospace", 0, 0, 8, 1));
+  const LabelPicture two_left = render_truetype_picture("a\naaa", style("monospace", 0, 0, 8, TextAlignment::Left));
+  const LabelPicture two_centre = render_truetype_picture("a\naaa", style("monospace", 0, 0, 8, TextAlignment::Center));
   ASSERT_EQ(two_left.width, 29u);
   for (std::uint32_t y = 0; y < 19; ++y) {
     for (std::uint32_t x = 0; x + 10 < 29; ++x) {
@@ -341,14 +344,23 @@ TEST(Picture, HorizontalAlignmentMovesLinesByTheRoundedOffset) {
 TEST(Picture, VerticalAlignmentRoundsHalvesAwayFromZero) {
   // Box of 60 pixels, one line of 19: bottom moves by 41, middle by 20.5,
   // which the row rounding takes to 21.
-  const LabelPicture top = render_truetype_picture("g", style("monospace", 10, 30, 8, 0, 0));
-  EXPECT_TRUE(is_shifted(top, render_truetype_picture("g", style("monospace", 10, 30, 8, 0, 2)), 0, 41));
-  EXPECT_TRUE(is_shifted(top, render_truetype_picture("g", style("monospace", 10, 30, 8, 0, 1)), 0, 21));
-  EXPECT_TRUE(is_shifted(top, render_truetype_picture("g", style("monospace", 10, 30, 8, 0, 9)), 0, 0));
+  const LabelPicture top =
+      render_truetype_picture("g", style("monospace", 10, 30, 8, TextAlignment::Left, VerticalAlignment::Top));
+  EXPECT_TRUE(is_shifted(
+      top, render_truetype_picture("g", style("monospace", 10, 30, 8, TextAlignment::Left, VerticalAlignment::Bottom)),
+      0, 41));
+  EXPECT_TRUE(is_shifted(
+      top, render_truetype_picture("g", style("monospace", 10, 30, 8, TextAlignment::Left, VerticalAlignment::Middle)),
+      0, 21));
+  EXPECT_TRUE(is_shifted(top,
+                         render_truetype_picture("g", style("monospace", 10, 30, 8, TextAlignment::Left,
+                                                            static_cast<VerticalAlignment>(9))),
+                         0, 0));
   // The bottom of the last line box lies on the bottom edge: the bottom
   // picture's last 19 rows are the unboxed picture.
   const LabelPicture plain = render_truetype_picture("g", style("monospace", 10, 0, 8));
-  const LabelPicture bottom = render_truetype_picture("g", style("monospace", 10, 30, 8, 0, 2));
+  const LabelPicture bottom =
+      render_truetype_picture("g", style("monospace", 10, 30, 8, TextAlignment::Left, VerticalAlignment::Bottom));
   ASSERT_EQ(plain.height, 19u);
   for (std::uint32_t y = 0; y < 19; ++y) {
     for (std::uint32_t x = 0; x < 20; ++x) ASSERT_EQ(at(bottom, x, y + 41), at(plain, x, y));
@@ -370,11 +382,11 @@ TEST(Picture, LinesFollowEachOtherByTheLineHeight) {
 TEST(Picture, OverlappingGlyphsKeepTheLargerCoverage) {
   // The combining acute accent has no advance: a second one lands exactly on
   // the first. A sum would raise every partly covered pixel.
-  const LabelPicture once = render_truetype_picture("e\u0301", style("Arial", 10, 0, 14, 1));
-  const LabelPicture twice = render_truetype_picture("e\u0301\u0301", style("Arial", 10, 0, 14, 1));
+  const LabelPicture once = render_truetype_picture("e\u0301", style("Arial", 10, 0, 14, TextAlignment::Center));
+  const LabelPicture twice = render_truetype_picture("e\u0301\u0301", style("Arial", 10, 0, 14, TextAlignment::Center));
   ASSERT_EQ(once.pixels.size(), twice.pixels.size());
   EXPECT_EQ(once.pixels, twice.pixels);
-  EXPECT_NE(once.pixels, render_truetype_picture("e", style("Arial", 10, 0, 14, 1)).pixels);
+  EXPECT_NE(once.pixels, render_truetype_picture("e", style("Arial", 10, 0, 14, TextAlignment::Center)).pixels);
 }
 
 TEST(Picture, FallbackFontFollowsTheUiLanguage) {
@@ -407,7 +419,8 @@ TEST(Picture, GlyphsOutsideThePictureAreDropped) {
     for (std::uint32_t x = 0; x < 10; ++x) ASSERT_EQ(at(low, x, y), at(a, x, y));
   }
   // Bottom-aligned in the same box: the last line's bottom shows.
-  const LabelPicture up = render_truetype_picture("a\nb\nc", style("monospace", 0, 5, 8, 0, 2));
+  const LabelPicture up =
+      render_truetype_picture("a\nb\nc", style("monospace", 0, 5, 8, TextAlignment::Left, VerticalAlignment::Bottom));
   const LabelPicture c = render_truetype_picture("c", style("monospace", 0, 0, 8));
   for (std::uint32_t y = 0; y < 10; ++y) {
     for (std::uint32_t x = 0; x < 10; ++x) ASSERT_EQ(at(up, x, y), at(c, x, y + 9));
@@ -455,10 +468,9 @@ TEST(Label, MakeGivesADefaultSpriteNodeWithThePictureAtHalfSize) {
 
 TEST(Label, LayoutReplacesThePictureOnlyOfLiveSprites) {
   NodeArena arena;
-  const TextStyle s = style("Arial", 190, 40, 14, 1, 1);
+  const TextStyle s = style("Arial", 190, 40, 14, TextAlignment::Center, VerticalAlignment::Middle);
   const NodeHandle h = make_truetype_label(arena, "old", s);
-  const auto old_image = *texture_source_image(
-      std::get<SpriteContent>(arena.resolve(h)->node_content).texture_source);
+  const auto old_image = *texture_source_image(std::get<SpriteContent>(arena.resolve(h)->node_content).texture_source);
   layout_truetype_label(arena, h, "new text", s);
   const NodeImage* image = image_of(arena, h);
   ASSERT_NE(image, nullptr);
