@@ -3,9 +3,9 @@
 // on the OpenGL backend in a hidden window (run under xvfb-run).
 #include <SDL.h>
 
-#include "platform/window.hpp"
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+#include "platform/window.hpp"
 
 #include <cstdio>
 #include <memory>
@@ -130,8 +130,8 @@ class CountingBackend final : public RenderBackend {
  public:
   explicit CountingBackend(std::unique_ptr<RenderBackend> inner) : inner_(std::move(inner)) {}
 
-  ShaderResult create_shader(std::string_view vs, std::string_view fs, const ShaderMeta& meta) override {
-    return inner_->create_shader(vs, fs, meta);
+  ShaderResult create_shader(SpriteShader kind, const ShaderMeta& meta) override {
+    return inner_->create_shader(kind, meta);
   }
   PipelineId create_pipeline(const PipelineDesc& desc) override { return inner_->create_pipeline(desc); }
   BufferId create_vertex_buffer(std::size_t bytes) override { return inner_->create_vertex_buffer(bytes); }

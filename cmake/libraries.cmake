@@ -1,13 +1,14 @@
 # Libraries follow the layering: each links only what it may use.
-quistral_library(q_platform platform PkgConfig::SDL2 PkgConfig::EPOXY Threads::Threads)
-quistral_library(q_data data q_platform)
+quistral_library(q_base base)
+quistral_library(q_platform platform q_base PkgConfig::SDL2 PkgConfig::EPOXY Threads::Threads)
+quistral_library(q_data data q_base)
 quistral_library(q_assets assets q_data PkgConfig::DEFLATE PkgConfig::SPNG PkgConfig::TURBOJPEG)
-quistral_library(q_render render q_platform q_assets PkgConfig::EPOXY)
+quistral_library(q_render render q_base PkgConfig::EPOXY)
 quistral_library(q_node node q_render q_assets)
 quistral_library(q_text text q_node PkgConfig::FREETYPE)
 quistral_library(q_armature armature q_node)
 quistral_library(q_ui ui q_node q_text)
-quistral_library(q_audio audio q_platform PkgConfig::VORBISFILE PkgConfig::SDL2 Threads::Threads)
+quistral_library(q_audio audio q_base PkgConfig::VORBISFILE PkgConfig::SDL2 Threads::Threads)
 # The game and the run call each other (scene switching builds the run), so
 # they form one library.
 quistral_library(q_game game q_ui q_text q_armature q_audio q_assets q_data q_platform)

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "assets/geometry.hpp"
+#include "base/geometry.hpp"
 
 namespace q {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal.hpp"
 #include "data/xml.hpp"
-#include "platform/fatal.hpp"
 
 namespace q {
 
@@ -23,7 +23,9 @@ std::vector<float> member_numbers(const PlistValue& frame, std::string_view key)
   return parse_plist_numbers(member->string);
 }
 
-float number_at(const std::vector<float>& numbers, std::size_t i) { return i < numbers.size() ? numbers[i] : 0.0f; }
+float number_at(const std::vector<float>& numbers, std::size_t i) {
+  return i < numbers.size() ? numbers[i] : 0.0f;
+}
 
 }  // namespace
 

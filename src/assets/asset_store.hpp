@@ -11,16 +11,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include "platform/fatal.hpp"
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include "base/fatal.hpp"
 
 #include "assets/apk_archive.hpp"
-#include "assets/geometry.hpp"
 #include "assets/sprite_frame.hpp"
+#include "base/geometry.hpp"
 #include "data/plist.hpp"
 
 namespace q {
@@ -84,12 +84,8 @@ class GuardedCache {
     GuardedCache& cache_;
   };
 
-  Reading reading(SourceLocation where = SourceLocation::current()) const {
-    return Reading(*this, where);
-  }
-  Changing changing(SourceLocation where = SourceLocation::current()) {
-    return Changing(*this, where);
-  }
+  Reading reading(SourceLocation where = SourceLocation::current()) const { return Reading(*this, where); }
+  Changing changing(SourceLocation where = SourceLocation::current()) { return Changing(*this, where); }
 
   // 0 free, n > 0 readers in progress, -1 a change in progress.
   int uses() const { return uses_; }

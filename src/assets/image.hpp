@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assets/geometry.hpp"
+#include "base/geometry.hpp"
 
 namespace q {
 

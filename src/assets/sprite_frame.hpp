@@ -2,7 +2,7 @@
 // One frame of a property-list sprite sheet, shared read-only once made.
 #include <string>
 
-#include "assets/geometry.hpp"
+#include "base/geometry.hpp"
 
 namespace q {
 

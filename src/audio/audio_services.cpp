@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/fatal.hpp"
+#include "base/fatal.hpp"
 
 namespace q {
 
@@ -77,17 +77,37 @@ void play_music(AudioSystem& audio, const AssetReader& read, std::string_view pa
   });
 }
 
-void stop_music(AudioSystem& audio) { audio.mixer->stop_music(); }
-void stop_effects(AudioSystem& audio) { audio.mixer->stop_effects(); }
-void stop_voice(AudioSystem& audio, std::uint32_t voice_id) { audio.mixer->stop_voice(voice_id); }
-void pause_music(AudioSystem& audio) { audio.mixer->pause_music(); }
-void resume_music(AudioSystem& audio) { audio.mixer->resume_music(); }
-bool is_music_playing(const AudioSystem& audio) { return audio.mixer->is_music_playing(); }
+void stop_music(AudioSystem& audio) {
+  audio.mixer->stop_music();
+}
+void stop_effects(AudioSystem& audio) {
+  audio.mixer->stop_effects();
+}
+void stop_voice(AudioSystem& audio, std::uint32_t voice_id) {
+  audio.mixer->stop_voice(voice_id);
+}
+void pause_music(AudioSystem& audio) {
+  audio.mixer->pause_music();
+}
+void resume_music(AudioSystem& audio) {
+  audio.mixer->resume_music();
+}
+bool is_music_playing(const AudioSystem& audio) {
+  return audio.mixer->is_music_playing();
+}
 
-void set_music_volume(AudioSystem& audio, float value) { audio.mixer->set_music_volume(value); }
-void set_effect_volume(AudioSystem& audio, float value) { audio.mixer->set_effect_volume(value); }
-float get_music_volume(const AudioSystem& audio) { return audio.mixer->music_volume(); }
-float get_effect_volume(const AudioSystem& audio) { return audio.mixer->effect_volume(); }
+void set_music_volume(AudioSystem& audio, float value) {
+  audio.mixer->set_music_volume(value);
+}
+void set_effect_volume(AudioSystem& audio, float value) {
+  audio.mixer->set_effect_volume(value);
+}
+float get_music_volume(const AudioSystem& audio) {
+  return audio.mixer->music_volume();
+}
+float get_effect_volume(const AudioSystem& audio) {
+  return audio.mixer->effect_volume();
+}
 
 void apply_volume_settings(AudioSystem& audio, const VolumeSettings& settings) {
   const auto volume = [](const std::optional<double>& stored) {

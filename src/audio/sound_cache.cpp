@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "audio/ogg_decoder.hpp"
-#include "platform/fatal.hpp"
+#include "base/fatal.hpp"
 
 namespace q {
 

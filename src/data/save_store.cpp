@@ -5,7 +5,6 @@
 
 #include "data/json.hpp"
 #include "data/utf8.hpp"
-#include "platform/files.hpp"
 
 namespace q {
 
@@ -104,18 +103,19 @@ const GalleryContent* find_content(const GalleryTable& table, std::int32_t id) {
 
 }  // namespace
 
-SaveStore load_save_store(const std::optional<std::filesystem::path>& path) {
+SaveStore load_save_store(const FileServices& files, const std::optional<std::filesystem::path>& path) {
   SaveStore store;
   store.file_path = path;
+  store.files = &files;
   if (!path) return store;
-  const auto file = read_whole_file(*path);
+  const auto file = files.read_file(*path);
   if (!file) {
     // A save file that is there but cannot be read as a file still counts as
     // one that did not load.
-    store.move_aside_pending = file_attributes(*path).has_value();
+    store.move_aside_pending = files.exists(*path);
     return store;
   }
-  std::string_view text(reinterpret_cast<const char*>(file->bytes.data()), file->bytes.size());
+  std::string_view text(reinterpret_cast<const char*>(file->data()), file->size());
   if (!is_valid_utf8(text)) {
     store.move_aside_pending = true;
     return store;
@@ -146,18 +146,19 @@ std::string save_file_text(const SaveStore& store) {
 }
 
 bool write_save_file(SaveStore& store) {
-  if (!store.file_path) return false;
+  if (!store.file_path || !store.files) return false;
+  const FileServices& files = *store.files;
   const std::filesystem::path& target = *store.file_path;
-  if (target.has_parent_path()) create_folders(target.parent_path());
+  if (target.has_parent_path()) files.create_folders(target.parent_path());
   if (store.move_aside_pending) {
     std::filesystem::path aside = target;
     aside += ".bad";
-    rename_file(target, aside);
+    files.rename_file(target, aside);
     store.move_aside_pending = false;
   }
   std::filesystem::path temp = target;
   temp.replace_extension("json.tmp");
-  return write_file_replacing(target, temp, save_file_text(store));
+  return files.write_file_replacing(target, temp, save_file_text(store));
 }
 
 void set_setting(SaveStore& store, std::string_view key, SaveValue value) {

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/file_services.hpp"
 #include "data/gallery_table.hpp"
 
 namespace q {
@@ -32,6 +33,8 @@ using SaveMap = std::map<std::string, SaveValue, std::less<>>;
 
 struct SaveStore {
   std::optional<std::filesystem::path> file_path;
+  // What the file is read and written through; without it nothing is written.
+  const FileServices* files = nullptr;
   SaveMap values;
   SaveMap asset_values;
   // The file existed but did not load: the first write moves it aside to
@@ -44,7 +47,7 @@ inline constexpr std::string_view kSaveFileName = "android_save.json";
 
 // Reads the save file; a missing or broken file gives empty maps. A file that
 // exists but does not load is remembered so the first write moves it aside.
-SaveStore load_save_store(const std::optional<std::filesystem::path>& path);
+SaveStore load_save_store(const FileServices& files, const std::optional<std::filesystem::path>& path);
 
 // Stores a value; writes the file unless an equal value of the same kind is
 // already there.

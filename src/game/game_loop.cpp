@@ -2,12 +2,12 @@
 // step's passes, and the letterboxed frame.
 #include <algorithm>
 
+#include "base/fatal.hpp"
 #include "game/game.hpp"
 #include "game/input.hpp"
 #include "game/scene_services.hpp"
 #include "game/scene_switch.hpp"
 #include "node/action_pass.hpp"
-#include "platform/fatal.hpp"
 #include "render/frame.hpp"
 
 namespace q {

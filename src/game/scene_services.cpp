@@ -6,8 +6,8 @@
 #include <string>
 
 #include "assets/armature_file.hpp"
+#include "base/fatal.hpp"
 #include "data/tables.hpp"
-#include "platform/fatal.hpp"
 
 namespace q {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "base/fatal.hpp"
 #include "game/scene_services.hpp"
 #include "node/action_pass.hpp"
 #include "node/node_draw.hpp"
 #include "node/sprite_builders.hpp"
-#include "platform/fatal.hpp"
 #include "render/frame.hpp"
 
 namespace q {

@@ -22,9 +22,13 @@ namespace q {
 
 namespace fs = std::filesystem;
 
-std::uint32_t crc32_of(const std::uint8_t* data, std::size_t size) { return libdeflate_crc32(0, data, size); }
+std::uint32_t crc32_of(const std::uint8_t* data, std::size_t size) {
+  return libdeflate_crc32(0, data, size);
+}
 
-std::uint32_t expected_package_crc32() { return QUISTRAL_EXPECTED_CRC32; }
+std::uint32_t expected_package_crc32() {
+  return QUISTRAL_EXPECTED_CRC32;
+}
 
 std::optional<fs::path> choose_save_path(const std::optional<fs::path>& exe,
                                          const std::function<std::optional<fs::path>()>& documents) {
@@ -68,8 +72,10 @@ std::vector<fs::path> find_package_candidates(std::string_view path_text, const 
   if (!path_text.empty()) {
     const fs::path given{std::string(path_text)};
     const fs::path joined = exe ? *exe / given : given;
-    if (path_is_folder(joined)) folders.push_back(joined);
-    else candidates.push_back(joined);
+    if (path_is_folder(joined))
+      folders.push_back(joined);
+    else
+      candidates.push_back(joined);
   }
   if (exe) folders.push_back(*exe);
   for (const fs::path& folder : folders) {
@@ -135,7 +141,7 @@ std::string startup_message_text(StartupMessage kind, std::uint32_t expected_crc
 int program_main() {
   const auto exe = exe_folder();
   const auto save_path = choose_save_path(exe, documents_folder);
-  SaveStore store = load_save_store(save_path);
+  SaveStore store = load_save_store(system_files(), save_path);
   const auto [path_text, checked] = assets_path_and_checked(store);
   const std::uint32_t expected = expected_package_crc32();
   const auto fail = [&](StartupMessage kind, std::string_view package, std::string_view error) {

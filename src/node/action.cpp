@@ -5,8 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "base/fatal.hpp"
 #include "node/node_arena.hpp"
-#include "platform/fatal.hpp"
 
 namespace q {
 

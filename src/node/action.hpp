@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "assets/geometry.hpp"
 #include "assets/sprite_frame.hpp"
+#include "base/geometry.hpp"
 #include "node/node_content.hpp"
 #include "node/node_handle.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Two-dimensional affine transforms in single precision.
-#include "assets/geometry.hpp"
+#include "base/geometry.hpp"
 
 namespace q {
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "data/utf8.hpp"
+#include "node/package_pictures.hpp"
 
 namespace q {
 
@@ -27,8 +28,8 @@ std::uint32_t charmap_columns(float texture_width, float cell_width) {
 void draw_charmap_label_cells(const DrawContext& context, const CharMapLabelContent& content,
                               const AffineTransform& world, const Rgba& color) {
   if (!content.image_name || content.image_name->empty()) return;
-  const LoadedTexture loaded =
-      load_texture_by_name(context.texture_cache, context.sprite_batch, context.assets, content.image_name);
+  const LoadedTexture loaded = load_texture_by_name(context.texture_cache, context.sprite_batch,
+                                                    PackagePictures(context.assets), content.image_name);
   if (!loaded.texture) return;
   const float tw = loaded.width;
   const float th = loaded.height;

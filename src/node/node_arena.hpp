@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "assets/geometry.hpp"
+#include "base/geometry.hpp"
 #include "node/action.hpp"
 #include "node/affine_transform.hpp"
 #include "node/node_content.hpp"

@@ -9,8 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include "assets/geometry.hpp"
 #include "assets/sprite_frame.hpp"
+#include "base/color.hpp"
+#include "base/geometry.hpp"
 #include "node/node_handle.hpp"
 #include "render/texture.hpp"
 
@@ -18,42 +19,6 @@ namespace q {
 
 struct Armature;
 struct BitmapFont;
-
-struct Color3 {
-  std::uint8_t r = 255;
-  std::uint8_t g = 255;
-  std::uint8_t b = 255;
-
-  friend bool operator==(const Color3&, const Color3&) = default;
-};
-
-struct Color4 {
-  std::uint8_t r = 255;
-  std::uint8_t g = 255;
-  std::uint8_t b = 255;
-  std::uint8_t a = 255;
-
-  friend bool operator==(const Color4&, const Color4&) = default;
-};
-
-inline constexpr Color3 kWhite{255, 255, 255};
-
-// A colour of four floats in 0..1.
-struct ColorF {
-  float r = 1.0f;
-  float g = 1.0f;
-  float b = 1.0f;
-  float a = 1.0f;
-
-  friend bool operator==(const ColorF&, const ColorF&) = default;
-};
-
-struct Size2 {
-  float width = 0.0f;
-  float height = 0.0f;
-
-  friend bool operator==(const Size2&, const Size2&) = default;
-};
 
 // A picture owned by one node (a TrueType label's text): premultiplied RGBA8,
 // 4 bytes per pixel, rows from the top. `texture` holds nothing until the

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "node/charmap_draw.hpp"
+#include "node/package_pictures.hpp"
 
 namespace q {
 
@@ -132,7 +133,9 @@ std::pair<float, float> progress_axis(float midpoint, float change_rate, float t
 
 LoadedTexture load_texture(TextureCache& cache, SpriteBatch& batch, const AssetStore& store,
                            const TextureSource& source) {
-  if (const auto* name = std::get_if<SharedName>(&source)) return load_texture_by_name(cache, batch, store, *name);
+  if (const auto* name = std::get_if<SharedName>(&source)) {
+    return load_texture_by_name(cache, batch, PackagePictures(store), *name);
+  }
   const auto* image = std::get_if<std::shared_ptr<NodeImage>>(&source);
   if (image == nullptr || !*image) return LoadedTexture{};
   NodeImage& own = **image;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "assets/asset_store.hpp"
-#include "assets/geometry.hpp"
+#include "base/geometry.hpp"
 #include "node/node_arena.hpp"
 
 namespace q {

@@ -84,8 +84,12 @@ std::optional<fs::path> exe_folder() {
   return exe.parent_path();
 }
 
-std::optional<fs::path> documents_folder() { return xdg_user_dir("DOCUMENTS", "Documents"); }
-std::optional<fs::path> pictures_folder() { return xdg_user_dir("PICTURES", "Pictures"); }
+std::optional<fs::path> documents_folder() {
+  return xdg_user_dir("DOCUMENTS", "Documents");
+}
+std::optional<fs::path> pictures_folder() {
+  return xdg_user_dir("PICTURES", "Pictures");
+}
 
 bool path_is_file(const fs::path& path) {
   struct stat st {};
@@ -195,12 +199,41 @@ bool create_folders(const fs::path& path) {
   return !ec && path_is_folder(path);
 }
 
-bool rename_file(const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+bool rename_file(const fs::path& from, const fs::path& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
 
 std::optional<std::string> environment_variable(const char* name) {
   const char* v = std::getenv(name);
   if (v == nullptr) return std::nullopt;
   return std::string(v);
+}
+
+namespace {
+
+class SystemFiles final : public FileServices {
+ public:
+  std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) const override {
+    auto file = read_whole_file(path);
+    if (!file) return std::nullopt;
+    return std::move(file->bytes);
+  }
+  bool exists(const std::filesystem::path& path) const override { return file_attributes(path).has_value(); }
+  bool create_folders(const std::filesystem::path& path) const override { return q::create_folders(path); }
+  bool rename_file(const std::filesystem::path& from, const std::filesystem::path& to) const override {
+    return q::rename_file(from, to);
+  }
+  bool write_file_replacing(const std::filesystem::path& target, const std::filesystem::path& temp,
+                            std::string_view data) const override {
+    return q::write_file_replacing(target, temp, data);
+  }
+};
+
+}  // namespace
+
+const FileServices& system_files() {
+  static const SystemFiles files;
+  return files;
 }
 
 }  // namespace q

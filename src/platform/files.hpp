@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_services.hpp"
+
 namespace q {
 
 using FileBytes = std::vector<std::uint8_t>;
@@ -60,6 +62,10 @@ bool rename_file(const std::filesystem::path& from, const std::filesystem::path&
 
 // Writes a new file (or truncates) with the bytes, without the rename dance.
 bool write_file(const std::filesystem::path& path, std::string_view data);
+
+// The functions above as the FileServices of the layers that may not name
+// the platform.
+const FileServices& system_files();
 
 // The value of an environment variable, or none when unset.
 std::optional<std::string> environment_variable(const char* name);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/fatal.hpp"
+#include "base/fatal.hpp"
 
 namespace q {
 
@@ -13,17 +13,28 @@ namespace {
 
 Key translate_key(SDL_Keycode k) {
   switch (k) {
-    case SDLK_F11: return Key::F11;
-    case SDLK_RETURN: return Key::Enter;
-    case SDLK_KP_ENTER: return Key::KeypadEnter;
-    case SDLK_SPACE: return Key::Space;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_UP: return Key::Up;
-    case SDLK_DOWN: return Key::Down;
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_p: return Key::P;
-    default: return Key::Other;
+    case SDLK_F11:
+      return Key::F11;
+    case SDLK_RETURN:
+      return Key::Enter;
+    case SDLK_KP_ENTER:
+      return Key::KeypadEnter;
+    case SDLK_SPACE:
+      return Key::Space;
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_RIGHT:
+      return Key::Right;
+    case SDLK_UP:
+      return Key::Up;
+    case SDLK_DOWN:
+      return Key::Down;
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    case SDLK_p:
+      return Key::P;
+    default:
+      return Key::Other;
   }
 }
 
@@ -38,10 +49,14 @@ KeyModifiers translate_mods(Uint16 m) {
 
 int translate_button(Uint8 b) {
   switch (b) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_MIDDLE: return 1;
-    case SDL_BUTTON_RIGHT: return 2;
-    default: return 3;
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_MIDDLE:
+      return 1;
+    case SDL_BUTTON_RIGHT:
+      return 2;
+    default:
+      return 3;
   }
 }
 
@@ -143,8 +158,8 @@ void run_window(const WindowConfig& config, const EventsFactory& factory) {
     if (best == nullptr || icon.size > best->size) best = &icon;
   }
   if (best != nullptr) {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint8_t*>(best->rgba), best->size, best->size, 32, best->size * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(best->rgba), best->size,
+                                                              best->size, 32, best->size * 4, SDL_PIXELFORMAT_RGBA32);
     if (surface != nullptr) {
       SDL_SetWindowIcon(window, surface);
       SDL_FreeSurface(surface);
@@ -177,8 +192,10 @@ void run_window(const WindowConfig& config, const EventsFactory& factory) {
           case SDL_MOUSEBUTTONUP:
             if (e.button.which != SDL_TOUCH_MOUSEID) {
               const auto [x, y] = shell.to_drawable(e.button.x, e.button.y);
-              if (e.type == SDL_MOUSEBUTTONDOWN) events->pointer_down(translate_button(e.button.button), x, y);
-              else events->pointer_up(translate_button(e.button.button), x, y);
+              if (e.type == SDL_MOUSEBUTTONDOWN)
+                events->pointer_down(translate_button(e.button.button), x, y);
+              else
+                events->pointer_up(translate_button(e.button.button), x, y);
             }
             break;
           case SDL_MOUSEWHEEL:
@@ -194,7 +211,7 @@ void run_window(const WindowConfig& config, const EventsFactory& factory) {
           case SDL_FINGERMOTION:
           case SDL_FINGERUP: {
             const auto [dw, dh] = shell.drawable_size();
-            const TouchPhase phase = e.type == SDL_FINGERDOWN   ? TouchPhase::Began
+            const TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
                                      : e.type == SDL_FINGERUP ? TouchPhase::Ended
                                                               : TouchPhase::Moved;
             events->touch(phase, static_cast<std::uint64_t>(e.tfinger.fingerId), e.tfinger.x * dw, e.tfinger.y * dh);

@@ -1,5 +1,7 @@
 #include "render/gl_backend.hpp"
 
+#include "render/gl_shaders.hpp"
+
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -38,8 +40,8 @@ GLuint compile(GLenum stage, std::string_view source, std::string& error) {
   GLint ok = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
   if (ok != GL_TRUE) {
-    error = std::string(stage == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader does not compile: " +
-            shader_log(shader);
+    error = std::string(stage == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+            " shader does not compile: " + shader_log(shader);
     glDeleteShader(shader);
     return 0;
   }
@@ -83,8 +85,14 @@ GlBackend::~GlBackend() {
   if (vertex_array_ != 0) glDeleteVertexArrays(1, &vertex_array_);
 }
 
-ShaderResult GlBackend::create_shader(std::string_view vertex_source, std::string_view fragment_source,
-                                      const ShaderMeta& meta) {
+ShaderResult GlBackend::create_shader(SpriteShader kind, const ShaderMeta& meta) {
+  const std::string_view fragment =
+      kind == SpriteShader::AlphaTest ? kSpriteAlphaTestFragmentShader : kSpritePlainFragmentShader;
+  return create_program(kSpriteVertexShader, fragment, meta);
+}
+
+ShaderResult GlBackend::create_program(std::string_view vertex_source, std::string_view fragment_source,
+                                       const ShaderMeta& meta) {
   ShaderResult result;
   const GLuint vertex = compile(GL_VERTEX_SHADER, vertex_source, result.error);
   if (vertex == 0) return result;
@@ -143,8 +151,7 @@ BufferId GlBackend::create_index_buffer(std::span<const std::uint16_t> indices) 
   // The element binding is part of the vertex array's state.
   glBindVertexArray(vertex_array_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size_bytes()), indices.data(),
-               GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size_bytes()), indices.data(), GL_STATIC_DRAW);
   buffer_sizes_[buffer] = indices.size_bytes();
   return BufferId{buffer};
 }

@@ -17,8 +17,9 @@ class GlBackend final : public RenderBackend {
   GlBackend& operator=(const GlBackend&) = delete;
   ~GlBackend() override;
 
-  ShaderResult create_shader(std::string_view vertex_source, std::string_view fragment_source,
-                             const ShaderMeta& meta) override;
+  ShaderResult create_shader(SpriteShader kind, const ShaderMeta& meta) override;
+  // A program of the two sources; a refusal carries the driver's log.
+  ShaderResult create_program(std::string_view vertex_source, std::string_view fragment_source, const ShaderMeta& meta);
   PipelineId create_pipeline(const PipelineDesc& desc) override;
   BufferId create_vertex_buffer(std::size_t bytes) override;
   BufferId create_index_buffer(std::span<const std::uint16_t> indices) override;

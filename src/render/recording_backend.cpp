@@ -18,11 +18,10 @@ void RecordingBackend::note(std::string line) {
   log.push_back(std::move(line));
 }
 
-ShaderResult RecordingBackend::create_shader(std::string_view vertex_source, std::string_view fragment_source,
-                                             const ShaderMeta& meta) {
+ShaderResult RecordingBackend::create_shader(SpriteShader kind, const ShaderMeta& meta) {
   if (keep_log) note("shader");
   if (!shader_error.empty()) return ShaderResult{ShaderId{}, shader_error};
-  shaders.push_back(Shader{std::string(vertex_source), std::string(fragment_source), meta});
+  shaders.push_back(Shader{kind, meta});
   return ShaderResult{ShaderId{static_cast<std::uint32_t>(shaders.size())}, {}};
 }
 
@@ -55,8 +54,9 @@ GpuTexture RecordingBackend::create_texture(std::uint16_t width, std::uint16_t h
                                             std::span<const std::uint8_t> rgba, TextureFilter filter) {
   const std::uint32_t id = next_id_++;
   textures[id] = Texture{width, height, filter, std::vector<std::uint8_t>(rgba.begin(), rgba.end()), false};
-  if (keep_log) note("texture " + std::to_string(id) + " " + std::to_string(width) + "x" + std::to_string(height) + " " +
-       filter_name(filter));
+  if (keep_log)
+    note("texture " + std::to_string(id) + " " + std::to_string(width) + "x" + std::to_string(height) + " " +
+         filter_name(filter));
   return GpuTexture{id};
 }
 

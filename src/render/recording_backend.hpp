@@ -34,13 +34,11 @@ class RecordingBackend final : public RenderBackend {
   };
 
   struct Shader {
-    std::string vertex_source;
-    std::string fragment_source;
+    SpriteShader kind = SpriteShader::Plain;
     ShaderMeta meta;
   };
 
-  ShaderResult create_shader(std::string_view vertex_source, std::string_view fragment_source,
-                             const ShaderMeta& meta) override;
+  ShaderResult create_shader(SpriteShader kind, const ShaderMeta& meta) override;
   PipelineId create_pipeline(const PipelineDesc& desc) override;
   BufferId create_vertex_buffer(std::size_t bytes) override;
   BufferId create_index_buffer(std::span<const std::uint16_t> indices) override;

@@ -113,12 +113,16 @@ struct PixelRect {
   friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
+// The sprite batch's two shader programs: textured vertex colour, and the
+// same discarding nearly transparent texels (stencil shapes). Each backend
+// holds its own sources for them.
+enum class SpriteShader : std::uint8_t { Plain = 0, AlphaTest = 1 };
+
 class RenderBackend {
  public:
   virtual ~RenderBackend() = default;
 
-  virtual ShaderResult create_shader(std::string_view vertex_source, std::string_view fragment_source,
-                                     const ShaderMeta& meta) = 0;
+  virtual ShaderResult create_shader(SpriteShader kind, const ShaderMeta& meta) = 0;
   virtual PipelineId create_pipeline(const PipelineDesc& desc) = 0;
   // A stream buffer of `bytes` bytes, contents undefined until updated.
   virtual BufferId create_vertex_buffer(std::size_t bytes) = 0;

@@ -4,51 +4,14 @@
 #include <cstring>
 #include <string>
 
-#include "platform/fatal.hpp"
+#include "base/fatal.hpp"
 
 namespace q {
 
-const std::string_view kSpriteVertexShader =
-    "#version 330 core\n"
-    "layout(location = 0) in vec2 pos;\n"
-    "layout(location = 1) in vec2 uv;\n"
-    "layout(location = 2) in vec4 color;\n"
-    "uniform mat4 mvp;\n"
-    "out vec2 v_uv;\n"
-    "out vec4 v_color;\n"
-    "void main() {\n"
-    "  v_uv = uv;\n"
-    "  v_color = color;\n"
-    "  gl_Position = mvp * vec4(pos, 0.0, 1.0);\n"
-    "}\n";
-
-const std::string_view kSpritePlainFragmentShader =
-    "#version 330 core\n"
-    "uniform sampler2D tex;\n"
-    "in vec2 v_uv;\n"
-    "in vec4 v_color;\n"
-    "out vec4 frag_color;\n"
-    "void main() {\n"
-    "  frag_color = texture(tex, v_uv) * v_color;\n"
-    "}\n";
-
-// Used for stencil shapes: only texels that really show mark the stencil.
-const std::string_view kSpriteAlphaTestFragmentShader =
-    "#version 330 core\n"
-    "uniform sampler2D tex;\n"
-    "in vec2 v_uv;\n"
-    "in vec4 v_color;\n"
-    "out vec4 frag_color;\n"
-    "void main() {\n"
-    "  vec4 c = texture(tex, v_uv) * v_color;\n"
-    "  if (c.a <= 0.05) discard;\n"
-    "  frag_color = c;\n"
-    "}\n";
-
 namespace {
 
-ShaderId make_shader(RenderBackend& backend, std::string_view fragment_source) {
-  ShaderResult result = backend.create_shader(kSpriteVertexShader, fragment_source, sprite_shader_meta());
+ShaderId make_shader(RenderBackend& backend, SpriteShader kind) {
+  ShaderResult result = backend.create_shader(kind, sprite_shader_meta());
   if (!result.ok()) {
     fatal_error(result.error.empty() ? std::string("shader program refused") : result.error);
   }
@@ -76,8 +39,8 @@ SpriteBatch new_sprite_batch(std::unique_ptr<RenderBackend> backend) {
   SpriteBatch batch;
   batch.backend = std::move(backend);
   RenderBackend& gpu = *batch.backend;
-  batch.plain_shader = make_shader(gpu, kSpritePlainFragmentShader);
-  batch.alpha_test_shader = make_shader(gpu, kSpriteAlphaTestFragmentShader);
+  batch.plain_shader = make_shader(gpu, SpriteShader::Plain);
+  batch.alpha_test_shader = make_shader(gpu, SpriteShader::AlphaTest);
   static constexpr std::uint8_t kWhite[4] = {255, 255, 255, 255};
   batch.white_texture = gpu.create_texture(1, 1, kWhite, TextureFilter::Linear);
   batch.bindings.vertex_buffer = gpu.create_vertex_buffer(kBatchMaxVertices * sizeof(Vertex));

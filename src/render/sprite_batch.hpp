@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "assets/geometry.hpp"
+#include "base/geometry.hpp"
 #include "render/render_backend.hpp"
 #include "render/texture.hpp"
 
@@ -36,11 +36,6 @@ inline constexpr std::size_t kBatchIndexCount = kBatchMaxQuads * 6;
 // Stencil modes: draw where the stencil equals the reference, add the
 // stencil node's shape to the stencil, take it away again.
 enum class StencilMode : std::uint8_t { Draw = 0, Add = 1, Remove = 2 };
-
-// The shader sources (GLSL 330 core).
-extern const std::string_view kSpriteVertexShader;
-extern const std::string_view kSpritePlainFragmentShader;
-extern const std::string_view kSpriteAlphaTestFragmentShader;
 
 struct SpriteBatch {
   // The GPU context every call goes through.

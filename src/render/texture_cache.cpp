@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
-
-#include "assets/image.hpp"
 
 namespace q {
 
@@ -14,17 +13,12 @@ namespace {
 
 // The largest side both the 16-bit texture sizes and the backend take.
 std::uint32_t texture_side_limit(const SpriteBatch& batch) {
-  return std::min<std::uint32_t>(kMaxTextureSide, batch.backend->max_texture_size());
+  return std::min<std::uint32_t>(std::numeric_limits<std::uint16_t>::max(), batch.backend->max_texture_size());
 }
 
-TextureEntry load_package_picture(SpriteBatch& batch, const AssetStore& store, std::string_view name) {
-  const std::optional<Bytes> bytes = read_asset(store, name);
-  ImageLimits limits;
-  limits.max_side = texture_side_limit(batch);
-  std::optional<DecodedImage> image =
-      decode_image_rgba(bytes ? std::span<const std::uint8_t>(*bytes) : std::span<const std::uint8_t>(), limits);
+TextureEntry load_package_picture(SpriteBatch& batch, const PictureReader& pictures, std::string_view name) {
+  const std::optional<PicturePixels> image = pictures.read_picture(name, texture_side_limit(batch));
   if (!image) return TextureEntry{};
-  premultiply_rgba(image->pixels);
   const GpuTexture texture =
       batch.backend->create_texture(static_cast<std::uint16_t>(image->width), static_cast<std::uint16_t>(image->height),
                                     image->pixels, TextureFilter::Linear);
@@ -35,15 +29,15 @@ TextureEntry load_package_picture(SpriteBatch& batch, const AssetStore& store, s
 
 }  // namespace
 
-LoadedTexture load_texture_by_name(TextureCache& cache, SpriteBatch& batch, const AssetStore& store,
+LoadedTexture load_texture_by_name(TextureCache& cache, SpriteBatch& batch, const PictureReader& pictures,
                                    const SharedName& name) {
   if (!name) return LoadedTexture{};
   auto found = cache.entries.find(name);
   if (found == cache.entries.end()) {
-    found = cache.entries.emplace(name, load_package_picture(batch, store, *name)).first;
+    found = cache.entries.emplace(name, load_package_picture(batch, pictures, *name)).first;
   }
   TextureEntry& entry = found->second;
-  const bool nearest = is_nearest_texture(store, *name);
+  const bool nearest = pictures.is_nearest(*name);
   if (!entry.loaded.texture) return entry.loaded;
   if (nearest != entry.nearest) {
     // Quads already queued keep the filter they were queued with.
@@ -61,9 +55,8 @@ LoadedTexture upload_owned_texture(SpriteBatch& batch, std::weak_ptr<const void>
   if (width == 0 || height == 0 || width > limit || height > limit || pixels.size() != expected) {
     return LoadedTexture{};
   }
-  const GpuTexture texture = batch.backend->create_texture(static_cast<std::uint16_t>(width),
-                                                           static_cast<std::uint16_t>(height), pixels,
-                                                           TextureFilter::Linear);
+  const GpuTexture texture = batch.backend->create_texture(
+      static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), pixels, TextureFilter::Linear);
   if (!texture) return LoadedTexture{};
   own_texture(batch, std::move(owner), texture);
   return LoadedTexture{texture, static_cast<float>(width), static_cast<float>(height)};

@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
-#include "assets/asset_store.hpp"
 #include "render/sprite_batch.hpp"
 #include "render/texture.hpp"
 
@@ -39,17 +40,38 @@ struct SharedNameEqual {
   }
 };
 
+// A picture ready for upload: premultiplied RGBA8, rows from the top.
+struct PicturePixels {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+// Where the cache gets the package's pictures from (the package reader of
+// node/package_pictures.hpp in the game).
+class PictureReader {
+ public:
+  // The named picture decoded and premultiplied, or none when it is missing,
+  // damaged or wider or higher than `max_side`.
+  virtual std::optional<PicturePixels> read_picture(std::string_view name, std::uint32_t max_side) const = 0;
+  // Whether the picture is drawn with nearest-neighbour filtering.
+  virtual bool is_nearest(std::string_view name) const = 0;
+
+ protected:
+  ~PictureReader() = default;
+};
+
 // Picture name -> texture; only grows, its textures are never deleted. The
 // key is the very name with which the entry was made.
 struct TextureCache {
   std::unordered_map<SharedName, TextureEntry, SharedNameHash, SharedNameEqual> entries;
 };
 
-// The texture of a named package picture: read and decoded on its first use,
-// uploaded premultiplied and kept, failures included. Its filter follows the
-// store's nearest-filtered set and is changed only after a flush of the
-// batch. A picture wider or higher than the backend allows makes no texture.
-LoadedTexture load_texture_by_name(TextureCache& cache, SpriteBatch& batch, const AssetStore& store,
+// The texture of a named package picture: read on its first use, uploaded
+// and kept, failures included. Its filter follows the reader's nearest
+// filtering and is changed only after a flush of the batch. A picture wider or
+// higher than the backend allows makes no texture.
+LoadedTexture load_texture_by_name(TextureCache& cache, SpriteBatch& batch, const PictureReader& pictures,
                                    const SharedName& name);
 
 // A linear texture of premultiplied RGBA8 pixels (rows from the top) that the

@@ -9,7 +9,7 @@
 
 #include "assets/asset_store.hpp"
 #include "assets/bitmap_font.hpp"
-#include "assets/geometry.hpp"
+#include "base/geometry.hpp"
 #include "node/node_arena.hpp"
 
 namespace q {

@@ -17,8 +17,8 @@
 #include <memory>
 #include <variant>
 
+#include "base/fatal.hpp"
 #include "data/utf8.hpp"
-#include "platform/fatal.hpp"
 
 namespace q {
 

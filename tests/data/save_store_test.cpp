@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "kit/temp_folder.hpp"
+#include "platform/files.hpp"
 
 namespace q {
 namespace {
@@ -36,6 +37,7 @@ class SaveStoreTest : public ::testing::Test {
 TEST_F(SaveStoreTest, LayoutIsByteExact) {
   SaveStore s;
   s.file_path = path;
+  s.files = &system_files();
   s.asset_values["path"] = SaveValue::of_string("");
   s.values["skin_selected"] = SaveValue::of_number(2);
   s.values["effect_volume"] = SaveValue::of_number(0.5);
@@ -54,7 +56,7 @@ TEST_F(SaveStoreTest, LoadsSectionsAndKinds) {
        "\xEF\xBB\xBF\xEF\xBB\xBF{\"settings\": {\"sound_volume\": 0.25, \"mystery\": true, \"dup\": 1, \"n\": null},"
        " \"stats\": {\"dup\": 2, \"best_record\": 10, \"arr\": []}, \"assets\": {\"checked\": \"1:2\"},"
        " \"other\": 5} trailing");
-  SaveStore s = load_save_store(path);
+  SaveStore s = load_save_store(system_files(), path);
   EXPECT_EQ(s.values.at("sound_volume").number, 0.25);
   EXPECT_EQ(s.values.at("dup").number, 2);
   EXPECT_TRUE(s.values.at("mystery").boolean);
@@ -73,20 +75,20 @@ TEST_F(SaveStoreTest, LoadsSectionsAndKinds) {
 TEST_F(SaveStoreTest, BrokenFilesGiveEmptyStoresTable) {
   for (const char* text : {"[1,2]", "{\"settings\": 3, \"stats\": {\"a\": 1}}", "not json", "\xFF{}"}) {
     spit(path, text);
-    SaveStore s = load_save_store(path);
+    SaveStore s = load_save_store(system_files(), path);
     if (std::string_view(text).starts_with("{\"settings\": 3")) {
       EXPECT_EQ(s.values.size(), 1u);
     } else {
       EXPECT_TRUE(s.values.empty()) << text;
     }
   }
-  EXPECT_TRUE(load_save_store(dir.path() / "missing.json").values.empty());
-  EXPECT_TRUE(load_save_store(std::nullopt).values.empty());
+  EXPECT_TRUE(load_save_store(system_files(), dir.path() / "missing.json").values.empty());
+  EXPECT_TRUE(load_save_store(system_files(), std::nullopt).values.empty());
 }
 
 TEST_F(SaveStoreTest, BrokenFileIsMovedAsideOnFirstWrite) {
   spit(path, "{\"stats\": {\"best_record\": 5,");
-  SaveStore s = load_save_store(path);
+  SaveStore s = load_save_store(system_files(), path);
   set_setting(s, "best_record", SaveValue::of_number(7));
   EXPECT_EQ(slurp(path.string() + ".bad"), "{\"stats\": {\"best_record\": 5,");
   EXPECT_NE(slurp(path).find("\"best_record\": 7"), std::string::npos);
@@ -97,11 +99,11 @@ TEST_F(SaveStoreTest, BrokenFileIsMovedAsideOnFirstWrite) {
 
 TEST_F(SaveStoreTest, DeepNestingDoesNotCrashTheLoad) {
   spit(path, std::string(100000, '['));
-  EXPECT_TRUE(load_save_store(path).values.empty());
+  EXPECT_TRUE(load_save_store(system_files(), path).values.empty());
 }
 
 TEST_F(SaveStoreTest, SetSettingWritesOnlyOnChange) {
-  SaveStore s = load_save_store(path);
+  SaveStore s = load_save_store(system_files(), path);
   set_setting(s, "sound_volume", SaveValue::of_number(0.0));
   ASSERT_TRUE(fs::exists(path));
   fs::remove(path);
@@ -118,13 +120,13 @@ TEST_F(SaveStoreTest, SetSettingWritesOnlyOnChange) {
   EXPECT_TRUE(fs::exists(path));  // NaN is never equal
   // Not-finite numbers are written so that the next start still reads the file.
   set_setting(s, "inf", SaveValue::of_number(std::numeric_limits<double>::infinity()));
-  SaveStore back = load_save_store(path);
+  SaveStore back = load_save_store(system_files(), path);
   EXPECT_TRUE(back.values.contains("inf"));
   EXPECT_TRUE(back.values.contains("flag"));
 }
 
 TEST_F(SaveStoreTest, WithoutAPathNothingIsWritten) {
-  SaveStore s = load_save_store(std::nullopt);
+  SaveStore s = load_save_store(system_files(), std::nullopt);
   set_setting(s, "a", SaveValue::of_number(1));
   EXPECT_EQ(s.values.at("a").number, 1);
   EXPECT_FALSE(write_save_file(s));
@@ -145,7 +147,7 @@ TEST(SaveNumbers, IntegerConversionTable) {
 }
 
 TEST_F(SaveStoreTest, SelectedSkinMigration) {
-  SaveStore s = load_save_store(path);
+  SaveStore s = load_save_store(system_files(), path);
   s.values["skin_selected"] = SaveValue::of_number(0);
   EXPECT_EQ(selected_skin(s), Skin::FireworkShow);
   EXPECT_EQ(s.values.at("game_version").number, 12);
@@ -177,7 +179,7 @@ TEST_F(SaveStoreTest, Achievements) {
   table[2].gplus_id = "dd";  // shadowed by the first id 2
   table[3].id = 3;
   table[3].gplus_id = "ee";
-  SaveStore s = load_save_store(path);
+  SaveStore s = load_save_store(system_files(), path);
   s.values["achievement_cache"] = SaveValue::of_string("0:,a,,b,");
   EXPECT_EQ(read_achievement_cache(s.values), (std::vector<std::string>{"a", "b"}));
   unlock_achievement(s, table, 2);

@@ -7,12 +7,15 @@
 #include <stdexcept>
 
 #include "data/save_store.hpp"
+#include "platform/files.hpp"
 
 namespace q::kit {
 
 namespace fs = std::filesystem;
 
-fs::path game_binary() { return fs::path(QUISTRAL_BINARY); }
+fs::path game_binary() {
+  return fs::path(QUISTRAL_BINARY);
+}
 
 std::string read_text_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -36,6 +39,7 @@ PortableFolder::PortableFolder(const Bytes& package, const PortableOptions& opti
   if (options.accept_by_fingerprint) {
     SaveStore store;
     store.file_path = save_file();
+    store.files = &system_files();
     store.asset_values["path"] = SaveValue::of_string("");
     store.asset_values["checked"] = SaveValue::of_string(fingerprint());
     fs::create_directories(save_file().parent_path());

@@ -1,6 +1,7 @@
 // Draws through the real OpenGL backend into a hidden window and reads the
 // pixels back. Skipped when no display can be opened (run under xvfb-run).
 #include "render/gl_backend.hpp"
+#include "render/gl_shaders.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -149,8 +150,17 @@ TEST_F(GlFixture, CaptureHoldsTheViewportBottomRowFirst) {
   end_frame(batch);
 }
 
+TEST(GlShaders, SourcesAreGlsl330AndOnlyTheAlphaTestDiscards) {
+  for (const std::string_view source :
+       {kSpriteVertexShader, kSpritePlainFragmentShader, kSpriteAlphaTestFragmentShader}) {
+    EXPECT_EQ(source.rfind("#version 330 core", 0), 0u);
+  }
+  EXPECT_NE(kSpriteAlphaTestFragmentShader.find("discard"), std::string_view::npos);
+  EXPECT_EQ(kSpritePlainFragmentShader.find("discard"), std::string_view::npos);
+}
+
 TEST_F(GlFixture, ShaderThatDoesNotCompileGivesTheDriversLog) {
-  const ShaderResult result = gl->create_shader(
+  const ShaderResult result = gl->create_program(
       kSpriteVertexShader, "#version 330 core\nvoid main() { undefined_call(); }\n", sprite_shader_meta());
   EXPECT_FALSE(result.ok());
   EXPECT_NE(result.error.find("fragment shader does not compile"), std::string::npos) << result.error;

@@ -44,12 +44,9 @@ TEST_F(BatchFixture, SetUpMakesShadersWhiteTextureAndBuffers) {
   ASSERT_EQ(gpu->shaders.size(), 2u);
   EXPECT_EQ(batch.plain_shader, ShaderId{1});
   EXPECT_EQ(batch.alpha_test_shader, ShaderId{2});
-  for (const auto& shader : gpu->shaders) {
-    EXPECT_EQ(shader.meta, sprite_shader_meta());
-    EXPECT_EQ(shader.vertex_source.rfind("#version 330 core", 0), 0u);
-  }
-  EXPECT_NE(gpu->shaders[1].fragment_source.find("discard"), std::string::npos);
-  EXPECT_EQ(gpu->shaders[0].fragment_source.find("discard"), std::string::npos);
+  for (const auto& shader : gpu->shaders) EXPECT_EQ(shader.meta, sprite_shader_meta());
+  EXPECT_EQ(gpu->shaders[0].kind, SpriteShader::Plain);
+  EXPECT_EQ(gpu->shaders[1].kind, SpriteShader::AlphaTest);
 
   const auto& white = gpu->textures.at(batch.white_texture.id);
   EXPECT_EQ(white.width, 1);

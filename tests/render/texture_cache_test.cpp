@@ -8,6 +8,7 @@
 #include "assets/asset_store.hpp"
 #include "kit/image_writer.hpp"
 #include "kit/zip_writer.hpp"
+#include "node/package_pictures.hpp"
 #include "render/recording_backend.hpp"
 
 namespace q {
@@ -41,6 +42,7 @@ struct CacheFixture : ::testing::Test {
   std::size_t created() const { return gpu->textures.size() - created_at_start; }
 
   AssetStore store;
+  PackagePictures pictures{store};
   RecordingBackend* gpu = nullptr;
   SpriteBatch batch;
   TextureCache cache;
@@ -49,7 +51,7 @@ struct CacheFixture : ::testing::Test {
 
 TEST_F(CacheFixture, PictureIsUploadedPremultipliedOnce) {
   const SharedName first = name("half.png");
-  const LoadedTexture loaded = load_texture_by_name(cache, batch, store, first);
+  const LoadedTexture loaded = load_texture_by_name(cache, batch, pictures, first);
   ASSERT_TRUE(loaded.texture);
   EXPECT_EQ(loaded.width, 2.0f);
   EXPECT_EQ(loaded.height, 1.0f);
@@ -59,12 +61,12 @@ TEST_F(CacheFixture, PictureIsUploadedPremultipliedOnce) {
 
   // Another shared copy of the same text hits the same entry, which keeps
   // the first name.
-  EXPECT_EQ(load_texture_by_name(cache, batch, store, name("half.png")), loaded);
+  EXPECT_EQ(load_texture_by_name(cache, batch, pictures, name("half.png")), loaded);
   EXPECT_EQ(created(), 1u);
   ASSERT_EQ(cache.entries.size(), 1u);
   EXPECT_EQ(cache.entries.begin()->first, first);
 
-  const LoadedTexture jpeg = load_texture_by_name(cache, batch, store, name("photo.jpg"));
+  const LoadedTexture jpeg = load_texture_by_name(cache, batch, pictures, name("photo.jpg"));
   ASSERT_TRUE(jpeg.texture);
   EXPECT_EQ(gpu->textures.at(jpeg.texture.id).pixels.size(), 3u * 2 * 4);
 }
@@ -73,7 +75,7 @@ TEST_F(CacheFixture, FailedPicturesAreRememberedWithoutTexture) {
   gpu->max_texture_side = 8;  // "wide.png" is 9 pixels wide
   for (const char* failing : {"missing.png", "broken.png", "wide.png"}) {
     for (int draw = 0; draw < 2; ++draw) {
-      EXPECT_FALSE(load_texture_by_name(cache, batch, store, name(failing)).texture) << failing;
+      EXPECT_FALSE(load_texture_by_name(cache, batch, pictures, name(failing)).texture) << failing;
     }
     const auto entry = cache.entries.find(name(failing));
     ASSERT_NE(entry, cache.entries.end()) << failing;
@@ -81,20 +83,24 @@ TEST_F(CacheFixture, FailedPicturesAreRememberedWithoutTexture) {
   }
   EXPECT_EQ(cache.entries.size(), 3u);
   EXPECT_EQ(created(), 0u);
-  EXPECT_FALSE(load_texture_by_name(cache, batch, store, nullptr).texture);
+  EXPECT_FALSE(load_texture_by_name(cache, batch, pictures, nullptr).texture);
 }
 
 TEST_F(CacheFixture, NearestFilterFromTheFirstDraw) {
   add_nearest_texture(store, "font.png");
   queue_quad(batch, GpuTexture{}, {}, {}, {});
   gpu->log.clear();
-  const LoadedTexture loaded = load_texture_by_name(cache, batch, store, name("font.png"));
+  const LoadedTexture loaded = load_texture_by_name(cache, batch, pictures, name("font.png"));
   ASSERT_TRUE(loaded.texture);
   const std::string id = std::to_string(loaded.texture.id);
   // Made linear, then the queued quad is drawn, then the filter changes.
-  const std::vector<std::string> expected = {"texture " + id + " 2x2 linear", "update 128", "pipeline 1",
-                                             "bindings " + std::to_string(batch.white_texture.id), "uniforms",
-                                             "draw", "filter " + id + " nearest"};
+  const std::vector<std::string> expected = {"texture " + id + " 2x2 linear",
+                                             "update 128",
+                                             "pipeline 1",
+                                             "bindings " + std::to_string(batch.white_texture.id),
+                                             "uniforms",
+                                             "draw",
+                                             "filter " + id + " nearest"};
   std::vector<std::string> log = gpu->log;
   log.erase(std::remove(log.begin(), log.end(), "create pipeline 1"), log.end());
   EXPECT_EQ(log, expected);
@@ -102,17 +108,17 @@ TEST_F(CacheFixture, NearestFilterFromTheFirstDraw) {
 }
 
 TEST_F(CacheFixture, FilterFollowsTheSetOnTheNextDraw) {
-  const LoadedTexture loaded = load_texture_by_name(cache, batch, store, name("font.png"));
+  const LoadedTexture loaded = load_texture_by_name(cache, batch, pictures, name("font.png"));
   add_nearest_texture(store, "font.png");
   queue_quad(batch, loaded.texture, {}, {}, {});
   gpu->log.clear();
-  load_texture_by_name(cache, batch, store, name("font.png"));
+  load_texture_by_name(cache, batch, pictures, name("font.png"));
   ASSERT_EQ(gpu->draws.size(), 1u);  // the quad drawn linear first
   EXPECT_EQ(gpu->log.back(), "filter " + std::to_string(loaded.texture.id) + " nearest");
   EXPECT_EQ(gpu->textures.at(loaded.texture.id).filter, TextureFilter::Nearest);
 
   gpu->log.clear();
-  load_texture_by_name(cache, batch, store, name("font.png"));
+  load_texture_by_name(cache, batch, pictures, name("font.png"));
   EXPECT_TRUE(gpu->log.empty());  // no change, no flush
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Small single-precision geometry records shared by the asset readers.
+// Small single-precision geometry records every layer uses.
 
 namespace q {
 
@@ -17,6 +17,13 @@ struct Rect {
   float height = 0.0f;
 
   friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+struct Size2 {
+  float width = 0.0f;
+  float height = 0.0f;
+
+  friend bool operator==(const Size2&, const Size2&) = default;
 };
 
 }  // namespace q
