@@ -1,7 +1,13 @@
 #pragma once
 // What a running armature reports to its node's event callback.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
+
+#include "node/node_context.hpp"
+#include "node/node_handle.hpp"
 
 namespace q {
 
@@ -13,5 +19,9 @@ struct ArmatureEvent {
   // The frame event's name (FrameEvent only).
   std::string name;
 };
+
+// Called with the context and the ArmatureNode for each event its armature met.
+using ArmatureEventCallback = std::function<void(NodeContext&, NodeHandle, const ArmatureEvent&)>;
+using ArmatureEventCallbacks = std::unordered_map<NodeHandle, std::shared_ptr<ArmatureEventCallback>>;
 
 }  // namespace q

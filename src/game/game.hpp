@@ -22,6 +22,7 @@
 #include "game/scene_request.hpp"
 #include "game/scene_state.hpp"
 #include "node/node_arena.hpp"
+#include "node/node_context.hpp"
 #include "platform/window.hpp"
 #include "render/screen_capture.hpp"
 #include "render/sprite_batch.hpp"
@@ -29,11 +30,9 @@
 
 namespace q {
 
-struct Game;
-// NodeCallback and SharedNodeCallback come with the actions.
-using PressCallback = std::function<void(Game&, NodeHandle, bool)>;
-using ArmatureEventCallback = std::function<void(Game&, NodeHandle, const ArmatureEvent&)>;
-using ArmatureEventCallbacks = std::unordered_map<NodeHandle, std::shared_ptr<ArmatureEventCallback>>;
+// NodeCallback and PressCallback come from node/node_context.hpp, the
+// armature event callbacks from armature/armature_event.hpp; the Game is
+// their context.
 struct ButtonCallbacks {
   std::unordered_map<NodeHandle, std::shared_ptr<NodeCallback>> tap;
   std::unordered_map<NodeHandle, std::shared_ptr<PressCallback>> press;
@@ -59,7 +58,7 @@ struct GameHost {
 
 // ---- The Game record ----
 
-struct Game final : WindowEvents {
+struct Game final : WindowEvents, NodeContext {
   AudioSystem audio;
   SceneBox scene;
   NodeArena nodes;
@@ -104,6 +103,16 @@ struct Game final : WindowEvents {
   void update() override;
   void draw() override;
 };
+
+// The Game that a callback's context is; callbacks run only with the Game.
+inline Game& game_of(NodeContext& context) {
+  return static_cast<Game&>(context);
+}
+// A NodeCallback over a function of the Game.
+template <typename F>
+NodeCallback game_callback(F function) {
+  return context_callback<Game>(std::move(function));
+}
 
 // A reader of package entries for the audio code.
 AssetReader asset_reader(const std::shared_ptr<AssetStore>& assets);

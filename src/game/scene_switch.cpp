@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "armature/armature_draw.hpp"
 #include "base/fatal.hpp"
 #include "game/scene_services.hpp"
 #include "node/action_pass.hpp"
@@ -100,7 +101,7 @@ void enter_interlude(Game& game) {
   add_child(game.nodes, *game.root, picture, -1, 0);
   std::vector<Action> steps;
   steps.push_back(make_delay(1.2f));
-  steps.push_back(make_call(NodeCallback{end_interlude}));
+  steps.push_back(make_call(game_callback(end_interlude)));
   run_action(game.nodes, *game.root, make_sequence(std::move(steps)));
 }
 
@@ -208,7 +209,7 @@ void perform_pending_switch(Game& game) {
 
 void draw_scene_tree(Game& game) {
   if (!game.root || !game.nodes.alive(*game.root)) return;
-  DrawContext context{game.nodes, *game.assets, game.sprite_batch, game.texture_cache};
+  DrawContext context{game.nodes, *game.assets, game.sprite_batch, game.texture_cache, draw_armature_node};
   draw_node_tree(context, *game.root, AffineTransform{});
 }
 

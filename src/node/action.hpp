@@ -14,16 +14,12 @@
 #include "assets/sprite_frame.hpp"
 #include "base/geometry.hpp"
 #include "node/node_content.hpp"
+#include "node/node_context.hpp"
 #include "node/node_handle.hpp"
 
 namespace q {
 
-struct Game;
 struct Node;
-
-// Called with the Game and the node the Action ran on, after the action pass.
-using NodeCallback = std::function<void(Game&, NodeHandle)>;
-using SharedNodeCallback = std::shared_ptr<const NodeCallback>;
 
 enum class ActionKind : std::uint8_t {
   Delay = 0,

@@ -85,7 +85,7 @@ void step_node_actions(Node& node, float dt, PendingCalls& pending_calls, std::v
 
 }  // namespace
 
-void action_pass(NodeArena& arena, Game& game, float dt) {
+void action_pass(NodeArena& arena, NodeContext& context, float dt) {
   std::vector<NodeHandle> handles = std::move(pass_scratch.handles);
   std::vector<ChangedNode> changed = std::move(pass_scratch.changed);
   std::vector<ActionEntry> dropped = std::move(pass_scratch.dropped);
@@ -134,7 +134,7 @@ void action_pass(NodeArena& arena, Game& game, float dt) {
   for (PendingNodeCall& pending : pending_calls) {
     SharedNodeCallback callback = std::move(pending.callback);
     if (callback) {
-      if (arena.alive(pending.target) && *callback) (*callback)(game, pending.target);
+      if (arena.alive(pending.target) && *callback) (*callback)(context, pending.target);
     } else {
       remove_node_tree(arena, pending.target);
     }

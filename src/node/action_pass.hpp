@@ -4,10 +4,9 @@
 
 #include "node/action.hpp"
 #include "node/node_arena.hpp"
+#include "node/node_context.hpp"
 
 namespace q {
-
-struct Game;
 
 // The game step in seconds, the single-precision 1/60.
 inline constexpr float kActionStep = 0.016666668f;
@@ -26,9 +25,10 @@ void stop_action_by_tag(NodeArena& arena, NodeHandle node, std::int32_t tag);
 bool has_action_with_tag(const NodeArena& arena, NodeHandle node, std::int32_t tag);
 
 // One step of every live node whose actions are not paused, then the colour
-// and opacity changes passed down, then the queued calls (with `game`, while
-// their node lives) and removals in queue order. `arena` is the Game's node
-// arena; callbacks may change it and the Actions freely.
-void action_pass(NodeArena& arena, Game& game, float dt = kActionStep);
+// and opacity changes passed down, then the queued calls (with `context`,
+// while their node lives) and removals in queue order. `arena` is the node
+// arena the context's callbacks work on; they may change it and the Actions
+// freely.
+void action_pass(NodeArena& arena, NodeContext& context, float dt = kActionStep);
 
 }  // namespace q

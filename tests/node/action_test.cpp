@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "node/action_pass.hpp"
-#include "node/test_game.hpp"
+#include "node/node_test_context.hpp"
 
 namespace q {
 namespace {
 
 struct ActionFixture : ::testing::Test {
-  Game game;
+  TestContext game;
   NodeArena& arena = game.nodes;
 
   NodeHandle node(Vec2 position = {0, 0}) {
@@ -456,10 +456,10 @@ TEST_F(ActionFixture, CallThenRemoveSelfRunAfterThePass) {
   add_child(arena, h, child, -1, 0);
   bool alive_in_call = false;
   std::vector<Action> list;
-  list.push_back(make_call([&](Game& g, NodeHandle self) {
+  list.push_back(make_call(test_callback([&](TestContext& g, NodeHandle self) {
     alive_in_call = g.nodes.alive(self);
     g.log.push_back("call");
-  }));
+  })));
   list.push_back(make_remove_self());
   run_action(arena, h, make_sequence(std::move(list)));
   step();
@@ -480,19 +480,20 @@ TEST_F(ActionFixture, CallbacksMayChangeTheTreeWhileThePassRuns) {
   const NodeHandle b_child = node();
   add_child(arena, b, b_child, -1, 0);
 
-  run_action(arena, a, make_call([b](Game& g, NodeHandle self) {
+  run_action(arena, a, make_call(test_callback([b](TestContext& g, NodeHandle self) {
                g.log.push_back("a");
                for (int i = 0; i < 1000; ++i) insert_node(g.nodes, Node{});
                remove_node_tree(g.nodes, b);
-               run_action(g.nodes, self, make_call([](Game& g2, NodeHandle) { g2.log.push_back("a again"); }));
-             }));
-  run_action(arena, b, make_call([](Game& g, NodeHandle) { g.log.push_back("b"); }));
+               run_action(g.nodes, self,
+                          make_call(test_callback([](TestContext& g2, NodeHandle) { g2.log.push_back("a again"); })));
+             })));
+  run_action(arena, b, make_call(test_callback([](TestContext& g, NodeHandle) { g.log.push_back("b"); })));
   std::vector<Action> list;
-  list.push_back(make_call([](Game& g, NodeHandle self) {
+  list.push_back(make_call(test_callback([](TestContext& g, NodeHandle self) {
     g.log.push_back("c");
     stop_all_actions(g.nodes, self);
     remove_node_tree(g.nodes, self);
-  }));
+  })));
   list.push_back(make_remove_self());
   run_action(arena, c, make_sequence(std::move(list)));
 
@@ -517,11 +518,11 @@ TEST_F(ActionFixture, ACallbackThatRemovesItsOwnActionKeepsRunning) {
   run_action(arena, h, make_repeat_forever(make_sequence([&] {
                std::vector<Action> list;
                list.push_back(make_delay(0.05f));
-               list.push_back(make_call([token](Game& g, NodeHandle self) {
+               list.push_back(make_call(test_callback([token](TestContext& g, NodeHandle self) {
                  remove_node_tree(g.nodes, self);
                  for (int i = 0; i < 100; ++i) insert_node(g.nodes, Node{});
                  g.log.push_back(std::to_string(*token));
-               }));
+               })));
                return list;
              }())));
   token.reset();
@@ -533,7 +534,7 @@ TEST_F(ActionFixture, ACallbackThatRemovesItsOwnActionKeepsRunning) {
 TEST(ActionDeath, MissingTargetsAreFatal) {
   Node n;
   PendingCalls pending;
-  Action call = make_call([](Game&, NodeHandle) {});
+  Action call = make_call(test_callback([](TestContext&, NodeHandle) {}));
   EXPECT_DEATH(step_action(call, 0.1f, n, pending), "cible");
   Action seq = make_sequence({});
   EXPECT_DEATH(apply_action_progress(seq, 0.5f, n, pending), "cible");

@@ -97,6 +97,29 @@ TEST_F(DrawFixture, ChildrenDrawAroundTheContentByZOrder) {
   EXPECT_EQ(quad_ids(), (std::vector<int>{4, 2, 100, 3, 5, 1}));
 }
 
+// The ArmatureNode draws handed to the registered drawer: tag and world offset.
+std::vector<std::pair<std::int32_t, Vec2>> armature_draws;
+void record_armature(const DrawContext&, const Node& node, const AffineTransform& world, const Rgba&) {
+  armature_draws.emplace_back(node.tag, Vec2{world.tx, world.ty});
+}
+
+TEST_F(DrawFixture, ArmatureNodesDrawOnlyThroughTheRegisteredDrawer) {
+  const NodeHandle parent = solid(100);
+  const NodeHandle armature = node(ArmatureNodeContent{}, Vec2{3, 4});
+  add_child(arena, parent, armature, 7, 0);
+  armature_draws.clear();
+  draw(parent);
+  EXPECT_TRUE(armature_draws.empty());
+  EXPECT_EQ(quad_ids(), (std::vector<int>{100}));
+
+  DrawContext with_drawer = context();
+  with_drawer.draw_armature = record_armature;
+  draw_node_tree(with_drawer, parent, kIdentityTransform);
+  ASSERT_EQ(armature_draws.size(), 1u);
+  EXPECT_EQ(armature_draws[0].first, 7);
+  EXPECT_EQ(armature_draws[0].second, (Vec2{3, 4}));
+}
+
 TEST_F(DrawFixture, HiddenNodeHidesItsWholeSubtree) {
   const NodeHandle root = solid(1);
   const NodeHandle hidden = solid(2);
