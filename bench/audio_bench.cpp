@@ -11,6 +11,7 @@
 #include "audio/mixer.hpp"
 #include "audio/ogg_decoder.hpp"
 #include "audio/sound_cache.hpp"
+#include "game/game_lists.hpp"
 #include "kit/ogg_writer.hpp"
 
 namespace {

@@ -102,7 +102,7 @@ void BM_TrueTypePicture200(benchmark::State& state) {
   const TextStyle style = wrapped_style();
   LabelPicture last;
   for (auto _ : state) {
-    last = render_truetype_picture(text, style);
+    last = render_truetype_picture(text, style, FallbackFont::Japanese);
     benchmark::DoNotOptimize(last.pixels.data());
   }
   state.counters["code_points"] = static_cast<double>(code_points(text));
@@ -117,8 +117,8 @@ void BM_LayoutTrueTypeLabel200(benchmark::State& state) {
   const std::string& text = label_text(static_cast<int>(state.range(0)));
   const TextStyle style = wrapped_style();
   NodeArena arena;
-  const NodeHandle label = make_truetype_label(arena, "", style);
-  for (auto _ : state) layout_truetype_label(arena, label, text, style);
+  const NodeHandle label = make_truetype_label(arena, "", style, FallbackFont::Japanese);
+  for (auto _ : state) layout_truetype_label(arena, label, text, style, FallbackFont::Japanese);
   const Node* n = arena.resolve(label);
   state.counters["content_w"] = n->content_size.width;
   state.counters["content_h"] = n->content_size.height;
@@ -131,8 +131,8 @@ void BM_WrapTrueTypeText200(benchmark::State& state) {
   const std::string& text = label_text(static_cast<int>(state.range(0)));
   std::size_t lines = 0;
   for (auto _ : state) {
-    const auto wrapped =
-        wrap_truetype_text(text, fonts.fonts[font_roboto], fonts.fonts[fallback_font_index()], 24.0f, 400.0f);
+    const auto wrapped = wrap_truetype_text(text, fonts.fonts[font_roboto],
+                                            fonts.fonts[fallback_font_index(FallbackFont::Japanese)], 24.0f, 400.0f);
     lines = wrapped.size();
     benchmark::DoNotOptimize(wrapped.data());
   }

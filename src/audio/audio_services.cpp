@@ -21,14 +21,11 @@ std::shared_ptr<const Sound> get_sound(AudioSystem& audio, const AssetReader& re
   return audio.cache.get(path, read);
 }
 
-void preload_sound(AudioSystem& audio, const AssetReader& read, std::size_t k) {
+void preload_sound(AudioSystem& audio, const AssetReader& read, std::string_view path) {
   if (!audio.has_output()) {
     return;
   }
-  if (k >= preload_sound_names.size()) {
-    fatal_error("index out of range");
-  }
-  audio.cache.preload(preload_sound_names[k], read);
+  audio.cache.preload(path, read);
 }
 
 std::uint32_t play_sound(AudioSystem& audio, const AssetReader& read, std::string_view path, bool looping,

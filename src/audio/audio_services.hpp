@@ -35,11 +35,10 @@ AudioSystem create_audio_system();
 // missing or undecodable.
 std::shared_ptr<const Sound> get_sound(AudioSystem& audio, const AssetReader& read, std::string_view path);
 
-// Loader step k (0 to 54) of the sound phase: starts decoding
-// preload_sound_names[k] on a worker unless it is known or pending or the
-// package lacks it. Does nothing without an output. The loader keeps its own
-// index and progress.
-void preload_sound(AudioSystem& audio, const AssetReader& read, std::size_t k);
+// A loader step of the sound phase: starts decoding the sound on a worker
+// unless it is known or pending or the package lacks it. Does nothing without
+// an output. The loader keeps its own list, index and progress.
+void preload_sound(AudioSystem& audio, const AssetReader& read, std::string_view path);
 
 // Starts an effect or voice; returns its id, or 0 when the sound is
 // unavailable (no id is used up then).

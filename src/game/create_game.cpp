@@ -48,7 +48,7 @@ std::unique_ptr<Game> build_game(GameSetup setup) {
   if (const auto text = read_asset_text(assets, gallery_table_file(setup.language))) {
     game->gallery_table = read_gallery_table(*text);
   }
-  zh_tw_fallback_font = setup.language == "zh-tw";
+  game->truetype_fallback = fallback_font_for_language(setup.language);
   std::optional<std::uint64_t> seed;
   if (setup.seed_text && is_valid_utf8(*setup.seed_text)) seed = parse_seed(*setup.seed_text);
   if (!seed) {

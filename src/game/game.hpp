@@ -27,6 +27,7 @@
 #include "render/screen_capture.hpp"
 #include "render/sprite_batch.hpp"
 #include "render/texture_cache.hpp"
+#include "text/truetype.hpp"
 
 namespace q {
 
@@ -70,6 +71,8 @@ struct Game final : WindowEvents, NodeContext {
   LoaderState loader;
   std::shared_ptr<AssetStore> assets;
   StringTable string_table;
+  // The fallback font of TrueType labels, by the UI language.
+  FallbackFont truetype_fallback = FallbackFont::Japanese;
   ArmatureEventCallbacks event_callbacks;
   ButtonCallbacks button_callbacks;
   std::array<float, 2> logical_size{kLogicalWidth, kLogicalHeight};

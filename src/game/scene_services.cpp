@@ -8,6 +8,7 @@
 #include "assets/armature_file.hpp"
 #include "base/fatal.hpp"
 #include "data/tables.hpp"
+#include "game/game_lists.hpp"
 
 namespace q {
 
@@ -75,10 +76,6 @@ void restart_loader(Game& game, bool armatures_only) {
 
 namespace {
 
-constexpr std::string_view kArmatureFiles[9] = {"tavisa.ExportJson",      "miki.ExportJson",     "touko.ExportJson",
-                                                "kiri.ExportJson",        "misato.ExportJson",   "youko.ExportJson",
-                                                "youko_block.ExportJson", "sakuraba.ExportJson", "tomoki.ExportJson"};
-
 std::string_view skin_sheet_base(Skin skin) {
   if (skin == Skin::LastSummer) return "merge_summer";
   if (skin == Skin::FireworkShow) return "merge_firework";
@@ -100,23 +97,25 @@ void loader_completion_hooks(Game& game) {
 void loader_step(Game& game) {
   LoaderState& l = game.loader;
   if (!l.active) return;
-  if (l.armature_index < 9) {
+  constexpr auto armature_count = static_cast<float>(armature_files.size());
+  constexpr auto sound_count = static_cast<float>(preload_sound_names.size());
+  if (l.armature_index < armature_files.size()) {
     const std::string base(skin_sheet_base(selected_skin(game.save_store)));
     load_sprite_sheet(*game.assets, base + ".plist", base + ".png");
-    load_armature_file(*game.assets, kArmatureFiles[l.armature_index]);
+    load_armature_file(*game.assets, armature_files[l.armature_index]);
     l.armature_index += 1;
-    l.progress = static_cast<float>(l.armature_index) / 9.0f;
+    l.progress = static_cast<float>(l.armature_index) / armature_count;
     if (!l.armatures_only) l.progress *= 0.5f;
     loader_completion_hooks(game);
     return;
   }
-  if (l.sound_index > 54 || l.armatures_only) {
+  if (l.sound_index >= preload_sound_names.size() || l.armatures_only) {
     l.active = false;
     return;
   }
-  if (game.audio.has_output()) preload_sound(game.audio, asset_reader(game.assets), l.sound_index);
+  if (game.audio.has_output()) preload_sound(game.audio, asset_reader(game.assets), preload_sound_names[l.sound_index]);
   l.sound_index += 1;
-  l.progress = static_cast<float>(l.sound_index) / 55.0f * 0.5f + 0.5f;
+  l.progress = static_cast<float>(l.sound_index) / sound_count * 0.5f + 0.5f;
   loader_completion_hooks(game);
 }
 

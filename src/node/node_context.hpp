@@ -1,6 +1,6 @@
 #pragma once
 // What node callbacks run with: a context that node/ defines and the code
-// running the node tree provides (the Game in the program, a fixture in
+// running the node tree provides (the game state in the program, a fixture in
 // tests), and the callback types of Call actions and Buttons.
 #include <functional>
 #include <memory>

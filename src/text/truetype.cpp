@@ -22,8 +22,6 @@
 
 namespace q {
 
-thread_local bool zh_tw_fallback_font = false;
-
 // ---------------------------------------------------------------------------
 // Font access
 
@@ -174,8 +172,12 @@ std::size_t primary_font_index(std::string_view font_name) {
   return font_droid_sans_mono;
 }
 
-std::size_t fallback_font_index() {
-  return zh_tw_fallback_font ? font_noto_sans_tc : font_noto_sans_jp;
+FallbackFont fallback_font_for_language(std::string_view language) {
+  return language == "zh-tw" ? FallbackFont::TraditionalChinese : FallbackFont::Japanese;
+}
+
+std::size_t fallback_font_index(FallbackFont fallback) {
+  return fallback == FallbackFont::TraditionalChinese ? font_noto_sans_tc : font_noto_sans_jp;
 }
 
 // ---------------------------------------------------------------------------
@@ -333,9 +335,9 @@ std::int32_t round_i32(float v) {
 
 }  // namespace
 
-LabelPicture render_truetype_picture(std::string_view text, const TextStyle& style) {
+LabelPicture render_truetype_picture(std::string_view text, const TextStyle& style, FallbackFont fallback) {
   const BuiltinFonts& builtin = load_builtin_fonts();
-  const FontPair fonts{builtin.fonts[primary_font_index(style.font_name)], builtin.fonts[fallback_font_index()],
+  const FontPair fonts{builtin.fonts[primary_font_index(style.font_name)], builtin.fonts[fallback_font_index(fallback)],
                        2.0f * style.size};
   const float pixel_size = fonts.pixel_size;
   const float wrap_width = 2.0f * style.width;
@@ -415,12 +417,13 @@ LabelPicture render_truetype_picture(std::string_view text, const TextStyle& sty
 // ---------------------------------------------------------------------------
 // Label nodes
 
-void layout_truetype_label(NodeArena& arena, NodeHandle node, std::string_view text, const TextStyle& style) {
+void layout_truetype_label(NodeArena& arena, NodeHandle node, std::string_view text, const TextStyle& style,
+                           FallbackFont fallback) {
   {
     const Node* n = arena.resolve(node);
     if (n == nullptr || node_kind(n->node_content) != NodeKind::Sprite) return;
   }
-  LabelPicture picture = render_truetype_picture(text, style);
+  LabelPicture picture = render_truetype_picture(text, style, fallback);
   Node* n = arena.resolve(node);
   auto& sprite = std::get<SpriteContent>(n->node_content);
   const float width = static_cast<float>(picture.width);
@@ -441,11 +444,11 @@ void layout_truetype_label(NodeArena& arena, NodeHandle node, std::string_view t
   update_sprite_offset(sprite, n->content_size);
 }
 
-NodeHandle make_truetype_label(NodeArena& arena, std::string_view text, const TextStyle& style) {
+NodeHandle make_truetype_label(NodeArena& arena, std::string_view text, const TextStyle& style, FallbackFont fallback) {
   Node node;
   node.node_content = SpriteContent{};
   const NodeHandle handle = insert_node(arena, std::move(node));
-  layout_truetype_label(arena, handle, text, style);
+  layout_truetype_label(arena, handle, text, style, fallback);
   return handle;
 }
 

@@ -29,9 +29,11 @@ inline constexpr std::size_t builtin_font_count = 4;
 // for an index of 4 or more.
 std::span<const std::uint8_t> builtin_font_file(std::size_t index);
 
-// Main-thread flag: set when the UI language is "zh-tw", so that labels fall
-// back to Noto Sans TC instead of Noto Sans JP.
-extern thread_local bool zh_tw_fallback_font;
+// The font labels take the characters their primary font lacks from.
+enum class FallbackFont : std::uint8_t { Japanese = 0, TraditionalChinese = 1 };
+
+// Noto Sans TC for the UI language "zh-tw", Noto Sans JP for every other.
+FallbackFont fallback_font_for_language(std::string_view language);
 
 enum class VerticalAlignment : std::uint8_t { Top = 0, Middle = 1, Bottom = 2 };
 
@@ -114,8 +116,8 @@ const BuiltinFonts& load_builtin_fonts();
 
 // Font 1 for "monospace" in any letter case, font 0 for any other name.
 std::size_t primary_font_index(std::string_view font_name);
-// Font 3 while zh_tw_fallback_font is set, font 2 otherwise.
-std::size_t fallback_font_index();
+// Font 3 for TraditionalChinese, font 2 for Japanese.
+std::size_t fallback_font_index(FallbackFont fallback);
 
 // Sum of the unrounded advances of the text's characters at the pixel size,
 // each from the primary font when it maps the character, else from the
@@ -143,14 +145,15 @@ struct LabelPicture {
 };
 
 // The picture of a text in a style, at twice the style's logical size.
-LabelPicture render_truetype_picture(std::string_view text, const TextStyle& style);
+LabelPicture render_truetype_picture(std::string_view text, const TextStyle& style, FallbackFont fallback);
 
 // Lays the text out and gives a live Sprite node its new picture (content
 // size half the picture's); any other node or a stale handle is left
 // untouched. A picture too large to make leaves the node showing nothing.
-void layout_truetype_label(NodeArena& arena, NodeHandle node, std::string_view text, const TextStyle& style);
+void layout_truetype_label(NodeArena& arena, NodeHandle node, std::string_view text, const TextStyle& style,
+                           FallbackFont fallback);
 
 // A new unattached Sprite node (default node fields) showing the text.
-NodeHandle make_truetype_label(NodeArena& arena, std::string_view text, const TextStyle& style);
+NodeHandle make_truetype_label(NodeArena& arena, std::string_view text, const TextStyle& style, FallbackFont fallback);
 
 }  // namespace q

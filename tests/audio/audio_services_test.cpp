@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 
+#include "game/game_lists.hpp"
 #include "kit/ogg_writer.hpp"
 
 namespace q {
@@ -150,14 +151,10 @@ TEST_F(AudioServices, VolumeSettingsDefaultToOneHalfAndAreClamped) {
 TEST_F(AudioServices, PreloadingWalksTheListAndFirstUseJoins) {
   package.files["seogg/se03.ogg"] = kit::sine_ogg(22050, 1, 1000);
   package.files["voiceogg/youko03.ogg"] = kit::sine_ogg(22050, 1, 1000);
-  for (std::size_t k = 0; k < preload_sound_names.size(); ++k) {
-    preload_sound(audio, read, k);
-  }
+  for (const std::string_view name : preload_sound_names) preload_sound(audio, read, name);
   EXPECT_EQ(audio.cache.pending_count(), 4u);
   EXPECT_EQ(package.reads, 55);
-  for (std::size_t k = 0; k < preload_sound_names.size(); ++k) {
-    preload_sound(audio, read, k);
-  }
+  for (const std::string_view name : preload_sound_names) preload_sound(audio, read, name);
   EXPECT_EQ(audio.cache.pending_count(), 4u);
   EXPECT_EQ(package.reads, 55 + 51);  // only the missing ones are looked up again
 
@@ -180,9 +177,7 @@ TEST(AudioServicesWithoutOutput, NothingIsReadAndNoVoiceStarts) {
 
   EXPECT_EQ(play_sound(audio, read, "seogg/se01.ogg", false, 1.0f), 0u);
   play_music(audio, read, "seogg/se01.ogg", 1.0f);
-  for (std::size_t k = 0; k < preload_sound_names.size(); ++k) {
-    preload_sound(audio, read, k);
-  }
+  for (const std::string_view name : preload_sound_names) preload_sound(audio, read, name);
   EXPECT_FALSE(get_sound(audio, read, "seogg/se01.ogg"));
   EXPECT_EQ(package.reads, 0);
   EXPECT_TRUE(audio.mixer->voices().empty());

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_lists.hpp"
 #include "kit/armature_writer.hpp"
 #include "kit/image_writer.hpp"
 #include "kit/ogg_writer.hpp"
@@ -59,10 +60,10 @@ void add_game_assets(ZipWriter& w) {
   w.add_asset("gallery.xml", gallery_xml);
   w.add_asset("gallery_ja.xml", gallery_xml);
   w.add_asset("gallery_zh-tw.xml", gallery_xml);
-  for (const char* name : {"tavisa", "miki", "touko", "kiri", "misato", "youko", "youko_block", "sakuraba", "tomoki"}) {
+  for (const std::string_view file_name : armature_files) {
     ArmatureFileSpec file;
-    file.armatures.push_back(simple_armature(name));
-    w.add_asset(std::string(name) + ".ExportJson", write_armature_file(file));
+    file.armatures.push_back(simple_armature(std::string(file_name.substr(0, file_name.find('.')))));
+    w.add_asset(std::string(file_name), write_armature_file(file));
   }
   const Bytes tone = sine_ogg(22050, 1, 2205);
   for (const char* name : {"seogg/se01.ogg", "seogg/se03.ogg", "voiceogg/tavisa01.ogg", "spvoiceogg/miki_sfx.ogg"}) {

@@ -47,18 +47,6 @@ const kit::GlTestWindow& gl_window() {
   return kit::gl_test_window(kWindowWidth, kWindowHeight);
 }
 
-// Sets the fallback flag for one test and restores it.
-class FallbackScope {
- public:
-  explicit FallbackScope(bool zh_tw) : saved_(zh_tw_fallback_font) { zh_tw_fallback_font = zh_tw; }
-  FallbackScope(const FallbackScope&) = delete;
-  FallbackScope& operator=(const FallbackScope&) = delete;
-  ~FallbackScope() { zh_tw_fallback_font = saved_; }
-
- private:
-  bool saved_;
-};
-
 using Pixel = std::array<int, 4>;
 
 // A window rectangle in whole pixels, x0 and y0 included, x1 and y1 not;
@@ -261,7 +249,8 @@ TEST_F(LabelPixelsTest, CharMapLabelShowsTheCellOfEachCharacterInTurn) {
 
 TEST_F(LabelPixelsTest, WhiteTrueTypeLabelDrawsPremultipliedWhiteInsideItsRectangle) {
   const NodeHandle label = make_truetype_label(
-      arena, "Hello, World", TextStyle{"Arial", 0, 0, 14, TextAlignment::Left, VerticalAlignment::Top});
+      arena, "Hello, World", TextStyle{"Arial", 0, 0, 14, TextAlignment::Left, VerticalAlignment::Top},
+      FallbackFont::Japanese);
   place_bottom_left(label, Vec2{10.0f, 20.0f});
   const auto [x0, y0, x1, y1] = content_box(label);
   ASSERT_GT(x1 - x0, 40.0f);
@@ -300,7 +289,6 @@ TEST_F(LabelPixelsTest, WhiteTrueTypeLabelDrawsPremultipliedWhiteInsideItsRectan
 }
 
 TEST_F(LabelPixelsTest, JapaneseTrueTypeLabelDrawsEachGlyphFromTheFallbackFont) {
-  const FallbackScope japanese(false);
   const BuiltinFonts& fonts = load_builtin_fonts();
   const BuiltinFont& roboto = fonts.fonts[font_roboto];
   const BuiltinFont& jp = fonts.fonts[font_noto_sans_jp];
@@ -311,7 +299,8 @@ TEST_F(LabelPixelsTest, JapaneseTrueTypeLabelDrawsEachGlyphFromTheFallbackFont) 
     ASSERT_TRUE(jp.glyph_index(c)) << static_cast<std::uint32_t>(c);
   }
   const NodeHandle label =
-      make_truetype_label(arena, "あカ日", TextStyle{"Arial", 0, 0, 14, TextAlignment::Left, VerticalAlignment::Top});
+      make_truetype_label(arena, "あカ日", TextStyle{"Arial", 0, 0, 14, TextAlignment::Left, VerticalAlignment::Top},
+                          FallbackFont::Japanese);
   place_bottom_left(label, Vec2{10.0f, 20.0f});
   const auto [x0, y0, x1, y1] = content_box(label);
   const PixelBox rect = pixels_of(x0, y0, x1, y1);

@@ -14,16 +14,6 @@ const BuiltinFont& font(std::size_t index) {
   return load_builtin_fonts().fonts[index];
 }
 
-// Sets the fallback flag for one test and restores it.
-class FallbackScope {
- public:
-  explicit FallbackScope(bool zh_tw) : saved_(zh_tw_fallback_font) { zh_tw_fallback_font = zh_tw; }
-  ~FallbackScope() { zh_tw_fallback_font = saved_; }
-
- private:
-  bool saved_;
-};
-
 TextStyle style(std::string name, float width, float height, float size, TextAlignment h = TextAlignment::Left,
                 VerticalAlignment v = VerticalAlignment::Top) {
   return TextStyle{std::move(name), width, height, size, h, v};
@@ -153,13 +143,12 @@ TEST(BuiltinFonts, PrimaryAndFallbackSelection) {
       {"monospace", 1}, {"Monospace", 1},  {"MONOSPACE", 1}, {"mOnOsPaCe", 1},  {"Arial", 0},
       {"", 0},          {"monospace ", 0}, {"mono", 0},      {"monospacee", 0}, {"Droid Sans Mono", 0}};
   for (const auto& [name, index] : names) EXPECT_EQ(primary_font_index(name), index) << name;
-  {
-    FallbackScope scope(false);
-    EXPECT_EQ(fallback_font_index(), font_noto_sans_jp);
-  }
-  {
-    FallbackScope scope(true);
-    EXPECT_EQ(fallback_font_index(), font_noto_sans_tc);
+  EXPECT_EQ(fallback_font_index(FallbackFont::Japanese), font_noto_sans_jp);
+  EXPECT_EQ(fallback_font_index(FallbackFont::TraditionalChinese), font_noto_sans_tc);
+  const std::pair<const char*, FallbackFont> languages[] = {
+      {"zh-tw", FallbackFont::TraditionalChinese}, {"ja", FallbackFont::Japanese}, {"en", FallbackFont::Japanese}};
+  for (const auto& [language, fallback] : languages) {
+    EXPECT_EQ(fallback_font_for_language(language), fallback) << language;
   }
 }
 
@@ -272,39 +261,40 @@ TEST(Picture, Sizes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const LabelPicture p = render_truetype_picture(c.text, c.s);
+    const LabelPicture p = render_truetype_picture(c.text, c.s, FallbackFont::Japanese);
     EXPECT_EQ(p.width, c.width);
     EXPECT_EQ(p.height, c.height);
     ASSERT_TRUE(p.made());
     EXPECT_EQ(p.pixels.size(), std::size_t{p.width} * p.height * 4);
   }
-  EXPECT_EQ(total_coverage(render_truetype_picture("abc", style("Arial", 0, 0, 0))), 0u);
-  EXPECT_EQ(total_coverage(render_truetype_picture("", style("Arial", 0, 0, 14))), 0u);
+  EXPECT_EQ(total_coverage(render_truetype_picture("abc", style("Arial", 0, 0, 0), FallbackFont::Japanese)), 0u);
+  EXPECT_EQ(total_coverage(render_truetype_picture("", style("Arial", 0, 0, 14), FallbackFont::Japanese)), 0u);
 }
 
 TEST(Picture, TooLargeIsNotMade) {
   // Wider than the largest texture.
-  const LabelPicture wide = render_truetype_picture("a", style("Arial", 40000, 10, 14));
+  const LabelPicture wide = render_truetype_picture("a", style("Arial", 40000, 10, 14), FallbackFont::Japanese);
   EXPECT_EQ(wide.width, 80000u);
   EXPECT_FALSE(wide.made());
   // A long unwrapped line: 7000 x 9.6 pixels.
-  const LabelPicture line = render_truetype_picture(std::string(7000, 'a'), style("monospace", 0, 0, 8));
+  const LabelPicture line =
+      render_truetype_picture(std::string(7000, 'a'), style("monospace", 0, 0, 8), FallbackFont::Japanese);
   EXPECT_EQ(line.width, 67211u);
   EXPECT_FALSE(line.made());
   // Too high.
-  EXPECT_FALSE(render_truetype_picture("a", style("Arial", 10, 40000, 14)).made());
+  EXPECT_FALSE(render_truetype_picture("a", style("Arial", 10, 40000, 14), FallbackFont::Japanese).made());
   // Within both sides but too many pixels in all.
-  EXPECT_FALSE(render_truetype_picture("a", style("Arial", 30000, 30000, 14)).made());
+  EXPECT_FALSE(render_truetype_picture("a", style("Arial", 30000, 30000, 14), FallbackFont::Japanese).made());
   // The largest side still made.
-  const LabelPicture edge = render_truetype_picture("a", style("Arial", 32767.5f, 10, 14));
+  const LabelPicture edge = render_truetype_picture("a", style("Arial", 32767.5f, 10, 14), FallbackFont::Japanese);
   EXPECT_EQ(edge.width, 65535u);
   EXPECT_TRUE(edge.made());
   // Infinite boxes saturate.
-  EXPECT_EQ(render_truetype_picture("a", style("Arial", INFINITY, 10, 14)).width, 4294967295u);
+  EXPECT_EQ(render_truetype_picture("a", style("Arial", INFINITY, 10, 14), FallbackFont::Japanese).width, 4294967295u);
 }
 
 TEST(Picture, PixelsArePremultipliedWhite) {
-  const LabelPicture p = render_truetype_picture("Hello, wörld あ", style("Arial", 0, 0, 14));
+  const LabelPicture p = render_truetype_picture("Hello, wörld あ", style("Arial", 0, 0, 14), FallbackFont::Japanese);
   ASSERT_TRUE(p.made());
   bool partial = false;
   for (std::size_t i = 0; i < p.pixels.size(); i += 4) {
@@ -320,19 +310,26 @@ TEST(Picture, PixelsArePremultipliedWhite) {
 TEST(Picture, HorizontalAlignmentMovesLinesByTheRoundedOffset) {
   // Box of 40 pixels, line width 9.6015625: right offset 30.3984375 (30 px),
   // centre 15.19921875 (15 px).
-  const LabelPicture left = render_truetype_picture("a", style("monospace", 20, 0, 8, TextAlignment::Left));
-  EXPECT_TRUE(
-      is_shifted(left, render_truetype_picture("a", style("monospace", 20, 0, 8, TextAlignment::Right)), 30, 0));
-  EXPECT_TRUE(
-      is_shifted(left, render_truetype_picture("a", style("monospace", 20, 0, 8, TextAlignment::Center)), 15, 0));
+  const LabelPicture left =
+      render_truetype_picture("a", style("monospace", 20, 0, 8, TextAlignment::Left), FallbackFont::Japanese);
+  EXPECT_TRUE(is_shifted(
+      left, render_truetype_picture("a", style("monospace", 20, 0, 8, TextAlignment::Right), FallbackFont::Japanese),
+      30, 0));
+  EXPECT_TRUE(is_shifted(
+      left, render_truetype_picture("a", style("monospace", 20, 0, 8, TextAlignment::Center), FallbackFont::Japanese),
+      15, 0));
   // Other values act as left.
   EXPECT_TRUE(is_shifted(
-      left, render_truetype_picture("a", style("monospace", 20, 0, 8, static_cast<TextAlignment>(7))), 0, 0));
+      left,
+      render_truetype_picture("a", style("monospace", 20, 0, 8, static_cast<TextAlignment>(7)), FallbackFont::Japanese),
+      0, 0));
 
   // Width 0 centres each line within the widest line: picture 29 pixels,
   // "a" moves by (29 - 9.6015625) / 2 = 9.69921875, 10 pixels.
-  const LabelPicture two_left = render_truetype_picture("a\naaa", style("monospace", 0, 0, 8, TextAlignment::Left));
-  const LabelPicture two_centre = render_truetype_picture("a\naaa", style("monospace", 0, 0, 8, TextAlignment::Center));
+  const LabelPicture two_left =
+      render_truetype_picture("a\naaa", style("monospace", 0, 0, 8, TextAlignment::Left), FallbackFont::Japanese);
+  const LabelPicture two_centre =
+      render_truetype_picture("a\naaa", style("monospace", 0, 0, 8, TextAlignment::Center), FallbackFont::Japanese);
   ASSERT_EQ(two_left.width, 29u);
   for (std::uint32_t y = 0; y < 19; ++y) {
     for (std::uint32_t x = 0; x + 10 < 29; ++x) {
@@ -344,23 +341,28 @@ TEST(Picture, HorizontalAlignmentMovesLinesByTheRoundedOffset) {
 TEST(Picture, VerticalAlignmentRoundsHalvesAwayFromZero) {
   // Box of 60 pixels, one line of 19: bottom moves by 41, middle by 20.5,
   // which the row rounding takes to 21.
-  const LabelPicture top =
-      render_truetype_picture("g", style("monospace", 10, 30, 8, TextAlignment::Left, VerticalAlignment::Top));
+  const LabelPicture top = render_truetype_picture(
+      "g", style("monospace", 10, 30, 8, TextAlignment::Left, VerticalAlignment::Top), FallbackFont::Japanese);
   EXPECT_TRUE(is_shifted(
-      top, render_truetype_picture("g", style("monospace", 10, 30, 8, TextAlignment::Left, VerticalAlignment::Bottom)),
+      top,
+      render_truetype_picture("g", style("monospace", 10, 30, 8, TextAlignment::Left, VerticalAlignment::Bottom),
+                              FallbackFont::Japanese),
       0, 41));
   EXPECT_TRUE(is_shifted(
-      top, render_truetype_picture("g", style("monospace", 10, 30, 8, TextAlignment::Left, VerticalAlignment::Middle)),
+      top,
+      render_truetype_picture("g", style("monospace", 10, 30, 8, TextAlignment::Left, VerticalAlignment::Middle),
+                              FallbackFont::Japanese),
       0, 21));
   EXPECT_TRUE(is_shifted(top,
-                         render_truetype_picture("g", style("monospace", 10, 30, 8, TextAlignment::Left,
-                                                            static_cast<VerticalAlignment>(9))),
+                         render_truetype_picture(
+                             "g", style("monospace", 10, 30, 8, TextAlignment::Left, static_cast<VerticalAlignment>(9)),
+                             FallbackFont::Japanese),
                          0, 0));
   // The bottom of the last line box lies on the bottom edge: the bottom
   // picture's last 19 rows are the unboxed picture.
-  const LabelPicture plain = render_truetype_picture("g", style("monospace", 10, 0, 8));
-  const LabelPicture bottom =
-      render_truetype_picture("g", style("monospace", 10, 30, 8, TextAlignment::Left, VerticalAlignment::Bottom));
+  const LabelPicture plain = render_truetype_picture("g", style("monospace", 10, 0, 8), FallbackFont::Japanese);
+  const LabelPicture bottom = render_truetype_picture(
+      "g", style("monospace", 10, 30, 8, TextAlignment::Left, VerticalAlignment::Bottom), FallbackFont::Japanese);
   ASSERT_EQ(plain.height, 19u);
   for (std::uint32_t y = 0; y < 19; ++y) {
     for (std::uint32_t x = 0; x < 20; ++x) ASSERT_EQ(at(bottom, x, y + 41), at(plain, x, y));
@@ -368,8 +370,8 @@ TEST(Picture, VerticalAlignmentRoundsHalvesAwayFromZero) {
 }
 
 TEST(Picture, LinesFollowEachOtherByTheLineHeight) {
-  const LabelPicture one = render_truetype_picture("q", style("monospace", 0, 0, 8));
-  const LabelPicture two = render_truetype_picture("q\nq", style("monospace", 0, 0, 8));
+  const LabelPicture one = render_truetype_picture("q", style("monospace", 0, 0, 8), FallbackFont::Japanese);
+  const LabelPicture two = render_truetype_picture("q\nq", style("monospace", 0, 0, 8), FallbackFont::Japanese);
   ASSERT_EQ(two.height, 38u);
   for (std::uint32_t y = 0; y < 19; ++y) {
     for (std::uint32_t x = 0; x < one.width; ++x) {
@@ -382,11 +384,15 @@ TEST(Picture, LinesFollowEachOtherByTheLineHeight) {
 TEST(Picture, OverlappingGlyphsKeepTheLargerCoverage) {
   // The combining acute accent has no advance: a second one lands exactly on
   // the first. A sum would raise every partly covered pixel.
-  const LabelPicture once = render_truetype_picture("e\u0301", style("Arial", 10, 0, 14, TextAlignment::Center));
-  const LabelPicture twice = render_truetype_picture("e\u0301\u0301", style("Arial", 10, 0, 14, TextAlignment::Center));
+  const LabelPicture once =
+      render_truetype_picture("e\u0301", style("Arial", 10, 0, 14, TextAlignment::Center), FallbackFont::Japanese);
+  const LabelPicture twice = render_truetype_picture("e\u0301\u0301", style("Arial", 10, 0, 14, TextAlignment::Center),
+                                                     FallbackFont::Japanese);
   ASSERT_EQ(once.pixels.size(), twice.pixels.size());
   EXPECT_EQ(once.pixels, twice.pixels);
-  EXPECT_NE(once.pixels, render_truetype_picture("e", style("Arial", 10, 0, 14, TextAlignment::Center)).pixels);
+  EXPECT_NE(
+      once.pixels,
+      render_truetype_picture("e", style("Arial", 10, 0, 14, TextAlignment::Center), FallbackFont::Japanese).pixels);
 }
 
 TEST(Picture, FallbackFontFollowsTheUiLanguage) {
@@ -394,17 +400,11 @@ TEST(Picture, FallbackFontFollowsTheUiLanguage) {
   // glyph 0, like a character no font maps.
   const TextStyle s = style("Arial", 0, 0, 14);
   LabelPicture jp, tc, unmapped;
-  {
-    FallbackScope scope(false);
-    jp = render_truetype_picture("亜", s);
-  }
-  {
-    FallbackScope scope(true);
-    tc = render_truetype_picture("亜", s);
-    unmapped = render_truetype_picture("\uE000", s);
-    // Big5 ideographs come from Noto Sans TC then.
-    EXPECT_EQ(render_truetype_picture("籲", s).width, 28u);
-  }
+  jp = render_truetype_picture("亜", s, FallbackFont::Japanese);
+  tc = render_truetype_picture("亜", s, FallbackFont::TraditionalChinese);
+  unmapped = render_truetype_picture("\uE000", s, FallbackFont::TraditionalChinese);
+  // Big5 ideographs come from Noto Sans TC then.
+  EXPECT_EQ(render_truetype_picture("籲", s, FallbackFont::TraditionalChinese).width, 28u);
   EXPECT_EQ(jp.width, 28u);
   EXPECT_EQ(tc.width, unmapped.width);
   EXPECT_EQ(tc.pixels, unmapped.pixels);
@@ -413,15 +413,15 @@ TEST(Picture, FallbackFontFollowsTheUiLanguage) {
 
 TEST(Picture, GlyphsOutsideThePictureAreDropped) {
   // A box lower than its three lines keeps only the top of the first line.
-  const LabelPicture low = render_truetype_picture("a\nb\nc", style("monospace", 0, 5, 8));
-  const LabelPicture a = render_truetype_picture("a", style("monospace", 0, 0, 8));
+  const LabelPicture low = render_truetype_picture("a\nb\nc", style("monospace", 0, 5, 8), FallbackFont::Japanese);
+  const LabelPicture a = render_truetype_picture("a", style("monospace", 0, 0, 8), FallbackFont::Japanese);
   for (std::uint32_t y = 0; y < 10; ++y) {
     for (std::uint32_t x = 0; x < 10; ++x) ASSERT_EQ(at(low, x, y), at(a, x, y));
   }
   // Bottom-aligned in the same box: the last line's bottom shows.
-  const LabelPicture up =
-      render_truetype_picture("a\nb\nc", style("monospace", 0, 5, 8, TextAlignment::Left, VerticalAlignment::Bottom));
-  const LabelPicture c = render_truetype_picture("c", style("monospace", 0, 0, 8));
+  const LabelPicture up = render_truetype_picture(
+      "a\nb\nc", style("monospace", 0, 5, 8, TextAlignment::Left, VerticalAlignment::Bottom), FallbackFont::Japanese);
+  const LabelPicture c = render_truetype_picture("c", style("monospace", 0, 0, 8), FallbackFont::Japanese);
   for (std::uint32_t y = 0; y < 10; ++y) {
     for (std::uint32_t x = 0; x < 10; ++x) ASSERT_EQ(at(up, x, y), at(c, x, y + 9));
   }
@@ -438,7 +438,7 @@ const NodeImage* image_of(const NodeArena& arena, NodeHandle h) {
 
 TEST(Label, MakeGivesADefaultSpriteNodeWithThePictureAtHalfSize) {
   NodeArena arena;
-  const NodeHandle h = make_truetype_label(arena, "", style("Arial", 0, 0, 14));
+  const NodeHandle h = make_truetype_label(arena, "", style("Arial", 0, 0, 14), FallbackFont::Japanese);
   const Node* n = arena.resolve(h);
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(node_kind(n->node_content), NodeKind::Sprite);
@@ -469,29 +469,29 @@ TEST(Label, MakeGivesADefaultSpriteNodeWithThePictureAtHalfSize) {
 TEST(Label, LayoutReplacesThePictureOnlyOfLiveSprites) {
   NodeArena arena;
   const TextStyle s = style("Arial", 190, 40, 14, TextAlignment::Center, VerticalAlignment::Middle);
-  const NodeHandle h = make_truetype_label(arena, "old", s);
+  const NodeHandle h = make_truetype_label(arena, "old", s, FallbackFont::Japanese);
   const auto old_image = *texture_source_image(std::get<SpriteContent>(arena.resolve(h)->node_content).texture_source);
-  layout_truetype_label(arena, h, "new text", s);
+  layout_truetype_label(arena, h, "new text", s, FallbackFont::Japanese);
   const NodeImage* image = image_of(arena, h);
   ASSERT_NE(image, nullptr);
   EXPECT_NE(image, old_image.get());
-  EXPECT_EQ(image->pixels, render_truetype_picture("new text", s).pixels);
+  EXPECT_EQ(image->pixels, render_truetype_picture("new text", s, FallbackFont::Japanese).pixels);
   EXPECT_EQ(arena.resolve(h)->content_size, (Size2{190.0f, 40.0f}));
 
   // Another kind of node and a stale handle are left alone.
   Node empty;
   const NodeHandle e = insert_node(arena, std::move(empty));
-  layout_truetype_label(arena, e, "x", s);
+  layout_truetype_label(arena, e, "x", s, FallbackFont::Japanese);
   EXPECT_EQ(node_kind(arena.resolve(e)->node_content), NodeKind::Empty);
   EXPECT_EQ(arena.resolve(e)->content_size, (Size2{0.0f, 0.0f}));
   remove_node_tree(arena, h);
-  layout_truetype_label(arena, h, "x", s);
+  layout_truetype_label(arena, h, "x", s, FallbackFont::Japanese);
   EXPECT_FALSE(arena.alive(h));
 }
 
 TEST(Label, TooLargePictureShowsNothingButKeepsItsSize) {
   NodeArena arena;
-  const NodeHandle h = make_truetype_label(arena, "a", style("Arial", 40000, 10, 14));
+  const NodeHandle h = make_truetype_label(arena, "a", style("Arial", 40000, 10, 14), FallbackFont::Japanese);
   const Node* n = arena.resolve(h);
   const auto& sprite = std::get<SpriteContent>(n->node_content);
   EXPECT_FALSE(has_texture_source(sprite.texture_source));
