@@ -2,6 +2,7 @@
 
 #include "assets/asset_store.hpp"
 
+#include <libdeflate.h>
 #include <spng.h>
 #include <turbojpeg.h>
 
@@ -58,9 +59,25 @@ SpngContext open_png(std::span<const std::uint8_t> data, const ImageLimits& limi
   return ctx;
 }
 
-std::optional<ImageSize> png_size(spng_ctx* ctx, const ImageLimits& limits) {
+std::uint32_t read_be32(const std::uint8_t* at) {
+  return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
+}
+
+// libspng reads the header chunk without its checksum, which it checks only
+// once it reads the next chunk; a size must not come from a damaged header,
+// so the checksum is checked here. The header chunk is the first, 13 bytes
+// long (libspng has checked both).
+bool png_header_checksum_holds(std::span<const std::uint8_t> data) {
+  constexpr std::size_t kTypeAt = sizeof kPngSignature + 4;
+  constexpr std::size_t kCrcAt = kTypeAt + 4 + 13;
+  if (data.size() < kCrcAt + 4) return false;
+  return libdeflate_crc32(0, data.data() + kTypeAt, kCrcAt - kTypeAt) == read_be32(data.data() + kCrcAt);
+}
+
+std::optional<ImageSize> png_size(spng_ctx* ctx, std::span<const std::uint8_t> data, const ImageLimits& limits) {
   spng_ihdr ihdr{};
   if (spng_get_ihdr(ctx, &ihdr) != 0) return std::nullopt;
+  if (!png_header_checksum_holds(data)) return std::nullopt;
   if (!within_limits(ihdr.width, ihdr.height, limits)) return std::nullopt;
   return ImageSize{ihdr.width, ihdr.height};
 }
@@ -68,7 +85,7 @@ std::optional<ImageSize> png_size(spng_ctx* ctx, const ImageLimits& limits) {
 std::optional<DecodedImage> decode_png(std::span<const std::uint8_t> data, const ImageLimits& limits) {
   SpngContext ctx = open_png(data, limits);
   if (!ctx) return std::nullopt;
-  const std::optional<ImageSize> size = png_size(ctx.get(), limits);
+  const std::optional<ImageSize> size = png_size(ctx.get(), data, limits);
   if (!size) return std::nullopt;
   const std::uint64_t bytes = std::uint64_t{size->width} * size->height * 4;
   std::size_t decoded_bytes = 0;
@@ -81,6 +98,9 @@ std::optional<DecodedImage> decode_png(std::span<const std::uint8_t> data, const
   if (spng_decode_image(ctx.get(), pixels->data(), pixels->size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) {
     return std::nullopt;
   }
+  // The decode stops after the last image-data chunk, before its checksum is
+  // read; reading the chunks after the image up to IEND checks it (and theirs).
+  if (spng_decode_chunks(ctx.get()) != 0) return std::nullopt;
   return DecodedImage{size->width, size->height, std::move(*pixels)};
 }
 
@@ -163,7 +183,7 @@ std::optional<ImageSize> read_image_size(std::span<const std::uint8_t> data, Ima
     case ImageFormat::Png: {
       SpngContext ctx = open_png(data, limits);
       if (!ctx) return std::nullopt;
-      return png_size(ctx.get(), limits);
+      return png_size(ctx.get(), data, limits);
     }
     case ImageFormat::Jpeg: {
       TjDecoder decoder(tjInitDecompress());

@@ -47,7 +47,7 @@ void audio_output_callback(void* mixer, std::uint8_t* stream, int length) {
   }
 }
 
-std::unique_ptr<AudioOutput> open_audio_output(const std::shared_ptr<Mixer>& mixer) {
+std::unique_ptr<AudioOutput> open_audio_output(const std::shared_ptr<Mixer>& mixer, const AudioOutputRequest& request) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     return nullptr;
   }
@@ -67,6 +67,9 @@ std::unique_ptr<AudioOutput> open_audio_output(const std::shared_ptr<Mixer>& mix
     }
   }
   SDL_free(name);
+  if (request.channels) {
+    channels = *request.channels;
+  }
   mixer->set_output_format(static_cast<std::uint64_t>(channels), static_cast<std::uint32_t>(rate));
 
   SDL_AudioSpec wanted{};

@@ -7,10 +7,10 @@
 
 namespace q {
 
-AudioSystem create_audio_system() {
+AudioSystem create_audio_system(const AudioOutputRequest& request) {
   AudioSystem audio;
   audio.mixer = std::make_shared<Mixer>();
-  audio.output = open_audio_output(audio.mixer);
+  audio.output = open_audio_output(audio.mixer, request);
   return audio;
 }
 

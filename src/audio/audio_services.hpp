@@ -28,7 +28,7 @@ struct AudioSystem {
 
 // The mixer (no voices, both volumes 1.0), an empty cache and, when the
 // default device can be opened, the running output stream. Never fails.
-AudioSystem create_audio_system();
+AudioSystem create_audio_system(const AudioOutputRequest& request = {});
 
 // The decoded sound of a package path, waiting for its preloading worker or
 // decoding it on the spot; null without an output or when the sound is

@@ -1,6 +1,7 @@
 #include "audio/ogg_decoder.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -31,6 +32,60 @@ std::size_t read_memory(void* destination, std::size_t size, std::size_t count, 
   return items;
 }
 
+std::uint64_t read_le(const std::uint8_t* at, int count) {
+  std::uint64_t value = 0;
+  for (int k = count - 1; k >= 0; --k) {
+    value = (value << 8) | at[k];
+  }
+  return value;
+}
+
+// The checksum of Ogg pages: CRC-32 of polynomial 0x04C11DB7, most
+// significant bit first, initial value 0, no final complement.
+constexpr std::array<std::uint32_t, 256> ogg_crc_table = [] {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t r = i << 24;
+    for (int bit = 0; bit < 8; ++bit) {
+      r = (r & 0x80000000u) != 0 ? (r << 1) ^ 0x04C11DB7u : r << 1;
+    }
+    table[i] = r;
+  }
+  return table;
+}();
+
+// True when the bytes begin with a whole Ogg page of version 0 that begins a
+// logical stream (its header-type flag "beginning of stream" set) and whose
+// checksum holds. libvorbisfile would skip anything in front of the first
+// page it can sync to, so a file with junk before it would still decode.
+bool starts_with_stream_start_page(std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t header_size = 27;
+  constexpr std::uint8_t beginning_of_stream = 0x02;
+  if (bytes.size() < header_size || std::memcmp(bytes.data(), "OggS", 4) != 0 || bytes[4] != 0 ||
+      (bytes[5] & beginning_of_stream) == 0) {
+    return false;
+  }
+  const std::size_t segments = bytes[26];
+  if (bytes.size() < header_size + segments) {
+    return false;
+  }
+  std::size_t size = header_size + segments;
+  for (std::size_t s = 0; s < segments; ++s) {
+    size += bytes[header_size + s];
+  }
+  if (bytes.size() < size) {
+    return false;
+  }
+  // The checksum covers the whole page with its own four bytes (22 to 25)
+  // counted as zeros.
+  std::uint32_t crc = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint8_t byte = i >= 22 && i < 26 ? 0 : bytes[i];
+    crc = (crc << 8) ^ ogg_crc_table[((crc >> 24) ^ byte) & 0xFF];
+  }
+  return crc == read_le(bytes.data() + 22, 4);
+}
+
 // Owns an opened OggVorbis_File.
 class VorbisFile {
  public:
@@ -56,14 +111,6 @@ class VorbisFile {
   OggVorbis_File file_{};
   bool opened_ = false;
 };
-
-std::uint64_t read_le(const std::uint8_t* at, int count) {
-  std::uint64_t value = 0;
-  for (int k = count - 1; k >= 0; --k) {
-    value = (value << 8) | at[k];
-  }
-  return value;
-}
 
 // The granule position (frames up to its end) of the last page of the stream
 // with that serial number, looked for in the final stretch of the bytes that a
@@ -104,6 +151,9 @@ std::size_t expected_frames(std::span<const std::uint8_t> bytes, long serial, st
 }  // namespace
 
 std::optional<Sound> decode_ogg_vorbis(std::span<const std::uint8_t> bytes, std::size_t max_frames) {
+  if (!starts_with_stream_start_page(bytes)) {
+    return std::nullopt;
+  }
   MemoryStream stream{bytes, 0};
   VorbisFile file(stream);
   if (!file.opened()) {

@@ -15,10 +15,11 @@ inline constexpr std::size_t max_sound_frames = std::size_t{1} << 25;
 
 // Decodes the first Vorbis stream of the bytes at its own rate: a mono stream
 // gives equal left and right samples, a stream of more channels its first two.
-// None when the bytes are not Ogg Vorbis or the headers are rejected. A hole in
-// the data is skipped; any other error, the end of the stream or the start of
-// another chained stream ends the sound with what was decoded. Touches no
-// shared state, so it runs on any thread.
+// None when the bytes do not begin with a whole Ogg page that begins a stream
+// (nothing may come before it), are not Ogg Vorbis or the headers are
+// rejected. A hole in the data is skipped; any other error, the end of the
+// stream or the start of another chained stream ends the sound with what was
+// decoded. Touches no shared state, so it runs on any thread.
 std::optional<Sound> decode_ogg_vorbis(std::span<const std::uint8_t> bytes,
                                        std::size_t max_frames = max_sound_frames);
 

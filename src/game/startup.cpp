@@ -9,6 +9,7 @@
 #include "assets/apk_archive.hpp"
 #include "assets/asset_store.hpp"
 #include "data/save_store.hpp"
+#include "data/utf8.hpp"
 #include "game/create_game.hpp"
 #include "platform/system.hpp"
 #include "platform/window.hpp"
@@ -129,11 +130,11 @@ std::string startup_message_text(StartupMessage kind, std::uint32_t expected_crc
       break;
     }
     case StartupMessage::BadZip:
-      text = std::string(package_path) + ": " + std::string(zip_error);
+      text = utf8_lossy(package_path) + ": " + std::string(zip_error);
       break;
   }
   text += "\n\nIts path can also be set in \"assets\" > \"path\" of ";
-  if (save_path) text += save_path->string();
+  if (save_path) text += utf8_lossy(save_path->string());
   text += ".";
   return text;
 }

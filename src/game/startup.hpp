@@ -50,7 +50,8 @@ std::optional<AcceptedPackage> verify_candidates(const std::vector<std::filesyst
 
 enum class StartupMessage { NoCandidate, WrongVersion, BadZip };
 
-// The full text of the start-up message box, note included.
+// The full text of the start-up message box, note included. Paths are shown
+// with U+FFFD in place of bytes that are not UTF-8.
 std::string startup_message_text(StartupMessage kind, std::uint32_t expected_crc, std::string_view package_path,
                                  std::string_view zip_error,
                                  const std::optional<std::filesystem::path>& save_path);

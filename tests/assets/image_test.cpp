@@ -68,6 +68,19 @@ Bytes png_header_only(std::uint32_t width, std::uint32_t height) {
   return first_bytes(kit::png_solid(width, height), 8 + 25);
 }
 
+// 32 x 32 grey pictures of noise like those of the standard PNG suite
+// (n0g01: 1 bit, n0g08: 8 bits), whose damaged-checksum variants are built
+// from them.
+Bytes suite_grey(std::uint8_t bit_depth) {
+  Bytes samples(std::size_t{32} * 32 * bit_depth / 8);
+  std::uint32_t state = 777;
+  for (std::uint8_t& byte : samples) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<std::uint8_t>(state >> 24);
+  }
+  return kit::write_png(png_spec(32, 32, 0, samples, bit_depth));
+}
+
 TEST(ImageFormat, RecognisedFromTheFirstBytesOnly) {
   const Bytes png = kit::png_solid(2, 2);
   const Bytes jpeg = kit::jpeg_solid(2, 2);
@@ -130,6 +143,9 @@ TEST(ImageSize, FailsForDamagedOtherOrOversizedPictures) {
       {"jpeg start marker only", Bytes{0xFF, 0xD8, 0xFF}},
       {"png wider than a texture", kit::png_solid(65536, 1)},
       {"png higher than a texture", png_header_only(1, 70000)},
+      // As xhdn0g08 of the standard suite.
+      {"png header checksum damaged", kit::png_with_bad_checksum(suite_grey(8), "IHDR")},
+      {"png header alone, checksum damaged", kit::png_with_bad_checksum(png_header_only(4, 4), "IHDR")},
   };
   for (const Case& c : cases) EXPECT_FALSE(read_image_size(c.data).has_value()) << c.what;
 }
@@ -207,6 +223,15 @@ TEST(ImageDecode, InterlacedPngMatchesTheSamePictureNotInterlaced) {
   expect_pixels(decode_image_rgba(interlaced), 9, 7, rgba, "interlaced");
 }
 
+TEST(ImageDecode, PngImageDataSplitIntoChunksDecodesTheSame) {
+  const Bytes whole = suite_grey(1);
+  const Bytes split = kit::png_with_split_image_data(whole, 32);
+  ASSERT_GE(split.size(), whole.size() + 2 * 12) << "at least three image-data chunks";
+  const std::optional<DecodedImage> expected = decode_image_rgba(whole);
+  ASSERT_TRUE(expected.has_value());
+  expect_pixels(decode_image_rgba(split), 32, 32, expected->pixels, "split image data");
+}
+
 TEST(ImageDecode, JpegGivesOpaqueRgba) {
   const std::optional<DecodedImage> colour = decode_image_rgba(kit::jpeg_solid(16, 8, {200, 100, 50}));
   ASSERT_TRUE(colour.has_value());
@@ -265,6 +290,13 @@ TEST(ImageDecode, FailsForDamagedPictures) {
       {"png cut inside its image data", first_bytes(png, png.size() - 20)},
       {"png image data damaged", png_bad_data},
       {"png header checksum damaged", png_bad_header_crc},
+      {"png header checksum damaged, 8-bit grey", kit::png_with_bad_checksum(suite_grey(8), "IHDR")},
+      // As xcsn0g01 of the standard suite: the image data is whole, only the
+      // checksum after it fails, which the decode alone never reads.
+      {"png last image-data checksum damaged", kit::png_with_bad_checksum(suite_grey(1), "IDAT")},
+      {"png last of several image-data checksums damaged",
+       kit::png_with_bad_checksum(kit::png_with_split_image_data(suite_grey(1), 32), "IDAT")},
+      {"png end chunk checksum damaged", kit::png_with_bad_checksum(suite_grey(1), "IEND")},
       {"jpeg without quantisation tables", jpeg_no_tables},
       // The stray bytes raise a warning first; the missing tables then fail
       // the decode, which must not pass as a mere warning.

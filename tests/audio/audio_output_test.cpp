@@ -5,9 +5,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "audio/audio_services.hpp"
+#include "kit/portable_folder.hpp"
+#include "kit/temp_folder.hpp"
 
 namespace q {
 namespace {
@@ -85,6 +89,69 @@ TEST(AudioOutputStream, DummyDeviceCallsTheMixerOnItsOwnThread) {
   // Releasing the system stops the stream while the callback may be running.
   audio = AudioSystem{};
   EXPECT_FALSE(audio.has_output());
+}
+
+// A stream of a requested channel count, captured by SDL's disk driver: a
+// constant sound of left 0.25 and right 0.75 (which the interpolation keeps
+// exact) reaches a mono stream as their average and a six-channel stream on
+// its first two channels only.
+TEST(AudioOutputStream, MonoAndSixChannelStreamsCarryTheMixersLayout) {
+  struct Case {
+    std::uint8_t channels;
+    std::vector<float> frame;
+  };
+  const Case cases[] = {
+      {1, {0.5f}},
+      {6, {0.25f, 0.75f, 0.0f, 0.0f, 0.0f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.channels});
+    kit::TempFolder dir;
+    const std::filesystem::path capture = dir.path() / "capture.raw";
+    use_audio_driver("disk");
+    ::setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    {
+      AudioSystem audio = create_audio_system({.channels = c.channels});
+      ASSERT_TRUE(audio.has_output());
+      EXPECT_EQ(audio.mixer->channels(), c.channels);
+      Sound sound;
+      sound.sample_rate = audio.mixer->sample_rate();
+      for (int f = 0; f < 4096; ++f) {
+        sound.samples.push_back(0.25f);
+        sound.samples.push_back(0.75f);
+      }
+      Voice voice;
+      voice.sound = std::make_shared<const Sound>(std::move(sound));
+      voice.voice_id = 1;
+      voice.looping = true;
+      audio.mixer->add_voice(voice);
+      // Three device buffers mixed with the voice in them.
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < give_up) {
+        const std::vector<Voice> voices = audio.mixer->voices();
+        if (!voices.empty() && voices[0].source_position >= 3.0 * output_buffer_frames) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }  // closing the stream flushes the capture
+    const std::string bytes = kit::read_text_file(capture);
+    const std::size_t frame_bytes = sizeof(float) * c.channels;
+    ASSERT_EQ(bytes.size() % frame_bytes, 0u);
+    std::size_t sounding = 0;
+    std::size_t other = 0;
+    const std::vector<float> silence(c.channels, 0.0f);
+    std::vector<float> frame(c.channels);
+    for (std::size_t at = 0; at < bytes.size(); at += frame_bytes) {
+      std::memcpy(frame.data(), bytes.data() + at, frame_bytes);
+      if (frame == c.frame) {
+        ++sounding;
+      } else if (frame != silence) {
+        ++other;  // buffers mixed before the voice was added are silent
+      }
+    }
+    EXPECT_GE(sounding, 2u * output_buffer_frames);
+    EXPECT_EQ(other, 0u);
+  }
+  ::unsetenv("SDL_DISKAUDIOFILE");
 }
 
 }  // namespace

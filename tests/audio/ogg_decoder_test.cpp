@@ -107,6 +107,46 @@ TEST(DecodeOggVorbis, RejectsWhatIsNotOggVorbis) {
   }
 }
 
+// Bytes in front of the first page are not skipped, and that page must be a
+// whole, sound page of version 0 that begins a stream.
+TEST(DecodeOggVorbis, RejectsWhatDoesNotBeginWithAStreamStartPage) {
+  const Bytes good = kit::sine_ogg(8000, 2, 800);
+  const auto pages = ogg_pages(good);
+  ASSERT_GE(pages.size(), 3u);
+  Bytes junk_in_front(16, 0x20);
+  junk_in_front.insert(junk_in_front.end(), good.begin(), good.end());
+  Bytes one_junk_byte{'O'};
+  one_junk_byte.insert(one_junk_byte.end(), good.begin(), good.end());
+  Bytes not_beginning = good;
+  not_beginning[5] &= ~0x02;  // the header-type flag "beginning of stream"
+  kit::reseal_ogg_page(not_beginning, 0);
+  Bytes version_1 = good;
+  version_1[4] = 1;
+  kit::reseal_ogg_page(version_1, 0);
+  Bytes bad_checksum = good;
+  bad_checksum[22] ^= 0x01;
+  Bytes resealed = good;
+  kit::reseal_ogg_page(resealed, 0);
+  ASSERT_EQ(resealed, good);
+  struct Case {
+    const char* what;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"16 junk bytes in front", junk_in_front},
+      {"one junk byte in front", one_junk_byte},
+      {"first page does not begin a stream", not_beginning},
+      {"first page of version 1", version_1},
+      {"first page fails its checksum", bad_checksum},
+      {"first page cut short", prefix(good, pages[0].size - 1)},
+      {"second page first", Bytes(good.begin() + static_cast<std::ptrdiff_t>(pages[1].offset), good.end())},
+  };
+  ASSERT_TRUE(decode_ogg_vorbis(good));
+  for (const Case& c : cases) {
+    EXPECT_FALSE(decode_ogg_vorbis(c.bytes)) << c.what;
+  }
+}
+
 TEST(DecodeOggVorbis, HeadersWithoutAudioGiveAnEmptySound) {
   const Bytes good = kit::sine_ogg(8000, 2, 800);
   const auto pages = ogg_pages(good);

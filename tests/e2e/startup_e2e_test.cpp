@@ -82,6 +82,14 @@ TEST(StartupE2E, MessageCBadZipTable) {
   }
 }
 
+TEST(StartupE2E, MessageShowsAPackagePathThatIsNotUtf8WithReplacementCharacters) {
+  kit::PortableFolder folder(kit::to_bytes("certainly not a zip file"), {.package_name = "caf\xE9\xFF.apk"});
+  const auto r = kit::run_process(folder.exe(), headless());
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.err, "QUISTRAL!!\n\n" + (folder.root() / "caf\uFFFD\uFFFD.apk").string() + ": not a zip file" +
+                       note(folder.save_file()) + "\n");
+}
+
 TEST(StartupE2E, PortableFolderNamedLikeTheMarkerDoesNotCount) {
   kit::PortableFolder folder(small_package(), {.portable_marker = false, .accept_by_fingerprint = false,
                                                .package_name = "none.zip"});

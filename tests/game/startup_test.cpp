@@ -135,5 +135,12 @@ TEST(Startup, MessageTexts) {
             "/g/x.apk: damaged zip directory" + note_none);
 }
 
+TEST(Startup, MessagePathsThatAreNotUtf8ShowReplacementCharacters) {
+  EXPECT_EQ(startup_message_text(StartupMessage::BadZip, 0, "/g/caf\xE9 \xC3\xA9.apk", "not a zip file",
+                                 fs::path("/s/\xFF\xED\xA0\x80/android_save.json")),
+            "/g/caf\uFFFD \xC3\xA9.apk: not a zip file\n\nIts path can also be set in \"assets\" > \"path\" of "
+            "/s/\uFFFD\uFFFD\uFFFD\uFFFD/android_save.json.");
+}
+
 }  // namespace
 }  // namespace q

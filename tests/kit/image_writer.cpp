@@ -1,8 +1,10 @@
 #include "kit/image_writer.hpp"
 
+#include <libdeflate.h>
 #include <spng.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -131,6 +133,87 @@ Bytes png_solid(std::uint32_t width, std::uint32_t height, std::array<std::uint8
   Bytes pixels(std::size_t{width} * height * 4);
   for (std::size_t i = 0; i < pixels.size(); i += 4) std::memcpy(&pixels[i], rgba.data(), 4);
   return png_rgba(width, height, pixels);
+}
+
+namespace {
+
+constexpr std::size_t kPngSignatureSize = 8;
+
+struct PngChunk {
+  std::size_t offset;  // of its length field
+  std::uint32_t length;
+  std::string_view type;
+};
+
+std::uint32_t read_be32(const Bytes& bytes, std::size_t at) {
+  return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
+         bytes[at + 3];
+}
+
+void append_be32(Bytes& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// Every chunk after the signature, in order. Fails on anything it cannot walk.
+std::vector<PngChunk> png_chunks(const Bytes& png) {
+  if (png.size() < kPngSignatureSize) fail("not a PNG");
+  std::vector<PngChunk> chunks;
+  std::size_t at = kPngSignatureSize;
+  while (at < png.size()) {
+    if (at + 12 > png.size()) fail("PNG chunk cut short");
+    const std::uint32_t length = read_be32(png, at);
+    if (length > png.size() - at - 12) fail("PNG chunk cut short");
+    chunks.push_back(PngChunk{at, length, std::string_view(reinterpret_cast<const char*>(&png[at + 4]), 4)});
+    at += 12 + std::size_t{length};
+  }
+  return chunks;
+}
+
+void append_chunk(Bytes& out, std::string_view type, const std::uint8_t* data, std::size_t size) {
+  append_be32(out, static_cast<std::uint32_t>(size));
+  const std::size_t type_at = out.size();
+  out.insert(out.end(), type.begin(), type.end());
+  out.insert(out.end(), data, data + size);
+  append_be32(out, static_cast<std::uint32_t>(libdeflate_crc32(0, &out[type_at], out.size() - type_at)));
+}
+
+}  // namespace
+
+Bytes png_with_split_image_data(const Bytes& png, std::size_t piece) {
+  if (piece == 0) fail("empty IDAT pieces");
+  Bytes data;
+  Bytes out(png.begin(), png.begin() + kPngSignatureSize);
+  bool written = false;
+  const std::vector<PngChunk> chunks = png_chunks(png);
+  for (const PngChunk& chunk : chunks) {
+    if (chunk.type == "IDAT") {
+      data.insert(data.end(), png.begin() + static_cast<std::ptrdiff_t>(chunk.offset + 8),
+                  png.begin() + static_cast<std::ptrdiff_t>(chunk.offset + 8 + chunk.length));
+      continue;
+    }
+    if (!data.empty() && !written) {
+      for (std::size_t at = 0; at < data.size(); at += piece) {
+        append_chunk(out, "IDAT", data.data() + at, std::min(piece, data.size() - at));
+      }
+      written = true;
+    }
+    out.insert(out.end(), png.begin() + static_cast<std::ptrdiff_t>(chunk.offset),
+               png.begin() + static_cast<std::ptrdiff_t>(chunk.offset + 12 + chunk.length));
+  }
+  if (!written) fail("no IDAT followed by another chunk");
+  return out;
+}
+
+Bytes png_with_bad_checksum(const Bytes& png, std::string_view chunk_type) {
+  const std::vector<PngChunk> chunks = png_chunks(png);
+  for (auto chunk = chunks.rbegin(); chunk != chunks.rend(); ++chunk) {
+    if (chunk->type != chunk_type) continue;
+    Bytes out = png;
+    const std::size_t crc_at = chunk->offset + 8 + chunk->length;
+    for (std::size_t k = 0; k < 4; ++k) out[crc_at + k] ^= 0xFF;
+    return out;
+  }
+  fail("no such PNG chunk");
 }
 
 namespace {

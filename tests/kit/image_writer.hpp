@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace q::kit {
@@ -37,6 +38,12 @@ Bytes png_palette(std::uint32_t width, std::uint32_t height, const Bytes& indice
                   const std::vector<std::array<std::uint8_t, 3>>& palette, const Bytes& alpha = {});
 // A picture of any size filled with one RGBA colour.
 Bytes png_solid(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> rgba = {255, 255, 255, 255});
+
+// The PNG with its image data rewritten as IDAT chunks of at most `piece`
+// bytes each (checksums intact), in place of the IDAT chunks it had.
+Bytes png_with_split_image_data(const Bytes& png, std::size_t piece);
+// The PNG with the checksum of the last chunk of that type inverted.
+Bytes png_with_bad_checksum(const Bytes& png, std::string_view chunk_type);
 
 // Baseline JPEG, 4:4:4, accurate DCT. `rgb` holds 3 bytes per pixel.
 Bytes jpeg_rgb(std::uint32_t width, std::uint32_t height, const Bytes& rgb, int quality = 95);

@@ -116,4 +116,26 @@ Bytes sine_ogg(std::uint32_t sample_rate, int channels, std::size_t frames, floa
                           sample_rate);
 }
 
+void reseal_ogg_page(Bytes& ogg, std::size_t offset) {
+  constexpr std::size_t header_size = 27;
+  if (offset + header_size > ogg.size()) {
+    throw std::runtime_error("ogg writer: no page there");
+  }
+  const std::size_t segments = ogg[offset + 26];
+  std::size_t body = 0;
+  for (std::size_t s = 0; s < segments && offset + header_size + s < ogg.size(); ++s) {
+    body += ogg[offset + header_size + s];
+  }
+  const std::size_t header_len = header_size + segments;
+  if (offset + header_len + body > ogg.size()) {
+    throw std::runtime_error("ogg writer: page cut short");
+  }
+  ogg_page page{};
+  page.header = ogg.data() + offset;
+  page.header_len = static_cast<long>(header_len);
+  page.body = ogg.data() + offset + header_len;
+  page.body_len = static_cast<long>(body);
+  ogg_page_checksum_set(&page);
+}
+
 }  // namespace q::kit

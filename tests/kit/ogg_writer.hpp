@@ -30,4 +30,8 @@ std::vector<float> sine_samples(std::uint32_t sample_rate, int channels, std::si
 Bytes sine_ogg(std::uint32_t sample_rate, int channels, std::size_t frames, float frequency = 440.0f,
                float amplitude = 0.5f);
 
+// Recomputes (with libogg) the checksum of the Ogg page that starts at
+// `offset`, after a test has edited its header.
+void reseal_ogg_page(Bytes& ogg, std::size_t offset);
+
 }  // namespace q::kit
