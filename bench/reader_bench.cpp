@@ -134,7 +134,7 @@ BENCHMARK(BM_JsonArmature_RapidJson)->Unit(benchmark::kMillisecond);
 void BM_XmlPlist_Ours(benchmark::State& state) {
   const std::string& text = plist_text();
   for (auto _ : state) {
-    std::optional<q::XmlElement> root = q::parse_xml_document(text);
+    q::XmlDocument root = q::parse_xml_document(text);
     if (!root) state.SkipWithError("parse failed");
     benchmark::DoNotOptimize(root);
   }

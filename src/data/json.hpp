@@ -101,7 +101,7 @@ inline const JsonMember* JsonObject::end() const {
   return members_ + count_;
 }
 
-class JsonArena;
+class TreeArena;
 
 // The result of a read: the root value and the storage of its whole tree, or
 // nothing when the read failed. Used like an optional; the root of a failed
@@ -120,7 +120,7 @@ class JsonDocument {
 
  private:
   friend class JsonReader;
-  std::unique_ptr<JsonArena> arena_;
+  std::unique_ptr<TreeArena> arena_;
   JsonValue root_;
 };
 
