@@ -111,7 +111,7 @@ void set_bytes(benchmark::State& state, const std::string& text) {
 void BM_JsonArmature_Ours(benchmark::State& state) {
   const std::string& text = armature_text();
   for (auto _ : state) {
-    q::JsonDocument root = q::parse_json(text);
+    const auto root = q::parse_json(text);
     if (!root) state.SkipWithError("parse failed");
     benchmark::DoNotOptimize(root);
   }
@@ -134,7 +134,7 @@ BENCHMARK(BM_JsonArmature_RapidJson)->Unit(benchmark::kMillisecond);
 void BM_XmlPlist_Ours(benchmark::State& state) {
   const std::string& text = plist_text();
   for (auto _ : state) {
-    q::XmlDocument root = q::parse_xml_document(text);
+    const auto root = q::parse_xml_document(text);
     if (!root) state.SkipWithError("parse failed");
     benchmark::DoNotOptimize(root);
   }
