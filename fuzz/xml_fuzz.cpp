@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (q::parse_xml_element(at) && at.pos > text.size()) __builtin_trap();
   }
 
-  const std::optional<q::XmlElement> document = q::parse_xml_document(text);
+  const q::XmlDocument document = q::parse_xml_document(text);
   if (!document) return 0;
   (void)visit(*document);
   const q::PlistValue whole = q::read_plist_value(*document);

@@ -30,20 +30,19 @@ bool get_bool(const JsonValue& object, std::string_view key, bool fallback) {
 
 std::string get_text(const JsonValue& object, std::string_view key) {
   const JsonValue& member = json_get(object, key);
-  return member.is_string() ? member.string : std::string();
+  return member.is_string() ? std::string(member.string) : std::string();
 }
 
 // The elements of an array member; none for any other kind.
-const std::vector<JsonValue>& get_array(const JsonValue& object, std::string_view key) {
-  static const std::vector<JsonValue> kNone;
+JsonArray get_array(const JsonValue& object, std::string_view key) {
   const JsonValue& member = json_get(object, key);
-  return member.is_array() ? member.array : kNone;
+  return member.is_array() ? member.array : JsonArray();
 }
 
 FrameData read_frame(const JsonValue& value) {
   FrameData frame;
   const JsonValue& event = json_get(value, "evt");
-  if (event.is_string() && !event.string.empty()) frame.event = event.string;
+  if (event.is_string() && !event.string.empty()) frame.event = std::string(event.string);
   frame.transform = read_frame_transform(value);
   frame.display_index = get_int32(value, "dI");
   frame.z = get_int32(value, "z");
@@ -55,7 +54,7 @@ FrameData read_frame(const JsonValue& value) {
 
 MovementBoneData read_movement_bone(const JsonValue& value) {
   MovementBoneData bone;
-  const std::vector<JsonValue>& frames = get_array(value, "frame_data");
+  const JsonArray frames = get_array(value, "frame_data");
   bone.frames.reserve(frames.size());
   for (const JsonValue& frame : frames) bone.frames.push_back(read_frame(frame));
   bone.delay = get_float(value, "dl", 0.0f);
@@ -80,7 +79,7 @@ MovementData read_movement(const JsonValue& value) {
 DisplayData read_display(const JsonValue& value) {
   DisplayData display;
   display.name = get_text(value, "name");
-  const std::vector<JsonValue>& skins = get_array(value, "skin_data");
+  const JsonArray skins = get_array(value, "skin_data");
   if (!skins.empty()) display.transform = read_frame_transform(skins.front());
   return display;
 }
@@ -94,7 +93,7 @@ void insert_first_definitions(Map& cache, std::vector<NamedArmature>& armatures)
 BoneData read_bone(const JsonValue& value) {
   BoneData bone;
   bone.name = get_text(value, "name");
-  const std::vector<JsonValue>& displays = get_array(value, "display_data");
+  const JsonArray displays = get_array(value, "display_data");
   bone.displays.reserve(displays.size());
   for (const JsonValue& display : displays) bone.displays.push_back(read_display(display));
   bone.transform = read_frame_transform(value);
@@ -155,7 +154,7 @@ std::vector<NamedArmature> read_armature_records(const JsonValue& root) {
   std::unordered_map<std::string, std::unordered_map<std::string, MovementData>> movements_of;
   for (const JsonValue& animation : get_array(root, "animation_data")) {
     const std::string name = get_text(animation, "name");
-    const std::vector<JsonValue>& movement_list = get_array(animation, "mov_data");
+    const JsonArray movement_list = get_array(animation, "mov_data");
     if (!movement_list.empty()) first_movement_of.insert_or_assign(name, get_text(movement_list.front(), "name"));
     std::unordered_map<std::string, MovementData> movements;
     for (const JsonValue& movement : movement_list) {
@@ -167,7 +166,7 @@ std::vector<NamedArmature> read_armature_records(const JsonValue& root) {
   std::vector<NamedArmature> result;
   for (const JsonValue& armature : get_array(root, "armature_data")) {
     auto data = std::make_shared<ArmatureData>();
-    const std::vector<JsonValue>& bones = get_array(armature, "bone_data");
+    const JsonArray bones = get_array(armature, "bone_data");
     data->bones.reserve(bones.size());
     for (const JsonValue& bone : bones) data->bones.push_back(read_bone(bone));
 
@@ -188,7 +187,7 @@ std::vector<NamedArmature> read_armature_records(const JsonValue& root) {
 }
 
 std::vector<NamedArmature> parse_armature_file(std::string_view text) {
-  const std::optional<JsonValue> root = parse_json(text);
+  const JsonDocument root = parse_json(text);
   if (!root) return {};
   return read_armature_records(*root);
 }

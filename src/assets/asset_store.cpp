@@ -80,7 +80,7 @@ void load_sprite_sheet(AssetStore& store, std::string_view sheet_name, std::opti
   if (texture_name) explicit_texture = resolve_asset_name(store, *texture_name);
 
   auto frames = store.sprite_frames.changing();
-  const std::optional<XmlElement> document = parse_xml_document(*text);
+  const XmlDocument document = parse_xml_document(*text);
   if (!document || document->children.empty()) return;
   const PlistValue root = read_plist_value(document->children.front());
 

@@ -1,25 +1,27 @@
 #include "data/json.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "data/number_text.hpp"
+#include "data/tree_arena.hpp"
 #include "data/utf8.hpp"
 
 namespace q {
 
 namespace {
 
-bool is_space(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
-
-void skip_space(JsonCursor& c) {
-  while (c.pos < c.text.size() && is_space(c.text[c.pos])) ++c.pos;
-}
-
-bool literal_at(const JsonCursor& c, std::string_view word) {
-  return c.text.size() - c.pos >= word.size() && c.text.compare(c.pos, word.size(), word) == 0;
+bool is_space(char c) {
+  return c == '\t' || c == '\n' || c == '\r' || c == ' ';
 }
 
 bool is_number_byte(char ch) {
@@ -33,144 +35,330 @@ int hex_digit(char ch) {
   return -1;
 }
 
-std::optional<JsonValue> parse_value(JsonCursor& c, int depth);
-
-std::optional<JsonValue> parse_array(JsonCursor& c, int depth) {
-  JsonValue v;
-  v.kind = JsonValue::Kind::Array;
-  ++c.pos;
-  for (;;) {
-    skip_space(c);
-    if (c.pos < c.text.size() && c.text[c.pos] == ']') {
-      ++c.pos;
-      return v;
-    }
-    auto item = parse_value(c, depth);
-    if (!item) return std::nullopt;
-    v.array.push_back(std::move(*item));
-    skip_space(c);
-    if (c.pos < c.text.size() && c.text[c.pos] == ',') ++c.pos;
+// Byte order of two short texts, compared in place (member keys are mostly a
+// few bytes long and differ early).
+bool bytes_less(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
   }
+  return a.size() < b.size();
 }
 
-std::optional<JsonValue> parse_object(JsonCursor& c, int depth) {
-  JsonValue v;
-  v.kind = JsonValue::Kind::Object;
-  ++c.pos;
-  for (;;) {
-    skip_space(c);
-    if (c.pos < c.text.size() && c.text[c.pos] == '}') {
-      ++c.pos;
-      return v;
-    }
-    auto key = parse_json_string(c);
-    if (!key) return std::nullopt;
-    skip_space(c);
-    if (c.pos >= c.text.size() || c.text[c.pos] != ':') return std::nullopt;
-    ++c.pos;
-    auto value = parse_value(c, depth);
-    if (!value) return std::nullopt;
-    v.object.insert_or_assign(std::move(*key), std::move(*value));
-    skip_space(c);
-    if (c.pos < c.text.size() && c.text[c.pos] == ',') ++c.pos;
+bool bytes_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
   }
+  return true;
 }
 
-std::optional<JsonValue> parse_value(JsonCursor& c, int depth) {
-  skip_space(c);
-  if (c.pos >= c.text.size()) return std::nullopt;
-  const char ch = c.text[c.pos];
-  if (ch == '"') {
-    auto s = parse_json_string(c);
-    if (!s) return std::nullopt;
-    JsonValue v;
-    v.kind = JsonValue::Kind::String;
-    v.string = std::move(*s);
-    return v;
+bool key_less(const JsonMember& a, const JsonMember& b) {
+  return bytes_less(a.key, b.key);
+}
+
+// The value of a number text of at most 15 digits, an optional sign and point
+// and no exponent, which converts exactly: the digits as an integer are below
+// 2^53, and so is the power of ten it is divided by, so the one division
+// rounds correctly. None for any other text.
+std::optional<double> simple_number(std::string_view text) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::uint64_t digits = 0;
+  int count = 0;
+  int fraction = 0;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      ++count;
+      if (point) ++fraction;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
   }
-  if (ch == '[' || ch == '{') {
-    if (depth >= kJsonMaxDepth) return std::nullopt;
-    return ch == '[' ? parse_array(c, depth + 1) : parse_object(c, depth + 1);
+  if (count == 0 || count > 15) return std::nullopt;
+  const double value = static_cast<double>(digits) / kPowersOfTen[fraction];
+  return negative ? -value : value;
+}
+
+// Sorts members by key, keeping document order among equal keys.
+void sort_members(JsonMember* members, std::size_t count) {
+  if (count > 16) {
+    std::stable_sort(members, members + count, key_less);
+    return;
   }
-  JsonValue v;
-  if (ch == 'n' && literal_at(c, "null")) {
-    c.pos += 4;
-    return v;
+  for (std::size_t i = 1; i < count; ++i) {
+    const JsonMember item = members[i];
+    std::size_t j = i;
+    for (; j > 0 && bytes_less(item.key, members[j - 1].key); --j) members[j] = members[j - 1];
+    members[j] = item;
   }
-  if (ch == 't' && literal_at(c, "true")) {
-    c.pos += 4;
-    v.kind = JsonValue::Kind::Bool;
-    v.boolean = true;
-    return v;
-  }
-  if (ch == 'f' && literal_at(c, "false")) {
-    c.pos += 5;
-    v.kind = JsonValue::Kind::Bool;
-    return v;
-  }
-  const std::size_t start = c.pos;
-  while (c.pos < c.text.size() && is_number_byte(c.text[c.pos])) ++c.pos;
-  const auto number = parse_number_double(c.text.substr(start, c.pos - start));
-  if (!number) return std::nullopt;
-  v.kind = JsonValue::Kind::Number;
-  v.number = *number;
-  return v;
 }
 
 }  // namespace
 
-std::optional<JsonValue> parse_json_value(JsonCursor& cursor) { return parse_value(cursor, 0); }
+// Reads one value into a document, keeping the elements and members of the
+// containers still open on two stacks and moving each finished container into
+// the arena.
+class JsonReader {
+ public:
+  JsonReader(std::string_view text, std::size_t pos)
+      : begin_(text.data()), at_(text.data() + pos), end_(text.data() + text.size()) {}
 
-std::optional<JsonValue> parse_json(std::string_view text) {
+  JsonDocument read() {
+    JsonDocument document;
+    document.arena_ = std::make_unique<TreeArena>();
+    arena_ = document.arena_.get();
+    JsonValue root;
+    if (!value(root, 0)) return JsonDocument();
+    document.root_ = root;
+    return document;
+  }
+
+  std::size_t pos() const { return static_cast<std::size_t>(at_ - begin_); }
+
+  // Decodes the string literal whose opening quote is at the cursor into
+  // `out`; the view refers to the input or to `scratch_`.
+  bool string_bytes(std::string_view& out) {
+    if (at_ >= end_ || *at_ != '"') return false;
+    ++at_;
+    const char* const start = at_;
+    unsigned char high = 0;
+    while (at_ < end_ && *at_ != '"' && *at_ != '\\') high |= static_cast<unsigned char>(*at_++);
+    if (at_ >= end_) return false;
+    if (*at_ == '"') {
+      out = std::string_view(start, static_cast<std::size_t>(at_ - start));
+      ++at_;
+      return high < 0x80 || is_valid_utf8(out) || repair(out);
+    }
+    scratch_.assign(start, at_);
+    for (;;) {
+      if (at_ >= end_) return false;
+      const char ch = *at_++;
+      if (ch == '"') break;
+      if (ch != '\\') {
+        scratch_ += ch;
+        continue;
+      }
+      if (at_ >= end_) return false;
+      const char esc = *at_++;
+      switch (esc) {
+        case 'b':
+          scratch_ += '\b';
+          break;
+        case 'f':
+          scratch_ += '\f';
+          break;
+        case 'n':
+          scratch_ += '\n';
+          break;
+        case 'r':
+          scratch_ += '\r';
+          break;
+        case 't':
+          scratch_ += '\t';
+          break;
+        case 'u': {
+          if (end_ - at_ < 4) return false;
+          std::uint32_t code = 0;
+          for (int i = 0; i < 4; ++i) {
+            if (i == 0 && at_[0] == '+') continue;
+            const int d = hex_digit(at_[i]);
+            if (d < 0) return false;
+            code = code * 16 + static_cast<std::uint32_t>(d);
+          }
+          at_ += 4;
+          append_utf8(scratch_, code);
+          break;
+        }
+        default:
+          scratch_ += esc;
+          break;
+      }
+    }
+    out = scratch_;
+    return is_valid_utf8(out) || repair(out);
+  }
+
+ private:
+  // Replaces invalid sequences of `bytes`; always true.
+  bool repair(std::string_view& bytes) {
+    repaired_ = utf8_lossy(bytes);
+    bytes = repaired_;
+    return true;
+  }
+
+  void skip_space() {
+    while (at_ < end_ && is_space(*at_)) ++at_;
+  }
+
+  bool literal(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - at_) < word.size() || std::memcmp(at_, word.data(), word.size()) != 0) {
+      return false;
+    }
+    at_ += word.size();
+    return true;
+  }
+
+  bool value(JsonValue& out, int depth) {
+    skip_space();
+    if (at_ >= end_) return false;
+    const char ch = *at_;
+    if (ch == '"') {
+      std::string_view bytes;
+      if (!string_bytes(bytes)) return false;
+      out.kind = JsonValue::Kind::String;
+      out.string = arena_->copy(bytes);
+      return true;
+    }
+    if (ch == '[' || ch == '{') {
+      if (depth >= kJsonMaxDepth) return false;
+      return ch == '[' ? array(out, depth + 1) : object(out, depth + 1);
+    }
+    if (ch == 'n' && literal("null")) return true;
+    if (ch == 't' && literal("true")) {
+      out.kind = JsonValue::Kind::Bool;
+      out.boolean = true;
+      return true;
+    }
+    if (ch == 'f' && literal("false")) {
+      out.kind = JsonValue::Kind::Bool;
+      return true;
+    }
+    const char* const start = at_;
+    while (at_ < end_ && is_number_byte(*at_)) ++at_;
+    const std::string_view text(start, static_cast<std::size_t>(at_ - start));
+    std::optional<double> number = simple_number(text);
+    if (!number) number = parse_number_double(text);
+    if (!number) return false;
+    out.kind = JsonValue::Kind::Number;
+    out.number = *number;
+    return true;
+  }
+
+  bool array(JsonValue& out, int depth) {
+    const std::size_t base = items_.size();
+    ++at_;
+    for (;;) {
+      skip_space();
+      if (at_ < end_ && *at_ == ']') {
+        ++at_;
+        break;
+      }
+      JsonValue item;
+      if (!value(item, depth)) return false;
+      items_.push_back(item);
+      skip_space();
+      if (at_ < end_ && *at_ == ',') ++at_;
+    }
+    const std::size_t count = items_.size() - base;
+    out.kind = JsonValue::Kind::Array;
+    out.array = JsonArray(arena_->copy(items_.data() + base, count), static_cast<std::uint32_t>(count));
+    items_.resize(base);
+    return true;
+  }
+
+  bool object(JsonValue& out, int depth) {
+    const std::size_t base = members_.size();
+    ++at_;
+    for (;;) {
+      skip_space();
+      if (at_ < end_ && *at_ == '}') {
+        ++at_;
+        break;
+      }
+      std::string_view key;
+      if (!string_bytes(key)) return false;
+      JsonMember member;
+      member.key = arena_->copy(key);
+      skip_space();
+      if (at_ >= end_ || *at_ != ':') return false;
+      ++at_;
+      if (!value(member.value, depth)) return false;
+      members_.push_back(member);
+      skip_space();
+      if (at_ < end_ && *at_ == ',') ++at_;
+    }
+    JsonMember* const first = members_.data() + base;
+    const std::size_t count = members_.size() - base;
+    sort_members(first, count);
+    // Of equal keys the last one read stays.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + 1 < count && bytes_equal(first[i + 1].key, first[i].key)) continue;
+      first[kept++] = first[i];
+    }
+    out.kind = JsonValue::Kind::Object;
+    out.object = JsonObject(arena_->copy(first, kept), static_cast<std::uint32_t>(kept));
+    members_.resize(base);
+    return true;
+  }
+
+  const char* begin_;
+  const char* at_;
+  const char* end_;
+  TreeArena* arena_ = nullptr;
+  std::vector<JsonValue> items_;
+  std::vector<JsonMember> members_;
+  std::string scratch_;
+  std::string repaired_;
+};
+
+JsonDocument::JsonDocument() = default;
+JsonDocument::JsonDocument(JsonDocument&& other) noexcept
+    : arena_(std::move(other.arena_)), root_(std::exchange(other.root_, JsonValue{})) {}
+JsonDocument& JsonDocument::operator=(JsonDocument&& other) noexcept {
+  arena_ = std::move(other.arena_);
+  root_ = std::exchange(other.root_, JsonValue{});
+  return *this;
+}
+JsonDocument::~JsonDocument() = default;
+
+const JsonMember* JsonObject::find(std::string_view key) const {
+  const JsonMember* const it = std::lower_bound(
+      begin(), end(), key, [](const JsonMember& m, std::string_view k) { return bytes_less(m.key, k); });
+  return it != end() && bytes_equal(it->key, key) ? it : end();
+}
+
+const JsonValue& JsonObject::at(std::string_view key) const {
+  const JsonMember* const it = find(key);
+  if (it == end()) throw std::out_of_range("no JSON member of that key");
+  return it->value;
+}
+
+JsonDocument parse_json_value(JsonCursor& cursor) {
+  JsonReader reader(cursor.text, cursor.pos);
+  JsonDocument document = reader.read();
+  cursor.pos = reader.pos();
+  return document;
+}
+
+JsonDocument parse_json(std::string_view text) {
   JsonCursor c{text, 0};
   return parse_json_value(c);
 }
 
 std::optional<std::string> parse_json_string(JsonCursor& c) {
-  if (c.pos >= c.text.size() || c.text[c.pos] != '"') return std::nullopt;
-  ++c.pos;
-  std::string bytes;
-  for (;;) {
-    if (c.pos >= c.text.size()) return std::nullopt;
-    const char ch = c.text[c.pos++];
-    if (ch == '"') break;
-    if (ch != '\\') {
-      bytes += ch;
-      continue;
-    }
-    if (c.pos >= c.text.size()) return std::nullopt;
-    const char esc = c.text[c.pos++];
-    switch (esc) {
-      case 'b': bytes += '\b'; break;
-      case 'f': bytes += '\f'; break;
-      case 'n': bytes += '\n'; break;
-      case 'r': bytes += '\r'; break;
-      case 't': bytes += '\t'; break;
-      case 'u': {
-        if (c.text.size() - c.pos < 4) return std::nullopt;
-        const std::string_view digits = c.text.substr(c.pos, 4);
-        std::uint32_t code = 0;
-        for (std::size_t i = 0; i < 4; ++i) {
-          if (i == 0 && digits[0] == '+') continue;
-          const int d = hex_digit(digits[i]);
-          if (d < 0) return std::nullopt;
-          code = code * 16 + static_cast<std::uint32_t>(d);
-        }
-        c.pos += 4;
-        append_utf8(bytes, code);
-        break;
-      }
-      default: bytes += esc; break;
-    }
-  }
-  return utf8_lossy(bytes);
+  JsonReader reader(c.text, c.pos);
+  std::string_view bytes;
+  const bool ok = reader.string_bytes(bytes);
+  c.pos = reader.pos();
+  if (!ok) return std::nullopt;
+  return std::string(bytes);
 }
 
 const JsonValue& json_get(const JsonValue& value, std::string_view key) {
   static const JsonValue shared_null;
-  if (!value.is_object() || value.object.empty()) return shared_null;
-  const auto it = value.object.find(std::string(key));
-  return it == value.object.end() ? shared_null : it->second;
+  if (!value.is_object()) return shared_null;
+  const JsonMember* const it = value.object.find(key);
+  return it == value.object.end() ? shared_null : it->value;
 }
 
 std::string write_json_string(std::string_view text) {

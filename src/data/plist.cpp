@@ -12,15 +12,15 @@ bool is_number_char(char c) { return (c >= '0' && c <= '9') || c == '-' || c == 
 
 PlistValue read_plist_value(const XmlElement& element) {
   PlistValue value;
-  const std::string& name = element.name;
+  const std::string_view name = element.name;
   if (name == "dict") {
     value.kind = PlistValue::Kind::Dict;
-    const std::string* pending_key = nullptr;
+    const std::string_view* pending_key = nullptr;
     for (const XmlElement& child : element.children) {
       if (child.name == "key") {
         pending_key = &child.text;
       } else if (pending_key != nullptr) {
-        value.dict.insert_or_assign(*pending_key, read_plist_value(child));
+        value.dict.insert_or_assign(std::string(*pending_key), read_plist_value(child));
         pending_key = nullptr;
       }
     }

@@ -24,15 +24,16 @@ void take_section(const JsonValue& root, std::string_view name, SaveMap& into) {
   const JsonValue& section = json_get(root, name);
   if (!section.is_object()) return;
   for (const auto& [key, value] : section.object) {
+    const std::string name(key);
     switch (value.kind) {
       case JsonValue::Kind::Bool:
-        into.insert_or_assign(key, SaveValue::of_bool(value.boolean));
+        into.insert_or_assign(name, SaveValue::of_bool(value.boolean));
         break;
       case JsonValue::Kind::Number:
-        into.insert_or_assign(key, SaveValue::of_number(value.number));
+        into.insert_or_assign(name, SaveValue::of_number(value.number));
         break;
       case JsonValue::Kind::String:
-        into.insert_or_assign(key, SaveValue::of_string(value.string));
+        into.insert_or_assign(name, SaveValue::of_string(std::string(value.string)));
         break;
       default:
         break;

@@ -12,9 +12,9 @@ StringTable read_string_table(std::string_view xml_text) {
   if (!doc) return table;
   for (const XmlElement& child : doc->children) {
     if (child.name != "string") continue;
-    const std::string* key = child.find_attribute("name");
+    const std::string_view* key = child.find_attribute("name");
     if (key == nullptr) continue;
-    table.insert_or_assign(*key, child.text);
+    table.insert_or_assign(std::string(*key), std::string(child.text));
   }
   return table;
 }

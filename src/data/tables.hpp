@@ -18,7 +18,7 @@ StringTable read_string_table(std::string_view xml_text);
 
 // A cursor over the root's child elements.
 struct XmlChildCursor {
-  const std::vector<XmlElement>* children = nullptr;
+  const XmlList<XmlElement>* children = nullptr;
   std::size_t pos = 0;
 };
 

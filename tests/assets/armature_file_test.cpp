@@ -20,15 +20,15 @@ std::unique_ptr<AssetStore> make_store(const kit::ZipWriter& zip) {
   return std::make_unique<AssetStore>(std::move(*index.archive));
 }
 
-JsonValue json(std::string_view text) {
-  std::optional<JsonValue> value = parse_json(text);
+JsonDocument json(std::string_view text) {
+  JsonDocument value = parse_json(text);
   EXPECT_TRUE(value.has_value()) << text;
-  return value ? std::move(*value) : JsonValue{};
+  return value;
 }
 
 // The records of a file given as text, which must parse.
 std::vector<NamedArmature> records(std::string_view text) {
-  return read_armature_records(json(text));
+  return read_armature_records(*json(text));
 }
 
 const ArmatureData& only(const std::vector<NamedArmature>& armatures) {
@@ -294,7 +294,7 @@ TEST(ArmatureFile, FrameTransformDefaultsAndColour) {
       {R"({"color":5})", {0, 0, 0, 0, 1, 1, 255, 255, 255, 255, true}},
       {R"({"color":{"a":10,"r":20.5,"g":"x","b":40}})", {0, 0, 0, 0, 1, 1, 10, 20.5f, 255, 40, true}},
   };
-  for (const Case& c : cases) EXPECT_EQ(read_frame_transform(json(c.json)), c.expected) << c.json;
+  for (const Case& c : cases) EXPECT_EQ(read_frame_transform(*json(c.json)), c.expected) << c.json;
 }
 
 TEST(ArmatureFile, MissingAndMistypedMembersTakeDefaults) {

@@ -12,7 +12,7 @@ namespace q {
 namespace {
 
 PlistValue read(std::string_view xml) {
-  std::optional<XmlElement> element = parse_xml_document(xml);
+  XmlDocument element = parse_xml_document(xml);
   EXPECT_TRUE(element.has_value()) << xml;
   return element ? read_plist_value(*element) : PlistValue{};
 }
@@ -114,7 +114,7 @@ TEST(PlistKit, WrittenSheetReadsBackAsAFramesDict) {
   frame.source_height = 44;
   frame.rotated = true;
   const std::string text = kit::sprite_sheet_plist({frame}, "sheet.png");
-  const std::optional<XmlElement> document = parse_xml_document(text);
+  const XmlDocument document = parse_xml_document(text);
   ASSERT_TRUE(document.has_value());
   ASSERT_FALSE(document->children.empty());
   const PlistValue root = read_plist_value(document->children.front());

@@ -13,10 +13,16 @@ namespace {
 
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 
-XmlElement parse_ok(std::string_view text) {
-  std::optional<XmlElement> root = parse_xml_document(text);
+XmlDocument parse_ok(std::string_view text) {
+  XmlDocument root = parse_xml_document(text);
   EXPECT_TRUE(root.has_value()) << text;
-  return root ? std::move(*root) : XmlElement{};
+  return root;
+}
+
+Attributes attributes_of(const XmlElement& element) {
+  Attributes attributes;
+  for (const XmlAttribute& a : element.attributes) attributes.emplace_back(a.name, a.value);
+  return attributes;
 }
 
 TEST(XmlDocument, PassesOverWhatStandsBeforeTheRoot) {
@@ -36,7 +42,7 @@ TEST(XmlDocument, PassesOverWhatStandsBeforeTheRoot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(parse_ok(c.text).name, "root");
+    EXPECT_EQ(parse_ok(c.text)->name, "root");
   }
 }
 
@@ -82,13 +88,14 @@ TEST(XmlDocument, FailsWithoutAReadableFirstElement) {
 }
 
 TEST(XmlElement, EndTagNamesAreNeverCompared) {
-  const XmlElement root = parse_ok("<a><b>x</c></d>");
+  const XmlDocument root_document = parse_ok("<a><b>x</c></d>");
+  const XmlElement& root = *root_document;
   EXPECT_EQ(root.name, "a");
   ASSERT_EQ(root.children.size(), 1u);
   EXPECT_EQ(root.children[0].name, "b");
   EXPECT_EQ(root.children[0].text, "x");
   // "</>" closes too.
-  EXPECT_EQ(parse_ok("<a>y</>").text, "y");
+  EXPECT_EQ(parse_ok("<a>y</>")->text, "y");
 }
 
 TEST(XmlElement, ReadsAttributes) {
@@ -109,13 +116,14 @@ TEST(XmlElement, ReadsAttributes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(parse_ok(c.text).attributes, c.expected);
+    EXPECT_EQ(attributes_of(*parse_ok(c.text)), c.expected);
   }
 }
 
 TEST(XmlElement, SlashEndsAnEmptyElementWhateverFollowsIt) {
   for (const char* text : {"<a/>", "<a />", "<a/ >", "<a x='1' / junk here>", "<a/>after <b"}) {
-    const XmlElement root = parse_ok(text);
+    const XmlDocument root_document = parse_ok(text);
+    const XmlElement& root = *root_document;
     EXPECT_EQ(root.name, "a") << text;
     EXPECT_TRUE(root.children.empty());
     EXPECT_TRUE(root.text.empty());
@@ -138,12 +146,13 @@ TEST(XmlElement, CollectsItsOwnTextAroundChildrenCommentsAndCdata) {
       {"<a>&lt;&gt;&amp;&quot;&apos;</a>", "<>&\"'"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parse_ok(c.text).text, c.expected) << c.text;
+    EXPECT_EQ(parse_ok(c.text)->text, c.expected) << c.text;
   }
 }
 
 TEST(XmlElement, BuildsTheTreeInDocumentOrder) {
-  const XmlElement root = parse_ok("<r><a k='1'><b/></a><a k='2'/><c>t</c></r>");
+  const XmlDocument root_document = parse_ok("<r><a k='1'><b/></a><a k='2'/><c>t</c></r>");
+  const XmlElement& root = *root_document;
   ASSERT_EQ(root.children.size(), 3u);
   EXPECT_EQ(root.children[0].name, "a");
   ASSERT_EQ(root.children[0].children.size(), 1u);
@@ -169,9 +178,14 @@ TEST(XmlElement, LeavesTheCursorAfterTheElement) {
 TEST(XmlElement, RepairsPiecesCutInsideACharacter) {
   // The quote is the first byte of "é", so the value and the next name are
   // cut inside that character.
-  const XmlElement root = parse_ok("<a x=\xC3\xA9""1\xC3\xA9/>");
+  const XmlDocument root_document = parse_ok(
+      "<a x=\xC3\xA9"
+      "1\xC3\xA9/>");
+  const XmlElement& root = *root_document;
   ASSERT_EQ(root.attributes.size(), 1u);
-  EXPECT_EQ(root.attributes[0].second, "\xEF\xBF\xBD""1");
+  EXPECT_EQ(root.attributes[0].value,
+            "\xEF\xBF\xBD"
+            "1");
 }
 
 TEST(XmlElement, NestingIsBounded) {
@@ -181,7 +195,7 @@ TEST(XmlElement, NestingIsBounded) {
     for (int i = 0; i < depth; ++i) text += "</e>";
     return text;
   };
-  std::optional<XmlElement> deepest = parse_xml_document(nested(kXmlMaxDepth));
+  XmlDocument deepest = parse_xml_document(nested(kXmlMaxDepth));
   ASSERT_TRUE(deepest.has_value());
   int depth = 1;
   for (const XmlElement* e = &*deepest; !e->children.empty(); e = &e->children[0]) ++depth;
@@ -252,7 +266,8 @@ TEST(XmlEntities, ManyAmpersandsBeforeOneSemicolonStayLinear) {
 
 TEST(XmlKit, WrittenTablesReadBack) {
   const std::string strings = kit::string_table_xml({{"title", "A < B & \"C\""}, {"empty", ""}});
-  const XmlElement root = parse_ok(strings);
+  const XmlDocument root_document = parse_ok(strings);
+  const XmlElement& root = *root_document;
   ASSERT_EQ(root.children.size(), 2u);
   EXPECT_EQ(root.children[0].name, "string");
   EXPECT_EQ(*root.children[0].find_attribute("name"), "title");
@@ -263,14 +278,16 @@ TEST(XmlKit, WrittenTablesReadBack) {
   record.id = "3";
   record.title = "Pic";
   record.gplus_id = "CgkI";
-  const XmlElement gallery = parse_ok(kit::gallery_table_xml({record}));
+  const XmlDocument gallery_document = parse_ok(kit::gallery_table_xml({record}));
+  const XmlElement& gallery = *gallery_document;
   ASSERT_EQ(gallery.children.size(), 1u);
   EXPECT_EQ(gallery.children[0].name, "content");
   EXPECT_EQ(gallery.children[0].find_child("id")->text, "3");
   EXPECT_EQ(gallery.children[0].find_child("gplus_id")->text, "CgkI");
   EXPECT_EQ(gallery.children[0].children.size(), 9u);
 
-  const XmlElement skins = parse_ok(kit::skin_list_xml({{"0", "btn_a.png"}, {"1", "btn_b.png"}}));
+  const XmlDocument skins_document = parse_ok(kit::skin_list_xml({{"0", "btn_a.png"}, {"1", "btn_b.png"}}));
+  const XmlElement& skins = *skins_document;
   ASSERT_EQ(skins.children.size(), 2u);
   EXPECT_EQ(skins.children[1].name, "skin");
   EXPECT_EQ(skins.children[1].find_child("button")->text, "btn_b.png");
