@@ -53,7 +53,12 @@ std::optional<fs::path> xdg_user_dir(std::string_view key, std::string_view fall
       if (value[i] == '\\' && i + 1 < value.size()) ++i;
       unescaped += value[i];
     }
-    if (fs::path(unescaped) == fs::path(*home)) continue;  // disabled entry
+    // The home itself ("$HOME" or "$HOME/") marks a disabled entry.
+    const auto without_end_separators = [](std::string p) {
+      while (p.size() > 1 && p.back() == '/') p.pop_back();
+      return fs::path(p);
+    };
+    if (without_end_separators(unescaped) == without_end_separators(*home)) continue;
     return fs::path(unescaped);
   }
   return fs::path(*home) / fallback;
@@ -84,8 +89,12 @@ std::optional<fs::path> exe_folder() {
   return exe.parent_path();
 }
 
-std::optional<fs::path> documents_folder() { return xdg_user_dir("DOCUMENTS", "Documents"); }
-std::optional<fs::path> pictures_folder() { return xdg_user_dir("PICTURES", "Pictures"); }
+std::optional<fs::path> documents_folder() {
+  return xdg_user_dir("DOCUMENTS", "Documents");
+}
+std::optional<fs::path> pictures_folder() {
+  return xdg_user_dir("PICTURES", "Pictures");
+}
 
 bool path_is_file(const fs::path& path) {
   struct stat st {};
@@ -195,7 +204,9 @@ bool create_folders(const fs::path& path) {
   return !ec && path_is_folder(path);
 }
 
-bool rename_file(const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+bool rename_file(const fs::path& from, const fs::path& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
 
 std::optional<std::string> environment_variable(const char* name) {
   const char* v = std::getenv(name);
