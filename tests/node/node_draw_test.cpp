@@ -132,9 +132,12 @@ TEST_F(DrawFixture, NestedClipsStencilWithRisingReferences) {
     bool color_writes;
   };
   const Expected expected[] = {
-      {10, StencilPassOp::IncrementClamp, 0, false}, {20, StencilPassOp::IncrementClamp, 1, false},
-      {30, StencilPassOp::Keep, 2, true},            {20, StencilPassOp::DecrementClamp, 2, false},
-      {10, StencilPassOp::DecrementClamp, 1, false}, {50, StencilPassOp::Keep, 0, true},
+      {10, StencilPassOp::IncrementClamp, 0, false},
+      {20, StencilPassOp::IncrementClamp, 1, false},
+      {30, StencilPassOp::Keep, 2, true},
+      {20, StencilPassOp::DecrementClamp, 2, false},
+      {10, StencilPassOp::DecrementClamp, 1, false},
+      {50, StencilPassOp::Keep, 0, true},
   };
   ASSERT_EQ(gpu->draws.size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -185,7 +188,7 @@ TEST_F(DrawFixture, ColorLayerIsAPremultipliedGradient) {
   const QuadColors scaled = quad_vertex_colors(layer.corner_colors, 0.5f, Rgba{0.5f, 1, 1, 1});
   EXPECT_NEAR(scaled[0].r, 0.25f, 1e-6);
   EXPECT_NEAR(scaled[0].a, 0.5f, 1e-6);
-  EXPECT_NEAR(scaled[3].b, 128.0f / 255.0f * 0.5f, 1e-6);
+  EXPECT_NEAR(scaled[3].b, 0.2509804f, 1e-6);  // 128 / 255 at half opacity
 }
 
 TEST_F(DrawFixture, NodeColourIsPremultipliedByOpacity) {
@@ -263,10 +266,8 @@ TEST_F(DrawFixture, ProgressPartGrowsFromItsMidpoint) {
     QuadRect expected;
   };
   const Case cases[] = {
-      {{0, 0.5f}, {1, 0}, 30, {0, 0, 0.3f, 1}},
-      {{0.5f, 0.5f}, {1, 0}, 30, {0.35f, 0, 0.65f, 1}},
-      {{1, 0.5f}, {1, 0}, 30, {0.7f, 0, 1, 1}},
-      {{0, 0}, {1, 1}, 250, {0, 0, 1, 1}},
+      {{0, 0.5f}, {1, 0}, 30, {0, 0, 0.3f, 1}},     {{0.5f, 0.5f}, {1, 0}, 30, {0.35f, 0, 0.65f, 1}},
+      {{1, 0.5f}, {1, 0}, 30, {0.7f, 0, 1, 1}},     {{0, 0}, {1, 1}, 250, {0, 0, 1, 1}},
       {{0.5f, 0}, {1, 1}, -10, {0.5f, 0, 0.5f, 0}},
   };
   for (const Case& c : cases) {

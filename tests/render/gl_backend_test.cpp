@@ -22,13 +22,15 @@ namespace {
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 
-const kit::GlTestWindow& gl_window() { return kit::gl_test_window(kWidth, kHeight); }
+const kit::GlTestWindow& gl_window() {
+  return kit::gl_test_window(kWidth, kHeight);
+}
 
 class GlFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     const kit::GlTestWindow& window = gl_window();
-    if (window.context == nullptr) GTEST_SKIP() << window.error;
+    ASSERT_NE(window.context, nullptr) << window.error;
     SDL_GL_MakeCurrent(window.window, window.context);
     auto backend = std::make_unique<GlBackend>();
     gl = backend.get();
@@ -60,7 +62,6 @@ class GlFixture : public ::testing::Test {
 
   GlBackend* gl = nullptr;
   SpriteBatch batch;
-
 };
 
 void expect_near(std::array<int, 4> actual, std::array<int, 4> expected, const char* where) {
@@ -139,8 +140,8 @@ TEST_F(GlFixture, CaptureHoldsTheViewportBottomRowFirst) {
   clear_frame(batch);
   expect_near(pixel(30, 10), {0, 0, 0, 255}, "cleared");
   queue_quad(batch, capture->texture, {Vec2{0, 0}, Vec2{48, 0}, Vec2{0, 40}, Vec2{48, 40}},
-             {Vec2{0, 0}, Vec2{1, 0}, Vec2{0, 1}, Vec2{1, 1}}, QuadColors{Rgba{1, 1, 1, 1}, Rgba{1, 1, 1, 1},
-                                                                        Rgba{1, 1, 1, 1}, Rgba{1, 1, 1, 1}});
+             {Vec2{0, 0}, Vec2{1, 0}, Vec2{0, 1}, Vec2{1, 1}},
+             QuadColors{Rgba{1, 1, 1, 1}, Rgba{1, 1, 1, 1}, Rgba{1, 1, 1, 1}, Rgba{1, 1, 1, 1}});
   expect_near(pixel(30, 10), {0, 255, 0, 255}, "bottom");
   expect_near(pixel(30, 38), {255, 0, 0, 255}, "top");
   release_screen_capture(batch, capture);
@@ -149,9 +150,8 @@ TEST_F(GlFixture, CaptureHoldsTheViewportBottomRowFirst) {
 }
 
 TEST_F(GlFixture, ShaderThatDoesNotCompileGivesTheDriversLog) {
-  const ShaderResult result =
-      gl->create_shader(kSpriteVertexShader, "#version 330 core\nvoid main() { undefined_call(); }\n",
-                        sprite_shader_meta());
+  const ShaderResult result = gl->create_shader(
+      kSpriteVertexShader, "#version 330 core\nvoid main() { undefined_call(); }\n", sprite_shader_meta());
   EXPECT_FALSE(result.ok());
   EXPECT_NE(result.error.find("fragment shader does not compile"), std::string::npos) << result.error;
   EXPECT_GT(result.error.size(), std::string("fragment shader does not compile: ").size());

@@ -43,7 +43,9 @@ constexpr PixelRect kViewport{16, 16, 224, 128};
 constexpr float kLogicalWidth = 112.0f;
 constexpr float kLogicalHeight = 64.0f;
 
-const kit::GlTestWindow& gl_window() { return kit::gl_test_window(kWindowWidth, kWindowHeight); }
+const kit::GlTestWindow& gl_window() {
+  return kit::gl_test_window(kWindowWidth, kWindowHeight);
+}
 
 // Sets the fallback flag for one test and restores it.
 class FallbackScope {
@@ -144,7 +146,7 @@ class LabelPixelsTest : public ::testing::Test {
 
   void SetUp() override {
     const kit::GlTestWindow& window = gl_window();
-    if (window.context == nullptr) GTEST_SKIP() << window.error;
+    ASSERT_NE(window.context, nullptr) << window.error;
     SDL_GL_MakeCurrent(window.window, window.context);
     auto backend = std::make_unique<GlBackend>();
     gl = backend.get();
