@@ -53,7 +53,12 @@ std::optional<fs::path> xdg_user_dir(std::string_view key, std::string_view fall
       if (value[i] == '\\' && i + 1 < value.size()) ++i;
       unescaped += value[i];
     }
-    if (fs::path(unescaped) == fs::path(*home)) continue;  // disabled entry
+    // The home itself ("$HOME" or "$HOME/") marks a disabled entry.
+    const auto without_end_separators = [](std::string p) {
+      while (p.size() > 1 && p.back() == '/') p.pop_back();
+      return fs::path(p);
+    };
+    if (without_end_separators(unescaped) == without_end_separators(*home)) continue;
     return fs::path(unescaped);
   }
   return fs::path(*home) / fallback;

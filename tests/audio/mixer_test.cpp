@@ -52,11 +52,10 @@ TEST(CatmullRom, ExactValues) {
     float p0, p1, p2, p3, t, expected;
   };
   const Case cases[] = {
-      {0, 1, 0, 0, 0.5f, 0.5625f},  // overshoot of a single peak
-      {0, 0, 1, 0, 0.5f, 0.5625f},
-      {1, 2, 3, 4, 0.0f, 2.0f},     // passes through p1
-      {1, 2, 3, 4, 1.0f, 3.0f},     // and p2
-      {1, 2, 3, 4, 0.25f, 2.25f},   // a straight line stays straight
+      {0, 1, 0, 0, 0.5f, 0.5625f},                               // overshoot of a single peak
+      {0, 0, 1, 0, 0.5f, 0.5625f},    {1, 2, 3, 4, 0.0f, 2.0f},  // passes through p1
+      {1, 2, 3, 4, 1.0f, 3.0f},                                  // and p2
+      {1, 2, 3, 4, 0.25f, 2.25f},                                // a straight line stays straight
       {-1, -1, -1, -1, 0.75f, -1.0f},
   };
   for (const Case& c : cases) {
@@ -73,7 +72,7 @@ TEST(FetchSample, WrapsWhenLoopingAndClampsOtherwise) {
     float left;
   };
   const Case cases[] = {
-      {0, -1, true, 12},  {2, 1, true, 10},  {2, 2, true, 11}, {1, 0, true, 11},
+      {0, -1, true, 12},  {2, 1, true, 10},  {2, 2, true, 11},  {1, 0, true, 11},
       {0, -1, false, 10}, {2, 1, false, 12}, {2, 2, false, 12}, {1, 1, false, 12},
   };
   for (const Case& c : cases) {
@@ -84,18 +83,24 @@ TEST(FetchSample, WrapsWhenLoopingAndClampsOtherwise) {
 }
 
 TEST(Volumes, ClampSendsNanToZero) {
-  const std::pair<float, float> cases[] = {
-      {0.25f, 0.25f}, {-0.5f, 0.0f}, {2.0f, 1.0f}, {nan_f, 0.0f}, {inf_f, 1.0f}, {-inf_f, 0.0f}, {1.0f, 1.0f},
+  struct Case {
+    float given;
+    float stored;   // as a volume, 0..1
+    float clipped;  // as an output sample, -1..1
+  };
+  const Case cases[] = {
+      {0.25f, 0.25f, 0.25f}, {-0.5f, 0.0f, -0.5f},  {2.0f, 1.0f, 1.0f}, {-2.0f, 0.0f, -1.0f}, {nan_f, 0.0f, 0.0f},
+      {inf_f, 1.0f, 1.0f},   {-inf_f, 0.0f, -1.0f}, {1.0f, 1.0f, 1.0f}, {-1.0f, 0.0f, -1.0f},
   };
   Mixer mixer;
   EXPECT_EQ(mixer.music_volume(), 1.0f);
   EXPECT_EQ(mixer.effect_volume(), 1.0f);
-  for (const auto& [given, stored] : cases) {
-    mixer.set_music_volume(given);
-    mixer.set_effect_volume(given);
-    EXPECT_EQ(mixer.music_volume(), stored) << given;
-    EXPECT_EQ(mixer.effect_volume(), stored) << given;
-    EXPECT_EQ(clip_sample(given), std::isnan(given) ? 0.0f : std::fmax(-1.0f, std::fmin(given, 1.0f)));
+  for (const Case& c : cases) {
+    mixer.set_music_volume(c.given);
+    mixer.set_effect_volume(c.given);
+    EXPECT_EQ(mixer.music_volume(), c.stored) << c.given;
+    EXPECT_EQ(mixer.effect_volume(), c.stored) << c.given;
+    EXPECT_EQ(clip_sample(c.given), c.clipped) << c.given;
   }
 }
 
@@ -143,6 +148,64 @@ TEST(MixVoice, UpsamplesWithTheSpline) {
   EXPECT_EQ(left_channel(out, 2), (std::vector<float>{0, 0.5625f, 1, 0.5625f, 0, -0.0625f}));
   ASSERT_EQ(mixer->voices().size(), 1u);
   EXPECT_EQ(mixer->voices()[0].source_position, 3.0);
+}
+
+TEST(MixVoice, QuarterStepsFollowTheSplineWorkedByHand) {
+  // Source rate 1 on an output of rate 4: t runs 0, 0.25, 0.5, 0.75 between
+  // frames. Frames 0, 0, 1, 0 around each base frame i (clamped at the edges)
+  // give, with gain 0.5 x 0.5 = 0.25:
+  //   i = 0: p = 0, 0, 1, 0: ((-1.5t + 2)t + 0.5)t
+  //   i = 1: p = 0, 1, 0, 0: ((1.5t - 2.5)t)t + 1
+  //   i = 2: p = 1, 0, 0, 0: ((-0.5t + 1)t - 0.5)t
+  //   i = 3: p = 0, 0, 0, 0: 0
+  // Channel 3 gets nothing; the voice ends at position 4.
+  const auto sound = ramp_sound(1, {0, 1, 0, 0});
+  auto mixer = mixer_at(4, 3);
+  mixer->set_effect_volume(0.5f);
+  Voice v = voice_of(sound, 1);
+  v.volume = 0.5f;
+  mixer->add_voice(v);
+  std::vector<float> out(3 * 18, 9.0f);
+  mixer->fill_output_buffer(out);
+  const std::vector<float> lefts{0,          0.056640625f,
+                                 0.140625f,  0.216796875f,
+                                 0.25f,      0.216796875f,
+                                 0.140625f,  0.056640625f,
+                                 0,          -0.017578125f,
+                                 -0.015625f, -0.005859375f,
+                                 0,          0,
+                                 0,          0,
+                                 0,          0};
+  for (std::size_t j = 0; j < lefts.size(); ++j) {
+    EXPECT_EQ(out[3 * j], lefts[j]) << j;
+    EXPECT_EQ(out[3 * j + 1], -lefts[j]) << j;
+    EXPECT_EQ(out[3 * j + 2], 0.0f) << j;
+  }
+  EXPECT_TRUE(mixer->voices().empty());
+}
+
+TEST(MixVoice, NeighboursWrapForALoopingVoiceAndRepeatForOthers) {
+  // Frames 1, 0, 0, 0 at half-frame steps. At 0.5 the frame before frame 0 is
+  // frame 3 (0) when looping, frame 0 again (1) otherwise; at 2.5 and 3.5 the
+  // frames after the last are frames 0 and 1 when looping, the last again
+  // otherwise.
+  struct Case {
+    bool looping;
+    std::vector<float> lefts;  // positions 0, 0.5, ..., 3.5
+  };
+  const Case cases[] = {
+      {true, {1, 0.5625f, 0, -0.0625f, 0, -0.0625f, 0, 0.5625f}},
+      {false, {1, 0.5f, 0, -0.0625f, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    auto mixer = mixer_at(2, 2);
+    mixer->add_voice(voice_of(ramp_sound(1, {1, 0, 0, 0}), 1, c.looping));
+    std::vector<float> out(2 * 8);
+    mixer->fill_output_buffer(out);
+    EXPECT_EQ(left_channel(out, 2), c.lefts) << "looping " << c.looping;
+    ASSERT_EQ(mixer->voices().size(), 1u);
+    EXPECT_EQ(mixer->voices()[0].source_position, 4.0);
+  }
 }
 
 TEST(MixVoice, StepIsSourceRateOverOutputRate) {
@@ -248,8 +311,8 @@ TEST(MixVoice, LoopingVoicesWrapToTheirLoopPoint) {
   struct Case {
     const char* name;
     double loop_point;
-    std::uint32_t source_rate;   // output rate is 1
-    std::vector<float> lefts;    // expected left channel
+    std::uint32_t source_rate;  // output rate is 1
+    std::vector<float> lefts;   // expected left channel
   };
   // Frame f of the sound has left value f / 16.
   const Case cases[] = {

@@ -2,11 +2,19 @@
 // over many steps, and the real binary drawing under Xvfb.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "assets/asset_store.hpp"
+#include "determinism/state_hash.hpp"
 #include "game/create_game.hpp"
 #include "game/scene_switch.hpp"
 #include "kit/game_package.hpp"
@@ -31,45 +39,173 @@ std::unique_ptr<Game> headless_game(const std::string& seed, double& clock) {
   return build_game(std::move(setup));
 }
 
-// A hash of what the steps change: the node tree, the loader and the rng.
-std::uint64_t state_hash(const Game& g) {
-  std::uint64_t h = 1469598103934665603ull;
-  const auto mix = [&h](std::uint64_t v) {
-    h ^= v;
-    h *= 1099511628211ull;
-  };
-  mix(g.rng);
-  mix(g.loader.armature_index);
-  mix(g.loader.sound_index);
-  mix(scene_kind(g) ? static_cast<std::uint64_t>(*scene_kind(g)) + 1 : 0);
-  for (const NodeSlot& slot : g.nodes.slots) {
-    mix(slot.generation);
-    if (!slot.node) continue;
-    mix(static_cast<std::uint64_t>(slot.node->tag) ^ (std::uint64_t{slot.node->serial} << 32));
-    std::uint32_t bits;
-    std::memcpy(&bits, &slot.node->position.x, 4);
-    mix(bits);
+namespace fs = std::filesystem;
+using determinism::HeadlessRun;
+using determinism::StateHash;
+
+constexpr const char* kSeed = "12345";
+// Past the interlude's run, whose loading has ended by then.
+constexpr int kTicks = 480;
+
+// Every kind of Action, composites' children included, that the node runs.
+void collect_kinds(const Action& a, std::set<ActionKind>& kinds) {
+  kinds.insert(a.kind);
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (const Action* c = a.children_pair[i]) collect_kinds(*c, kinds);
   }
-  return h;
+  if (a.child) collect_kinds(*a.child, kinds);
 }
 
 TEST(GameE2E, StepsAreDeterministicFromAFixedSeed) {
-  std::uint64_t hashes[2];
-  for (std::uint64_t& out : hashes) {
-    double clock = 1000.0;
-    auto game = headless_game("12345", clock);
-    for (int frame = 0; frame < 320; ++frame) {
-      clock += 1.0 / 60.0;
-      game->update();
-      game->draw();
-      if (frame == 80) request_scene(*game, cut_request(SceneTarget{Scene::Interlude}));
+  std::vector<StateHash> hashes[2];
+  std::set<ActionKind> kinds;
+  for (std::vector<StateHash>& out : hashes) {
+    HeadlessRun run(kSeed);
+    for (int tick = 0; tick < kTicks; ++tick) {
+      run.tick();
+      out.push_back(determinism::hash_game_state(run.game()));
+      for (const NodeSlot& slot : run.game().nodes.slots) {
+        if (!slot.node) continue;
+        for (const ActionEntry& e : slot.node->actions) collect_kinds(e.action, kinds);
+      }
     }
-    EXPECT_FALSE(game->loader.active);
-    EXPECT_EQ(game->loader.progress, 1.0f);
-    EXPECT_EQ(scene_kind(*game), Scene::Run);  // the interlude led into a run
-    out = state_hash(*game);
+    const Game& game = run.game();
+    EXPECT_FALSE(game.loader.active);
+    EXPECT_EQ(game.loader.progress, 1.0f);
+    EXPECT_EQ(scene_kind(game), Scene::Run);  // the interlude led into a run
   }
-  EXPECT_EQ(hashes[0], hashes[1]);
+  ASSERT_EQ(hashes[0].size(), hashes[1].size());
+  for (std::size_t i = 0; i < hashes[0].size(); ++i) {
+    ASSERT_EQ(hashes[0][i], hashes[1][i]) << "first difference after tick " << i + 1;
+  }
+  // The scene ran Actions of every kind.
+  const std::set<ActionKind> every_kind{
+      ActionKind::Delay,          ActionKind::MoveTo,        ActionKind::MoveBy,     ActionKind::JumpBy,
+      ActionKind::ScaleTo,        ActionKind::RotateTo,      ActionKind::RotateBy,   ActionKind::FadeTo,
+      ActionKind::FadeIn,         ActionKind::FadeOut,       ActionKind::TintTo,     ActionKind::Blink,
+      ActionKind::FrameAnimation, ActionKind::ProgressTo,    ActionKind::CosineFlip, ActionKind::Sequence,
+      ActionKind::Spawn,          ActionKind::RepeatForever, ActionKind::Ease,       ActionKind::Show,
+      ActionKind::Hide,           ActionKind::Call,          ActionKind::RemoveSelf};
+  EXPECT_EQ(kinds, every_kind);
+  // The hashes follow the steps: the Actions move at nearly every tick (an
+  // update that runs no step leaves them), the clock at every one.
+  int actions_moved = 0;
+  for (std::size_t i = 1; i < hashes[0].size(); ++i) {
+    EXPECT_NE(hashes[0][i].game, hashes[0][i - 1].game) << i;
+    if (hashes[0][i].actions != hashes[0][i - 1].actions) ++actions_moved;
+  }
+  EXPECT_GE(actions_moved, kTicks * 9 / 10);
+}
+
+// Each part of the hash sees a one-bit change of a field a step writes.
+TEST(GameE2E, StateHashSeesEveryKindOfField) {
+  HeadlessRun run(kSeed);
+  for (int tick = 0; tick < 30; ++tick) run.tick();
+  Game& game = run.game();
+  // A node of the showcase with a running sequence.
+  Node* node = nullptr;
+  for (NodeSlot& slot : game.nodes.slots) {
+    if (slot.node && !slot.node->actions.empty() && slot.node->actions[0].action.child) node = &*slot.node;
+  }
+  ASSERT_NE(node, nullptr);
+  Action& inner = *node->actions[0].action.child;
+  using Part = std::uint64_t StateHash::*;
+  struct Case {
+    const char* field;
+    std::function<void()> change;
+    Part part;
+  };
+  const Case cases[] = {
+      {"position", [&] { node->position.x = std::nextafter(node->position.x, 1e9f); }, &StateHash::nodes},
+      {"colour", [&] { node->displayed_color.g ^= 1; }, &StateHash::nodes},
+      {"opacity", [&] { node->opacity ^= 1; }, &StateHash::nodes},
+      {"skew", [&] { node->skew.y += 1.0f; }, &StateHash::nodes},
+      {"elapsed", [&] { inner.elapsed = std::nextafter(inner.elapsed, 1e9f); }, &StateHash::actions},
+      {"child's elapsed",
+       [&] {
+         Action* first = inner.children_pair[0];
+         ASSERT_NE(first, nullptr);
+         first->elapsed = std::nextafter(first->elapsed, 1e9f);
+       },
+       &StateHash::actions},
+      {"generator", [&] { game.rng ^= 1u << 20; }, &StateHash::game},
+      {"loader", [&] { game.loader.sound_index += 1; }, &StateHash::game},
+      {"request",
+       [&] {
+         game.scene_request = cut_request(SceneTarget{Scene::Options});
+       },
+       &StateHash::game},
+      {"transition", [&] { game.transition = Transition{}; }, &StateHash::game},
+      {"title", [&] { title_scene(game).intro_done = !title_scene(game).intro_done; }, &StateHash::game},
+  };
+  for (const Case& c : cases) {
+    const StateHash before = determinism::hash_game_state(game);
+    c.change();
+    const StateHash after = determinism::hash_game_state(game);
+    EXPECT_NE(after.*c.part, before.*c.part) << c.field;
+  }
+}
+
+// The hash lines of the determinism program.
+std::string program_hashes() {
+  kit::ProcessOptions options;
+  options.args = {kSeed, std::to_string(kTicks)};
+  options.timeout = std::chrono::minutes(5);
+  const kit::ProcessResult r = kit::run_process(QUISTRAL_DETERMINISM_RUN, options);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  return r.out;
+}
+
+// The number of the first line where the two texts differ (1-based), 0 when equal.
+std::size_t first_different_line(const std::string& a, const std::string& b) {
+  std::istringstream x(a);
+  std::istringstream y(b);
+  std::string lx;
+  std::string ly;
+  for (std::size_t line = 1;; ++line) {
+    const bool more_x = static_cast<bool>(std::getline(x, lx));
+    const bool more_y = static_cast<bool>(std::getline(y, ly));
+    if (!more_x && !more_y) return 0;
+    if (more_x != more_y || lx != ly) return line;
+  }
+}
+
+// Two processes give the same hashes at every tick; the build's hashes go to
+// build/determinism-<build>.txt and must equal those every other build left
+// there. With QUISTRAL_DETERMINISM_REFERENCE naming a file, that file must
+// exist and hold the same hashes.
+TEST(GameE2E, StepHashesAgreeAcrossProcessesAndBuilds) {
+  const std::string first = program_hashes();
+  const std::string second = program_hashes();
+  ASSERT_EQ(std::count(first.begin(), first.end(), '\n'), kTicks);
+  ASSERT_EQ(first_different_line(first, second), 0u) << "the second process differs";
+  // The program's hashes are those of this test's own runs.
+  const auto in_process = determinism::run_headless(kSeed, kTicks);
+  std::string expected;
+  for (std::size_t i = 0; i < in_process.size(); ++i) {
+    expected += determinism::format_hash_line(i + 1, in_process[i]) + "\n";
+  }
+  ASSERT_EQ(first_different_line(first, expected), 0u) << "the program differs from the test's own run";
+
+  const fs::path folder = QUISTRAL_BUILDS_FOLDER;
+  const fs::path own = folder / ("determinism-" + std::string(QUISTRAL_BUILD_NAME) + ".txt");
+  kit::write_text_file(own, first);
+  std::vector<fs::path> others;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (e.path() != own && name.starts_with("determinism-") && name.ends_with(".txt")) others.push_back(e.path());
+  }
+  if (const char* reference = std::getenv("QUISTRAL_DETERMINISM_REFERENCE"); reference && *reference) {
+    const fs::path path = reference;
+    ASSERT_TRUE(fs::is_regular_file(path)) << path << " (QUISTRAL_DETERMINISM_REFERENCE) is missing";
+    ASSERT_FALSE(fs::equivalent(path, own)) << path << " is this build's own file";
+    if (std::find(others.begin(), others.end(), path) == others.end()) others.push_back(path);
+  }
+  for (const fs::path& other : others) {
+    EXPECT_EQ(first_different_line(kit::read_text_file(other), first), 0u)
+        << other << " differs from " << own
+        << " at that line (a stale file goes away when that build's tests run again)";
+  }
 }
 
 TEST(GameE2E, ArmaturesOfThePackageAreLoaded) {
@@ -81,7 +217,7 @@ TEST(GameE2E, ArmaturesOfThePackageAreLoaded) {
 }
 
 TEST(GameE2E, TheBinaryRunsOnThePlaceholderPackage) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (run under xvfb-run)";
   kit::PortableFolder folder(kit::game_package());
   kit::ProcessOptions options;
   options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy"};
@@ -90,15 +226,14 @@ TEST(GameE2E, TheBinaryRunsOnThePlaceholderPackage) {
   ASSERT_TRUE(game.running());
   // The first frames: the title's white backdrop fills the game area.
   const auto shot = kit::take_root_screenshot();
-  if (shot) {
-    const Bytes png = kit::png_rgba(shot->width, shot->height, shot->rgba);
-    kit::write_text_file("game_first_frames.png",
-                         std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
-    const auto centre = shot->pixel(shot->width / 2, shot->height / 2);
-    EXPECT_EQ(centre[0], 255);
-    EXPECT_EQ(centre[1], 255);
-    EXPECT_EQ(centre[2], 255);
-  }
+  ASSERT_TRUE(shot) << "no screenshot (xwd -root)";
+  const Bytes png = kit::png_rgba(shot->width, shot->height, shot->rgba);
+  kit::write_text_file("game_first_frames.png",
+                       std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  const auto centre = shot->pixel(shot->width / 2, shot->height / 2);
+  EXPECT_EQ(centre[0], 255);
+  EXPECT_EQ(centre[1], 255);
+  EXPECT_EQ(centre[2], 255);
   EXPECT_EQ(game.terminate(), 0);
 }
 

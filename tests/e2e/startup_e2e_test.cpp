@@ -49,8 +49,10 @@ TEST(StartupE2E, MessageANoCandidate) {
   kit::PortableFolder folder(small_package(), {.accept_by_fingerprint = false, .package_name = "game.zip"});
   const auto r = kit::run_process(folder.exe(), headless());
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.err, "QUISTRAL!!\n\nThe original APK of QUISTRAL!! 1.2.0 was not found.\n\nPut it next to this "
-                   "executable." + note(folder.save_file()) + "\n");
+  EXPECT_EQ(r.err,
+            "QUISTRAL!!\n\nThe original APK of QUISTRAL!! 1.2.0 was not found.\n\nPut it next to this "
+            "executable." +
+                note(folder.save_file()) + "\n");
   EXPECT_FALSE(fs::exists(folder.save_file()));
 }
 
@@ -91,8 +93,8 @@ TEST(StartupE2E, MessageShowsAPackagePathThatIsNotUtf8WithReplacementCharacters)
 }
 
 TEST(StartupE2E, PortableFolderNamedLikeTheMarkerDoesNotCount) {
-  kit::PortableFolder folder(small_package(), {.portable_marker = false, .accept_by_fingerprint = false,
-                                               .package_name = "none.zip"});
+  kit::PortableFolder folder(small_package(),
+                             {.portable_marker = false, .accept_by_fingerprint = false, .package_name = "none.zip"});
   fs::create_directories(folder.root() / "portable.txt");
   const fs::path home = folder.root() / "home";
   fs::create_directories(home);
@@ -106,7 +108,7 @@ TEST(StartupE2E, PortableFolderNamedLikeTheMarkerDoesNotCount) {
 }
 
 TEST(StartupE2E, AcceptedPackageOpensTheWindowAndRemembersIt) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (run under xvfb-run)";
   kit::PortableFolder folder(small_package());
   // "checked" matches but "path" is missing: the first start writes both; the
   // loader's first skin lookup adds the version and skin migration.
@@ -116,14 +118,18 @@ TEST(StartupE2E, AcceptedPackageOpensTheWindowAndRemembersIt) {
   o.timeout = 30s;
   {
     kit::RunningProcess game(folder.exe(), o);
+    // At least 3 s, and on a loaded machine until the migration is written.
     std::this_thread::sleep_for(3s);
+    for (int wait = 0; wait < 100 && kit::read_text_file(folder.save_file()).find("game_version") == std::string::npos;
+         ++wait) {
+      std::this_thread::sleep_for(200ms);
+    }
     ASSERT_TRUE(game.running()) << "the game ended on its own";
     kit::ProcessOptions list;
     list.args = {"-root", "-tree"};
     const auto windows = kit::run_process("/usr/bin/xwininfo", list);
-    if (windows.exit_status == 0) {
-      EXPECT_NE(windows.out.find("QUISTRAL!!"), std::string::npos);
-    }
+    ASSERT_EQ(windows.exit_status, 0) << "xwininfo -root -tree: " << windows.err;
+    EXPECT_NE(windows.out.find("QUISTRAL!!"), std::string::npos) << windows.out;
     EXPECT_EQ(game.terminate(), 0);
   }
   EXPECT_EQ(kit::read_text_file(folder.save_file()),

@@ -69,8 +69,8 @@ TEST(GameLoop, StepCounting) {
   EXPECT_NEAR(h.game->step_accumulator, 0.01, 1e-6);
   Harness stall;
   EXPECT_EQ(stall.steps_after(2.0), 14u);
-  EXPECT_EQ(stall.game->step_accumulator, 0.25 - 14 * static_cast<double>(0.016666668f));
-  EXPECT_DOUBLE_EQ(stall.game->step_accumulator, 0.016666654497385025);
+  // 0.25 less 14 widened single-precision steps.
+  EXPECT_EQ(stall.game->step_accumulator, 0.016666654497385025);
   // A clock that goes back runs nothing, and going forward again resumes.
   Harness back;
   EXPECT_EQ(back.steps_after(-5.0), 0u);
@@ -263,9 +263,9 @@ TEST(Transitions, ShutterClosesTowardsItsCentre) {
   for (int i = 0; i < 15; ++i) tick_game(g);  // half way: width g centred
   g.draw();
   q = last_quad(*h.backend);
-  const float gv = 1.0f - (15 * 0.016666668f) / 0.5f;
-  EXPECT_NEAR(q[1].x - q[0].x, gv * kLogicalWidth, 0.01f);
-  EXPECT_NEAR((q[1].x + q[0].x) * 0.5f, kLogicalWidth * 0.5f, 0.01f);
+  // 0.25 s of 0.5: half of the 568.889 units wide, around 284.444.
+  EXPECT_NEAR(q[1].x - q[0].x, 284.444f, 0.01f);
+  EXPECT_NEAR((q[1].x + q[0].x) * 0.5f, 284.444f, 0.01f);
   EXPECT_FLOAT_EQ(q[0].y, 0.0f);
   EXPECT_FLOAT_EQ(q[2].y, kLogicalHeight);
 }
@@ -283,8 +283,8 @@ TEST(Transitions, FadeDrawsTheFrozenNewPictureUnderTheOldOne) {
   g.draw();
   EXPECT_EQ(g.new_capture->texture, frozen);
   const auto& v = h.backend->draws.back().vertices;
-  const float gv = 1.0f - (18 * 0.016666668f) / 0.6f;
-  EXPECT_NEAR(v.back().a, gv, 1e-5f);
+  // 0.3 s of 0.6: the old picture half covers the new one.
+  EXPECT_NEAR(v.back().a, 0.5f, 1e-5f);
   // After the end both pictures are released.
   for (int i = 0; i < 30; ++i) tick_game(g);
   g.draw();

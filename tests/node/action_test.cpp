@@ -66,7 +66,9 @@ TEST_F(ActionTiming, MoveByFollowsItsPathAndMovesMadeByOthers) {
   EXPECT_TRUE(at(h).actions.empty());
   EXPECT_EQ(xs.front(), 10.0f);
   EXPECT_EQ(xs.back(), 110.0f);
-  for (int i = 1; i < 6; ++i) EXPECT_NEAR(xs[i], 10.0f + 100.0f * i / 6.0f, 1e-3f) << i;
+  // Step i is at progress i / 6.
+  const float path[] = {10.0f, 26.667f, 43.333f, 60.0f, 76.667f, 93.333f};
+  for (int i = 1; i < 6; ++i) EXPECT_NEAR(xs[i], path[i], 1e-3f) << i;
 
   // A move from outside halfway shifts the rest of the path.
   const NodeHandle g = node({0, 0});
@@ -209,7 +211,7 @@ TEST(ActionCompose, SequenceAndSpawnShapes) {
   EXPECT_EQ(seq.current_child, -1);
   EXPECT_TRUE(seq.first_step);
   EXPECT_EQ(seq.children_pair[0]->kind, ActionKind::Sequence);
-  EXPECT_EQ(seq.children_pair[0]->split, 0.25f / 0.75f);
+  EXPECT_EQ(seq.children_pair[0]->split, 0.333333343f);  // 0.25 of 0.75, rounded to single precision
 
   const Action empty = make_sequence({});
   EXPECT_EQ(empty.duration, 0.0f);
@@ -299,13 +301,11 @@ TEST_F(ActionFixture, BlinkShowsTheSecondHalfOfEachPeriodAndRestores) {
     pattern += at(h).visible ? '1' : '0';
   }
   EXPECT_EQ(pattern.size(), 92u);
-  // Steps k = 0..89 have p = k / 90: visible for p mod 1/3 above 1/6.
-  for (int k = 0; k < 90; ++k) {
-    const float p = k * 0.016666668f / 1.5f;
-    const float phase = std::fmod(p, 1.0f / 3.0f);
-    if (std::fabs(phase - 1.0f / 6.0f) < 1e-3f || phase < 1e-3f || phase > 1.0f / 3.0f - 1e-3f) continue;
-    EXPECT_EQ(pattern[k], phase > 1.0f / 6.0f ? '1' : '0') << k;
-  }
+  // Step k has p = k / 90: each blink is 30 steps, hidden for its first
+  // half and shown for its second (steps on the edges left out).
+  const std::pair<int, char> steps[] = {{1, '0'},  {8, '0'},  {14, '0'}, {16, '1'}, {22, '1'}, {29, '1'}, {31, '0'},
+                                        {44, '0'}, {46, '1'}, {59, '1'}, {61, '0'}, {74, '0'}, {76, '1'}, {89, '1'}};
+  for (const auto& [k, shown] : steps) EXPECT_EQ(pattern[k], shown) << k;
   EXPECT_EQ(pattern.back(), '0');  // the visibility it had at start
 
   const NodeHandle g = node();

@@ -211,7 +211,7 @@ TEST_F(DrawFixture, ColorLayerIsAPremultipliedGradient) {
   const QuadColors scaled = quad_vertex_colors(layer.corner_colors, 0.5f, Rgba{0.5f, 1, 1, 1});
   EXPECT_NEAR(scaled[0].r, 0.25f, 1e-6);
   EXPECT_NEAR(scaled[0].a, 0.5f, 1e-6);
-  EXPECT_NEAR(scaled[3].b, 128.0f / 255.0f * 0.5f, 1e-6);
+  EXPECT_NEAR(scaled[3].b, 0.2509804f, 1e-6);  // 128 / 255 at half opacity
 }
 
 TEST_F(DrawFixture, NodeColourIsPremultipliedByOpacity) {

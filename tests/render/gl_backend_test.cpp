@@ -31,7 +31,7 @@ class GlFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     const kit::GlTestWindow& window = gl_window();
-    if (window.context == nullptr) GTEST_SKIP() << window.error;
+    ASSERT_NE(window.context, nullptr) << window.error;
     SDL_GL_MakeCurrent(window.window, window.context);
     auto backend = std::make_unique<GlBackend>();
     gl = backend.get();

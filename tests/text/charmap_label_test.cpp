@@ -144,13 +144,13 @@ TEST_F(CharMapLabelTest, QuadsTakeTheNodesPremultipliedColourAndCachedTexture) {
   set_opacity(scene.arena, handle, 128);
   const auto quads = scene.draw_quads(handle);
   ASSERT_EQ(quads.size(), 2u);
-  const float o = 128.0f / 255.0f;
+  // Opacity 128 / 255 = 0.5019608; green 128 / 255 premultiplied by it.
   for (const auto& quad : quads) {
     for (const Vertex& v : quad) {
-      EXPECT_FLOAT_EQ(v.r, o);
-      EXPECT_FLOAT_EQ(v.g, 128.0f / 255.0f * o);
+      EXPECT_FLOAT_EQ(v.r, 0.5019608f);
+      EXPECT_FLOAT_EQ(v.g, 0.2519646f);
       EXPECT_FLOAT_EQ(v.b, 0.0f);
-      EXPECT_FLOAT_EQ(v.a, o);
+      EXPECT_FLOAT_EQ(v.a, 0.5019608f);
     }
   }
   ASSERT_EQ(scene.gpu->draws.size(), 1u);
@@ -185,12 +185,11 @@ TEST(CharMapColumns, FloorOfCellsPerRowAtLeastOneSaturating) {
     std::uint32_t columns;
   };
   const Case cases[] = {
-      {104, 13, 4}, {103, 13, 3},  {256, 16, 8},        {20, 13, 1},  {0, 13, 1},
+      {104, 13, 4}, {103, 13, 3}, {256, 16, 8},         {20, 13, 1},           {0, 13, 1},
       {52, -13, 1}, {52, nan, 1}, {52, 0, 4294967295u}, {inf, 1, 4294967295u}, {1e10f, 0.5f, 4294967295u},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(charmap_columns(c.texture_width, c.cell_width), c.columns)
-        << c.texture_width << " / " << c.cell_width;
+    EXPECT_EQ(charmap_columns(c.texture_width, c.cell_width), c.columns) << c.texture_width << " / " << c.cell_width;
   }
 }
 

@@ -1,0 +1,480 @@
+#include "determinism/state_hash.hpp"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+
+#include "assets/asset_store.hpp"
+#include "determinism/action_showcase.hpp"
+#include "game/create_game.hpp"
+#include "game/scene_switch.hpp"
+#include "kit/game_package.hpp"
+#include "render/recording_backend.hpp"
+
+namespace q::determinism {
+
+void StateHasher::word(std::uint64_t v) {
+  for (int k = 0; k < 8; ++k) {
+    h_ = (h_ ^ ((v >> (8 * k)) & 0xFFu)) * 1099511628211ull;
+  }
+}
+
+void StateHasher::bits(float v) {
+  std::uint32_t b = 0;
+  std::memcpy(&b, &v, sizeof b);
+  word(b);
+}
+
+void StateHasher::bits(double v) {
+  std::uint64_t b = 0;
+  std::memcpy(&b, &v, sizeof b);
+  word(b);
+}
+
+void StateHasher::text(const std::string& s) {
+  word(s.size());
+  for (unsigned char c : s) word(c);
+}
+
+namespace {
+
+// Overloads for the field types of the game state; integers, enumerations
+// and flags by value, whatever their width.
+struct Mix {
+  StateHasher& h;
+
+  template <typename T>
+  requires std::is_integral_v<T> || std::is_enum_v<T>
+  void operator()(T v) const { h.word(static_cast<std::uint64_t>(v)); }
+  void operator()(float v) const { h.bits(v); }
+  void operator()(double v) const { h.bits(v); }
+  void operator()(const std::string& s) const { h.text(s); }
+  void operator()(const Vec2& v) const {
+    h.bits(v.x);
+    h.bits(v.y);
+  }
+  void operator()(const Size2& s) const {
+    h.bits(s.width);
+    h.bits(s.height);
+  }
+  void operator()(const Rect& r) const {
+    h.bits(r.x);
+    h.bits(r.y);
+    h.bits(r.width);
+    h.bits(r.height);
+  }
+  void operator()(const Color3& c) const {
+    h.word(c.r);
+    h.word(c.g);
+    h.word(c.b);
+  }
+  void operator()(const Color4& c) const {
+    h.word(c.r);
+    h.word(c.g);
+    h.word(c.b);
+    h.word(c.a);
+  }
+  void operator()(const ColorF& c) const {
+    h.bits(c.r);
+    h.bits(c.g);
+    h.bits(c.b);
+    h.bits(c.a);
+  }
+  void operator()(const NodeHandle& n) const {
+    h.word(n.index);
+    h.word(n.generation);
+  }
+  template <typename T>
+  void operator()(const std::optional<T>& o) const {
+    h.word(o.has_value());
+    if (o) (*this)(*o);
+  }
+  template <typename T>
+  void operator()(const std::vector<T>& list) const {
+    h.word(list.size());
+    for (const T& item : list) (*this)(item);
+  }
+  template <typename T, std::size_t N>
+  void operator()(const std::array<T, N>& list) const {
+    for (const T& item : list) (*this)(item);
+  }
+  template <typename T>
+  void operator()(const std::unique_ptr<T>& p) const {
+    h.word(p != nullptr);
+    if (p) (*this)(*p);
+  }
+  // A shared picture or name: what it names, never where it lies.
+  void operator()(const std::shared_ptr<const SpriteFrame>& f) const {
+    h.word(f != nullptr);
+    if (!f) return;
+    h.text(f->texture);
+    (*this)(f->rect);
+    (*this)(f->offset);
+    (*this)(f->source_size);
+    h.word(f->rotated);
+  }
+  void operator()(const SharedName& name) const {
+    h.word(name != nullptr);
+    if (name) h.text(*name);
+  }
+
+  // ---- Actions ----
+
+  void operator()(const ActionExtra& e) const {
+    (*this)(e.restore_frame);
+    (*this)(e.loops);
+    h.word(e.frame_list != nullptr);
+    if (e.frame_list) (*this)(*e.frame_list);
+    h.word(e.frame_times != nullptr);
+    if (e.frame_times) (*this)(*e.frame_times);
+    (*this)(e.loops_done);
+    (*this)(e.next_frame_index);
+    (*this)(e.saved_frame);
+    (*this)(e.target_percentage);
+    (*this)(e.from_percentage);
+    (*this)(e.start_angle);
+    (*this)(e.sweep);
+    h.word(e.callback != nullptr);
+  }
+  void operator()(const Action& a) const {
+    (*this)(a.kind);
+    (*this)(a.first_step);
+    (*this)(a.target_opacity);
+    (*this)(a.from_opacity);
+    (*this)(a.duration);
+    (*this)(a.elapsed);
+    (*this)(a.start);
+    (*this)(a.delta);
+    (*this)(a.previous);
+    (*this)(a.split);
+    (*this)(a.current_child);
+    (*this)(a.target);
+    for (std::size_t i = 0; i < 2; ++i) {
+      const Action* c = a.children_pair[i];
+      h.word(c != nullptr);
+      if (c) (*this)(*c);
+    }
+    (*this)(a.goal);
+    (*this)(a.child);
+    (*this)(a.extra);
+    (*this)(a.ease_kind);
+    (*this)(a.rate);
+    (*this)(a.difference);
+    (*this)(a.angle);
+    (*this)(a.jump_height);
+    (*this)(a.jumps);
+    (*this)(a.blink_count);
+    (*this)(a.target_color);
+    (*this)(a.from_color);
+    (*this)(a.saved_visibility);
+  }
+  void operator()(const ActionEntry& e) const {
+    (*this)(e.tag);
+    (*this)(e.action);
+  }
+
+  // ---- Node contents ----
+
+  void operator()(const TextureSource& source) const {
+    h.word(source.index());
+    if (const SharedName* name = texture_source_name(source)) (*this)(*name);
+    if (const auto* image = texture_source_image(source); image && *image) {
+      h.word((*image)->width);
+      h.word((*image)->height);
+      (*this)((*image)->pixels);
+    }
+  }
+  void operator()(const SpriteContent& s) const {
+    (*this)(s.texture_source);
+    (*this)(s.sprite_frame);
+    (*this)(s.rect);
+    (*this)(s.offset_position);
+    (*this)(s.unflipped_offset);
+    (*this)(s.rotated);
+    (*this)(s.flip_x);
+    (*this)(s.flip_y);
+  }
+  void operator()(const EmptyContent&) const {}
+  void operator()(const ColorLayerContent& c) const { (*this)(c.corner_colors); }
+  void operator()(const BitmapLabelContent& c) const {
+    (*this)(c.text);
+    h.word(c.font != nullptr);
+    (*this)(c.alignment);
+  }
+  void operator()(const CharMapLabelContent& c) const {
+    (*this)(c.text);
+    (*this)(c.image_name);
+    (*this)(c.cell_width);
+    (*this)(c.cell_height);
+    (*this)(c.first_char);
+  }
+  void operator()(const ProgressSpriteContent& c) const {
+    (*this)(c.sprite);
+    (*this)(c.midpoint);
+    (*this)(c.change_rate);
+    (*this)(c.percentage);
+  }
+  void operator()(const NineSliceSpriteContent& c) const {
+    (*this)(c.sprite);
+    (*this)(c.full_size);
+    (*this)(c.inner_rect);
+  }
+  void operator()(const Triangle& t) const {
+    (*this)(t.points);
+    (*this)(t.color);
+  }
+  void operator()(const TriangleListContent& c) const { (*this)(c.triangles); }
+  void operator()(const MenuContent& c) const { (*this)(c.enabled); }
+  void operator()(const ButtonContent& c) const {
+    (*this)(c.enabled);
+    (*this)(c.pressed);
+  }
+  void operator()(const ClippingNodeContent& c) const {
+    (*this)(c.clipping_disabled);
+    (*this)(c.stencil);
+  }
+  void operator()(const ArmatureNodeContent& c) const { h.word(c.armature != nullptr); }
+
+  // The node's own fields; its Actions go to the other hash.
+  void node_fields(const Node& n) const {
+    (*this)(n.children);
+    h.word(n.node_content.index());
+    std::visit(*this, n.node_content);
+    (*this)(n.position);
+    (*this)(n.anchor);
+    (*this)(n.content_size);
+    (*this)(n.anchor_offset);
+    (*this)(n.scale);
+    (*this)(n.rotation);
+    (*this)(n.skew);
+    (*this)(n.parent);
+    (*this)(n.tag);
+    (*this)(n.z_order);
+    (*this)(n.serial);
+    (*this)(n.ignore_anchor);
+    (*this)(n.visible);
+    (*this)(n.cascade_color);
+    (*this)(n.cascade_opacity);
+    (*this)(n.actions_paused);
+    (*this)(n.color);
+    (*this)(n.opacity);
+    (*this)(n.displayed_color);
+    (*this)(n.displayed_opacity);
+  }
+
+  // ---- The rest of the Game ----
+
+  void operator()(const SceneTarget& t) const {
+    (*this)(t.scene);
+    (*this)(t.flag);
+    (*this)(t.variant);
+  }
+  void operator()(const SceneRequest& r) const {
+    (*this)(r.target);
+    (*this)(r.kind);
+    (*this)(r.duration);
+    (*this)(r.centre_x);
+    (*this)(r.centre_y);
+    (*this)(r.close_x);
+    (*this)(r.close_y);
+  }
+  void operator()(const Transition& t) const {
+    (*this)(t.kind);
+    (*this)(t.duration);
+    (*this)(t.centre_x);
+    (*this)(t.centre_y);
+    (*this)(t.close_x);
+    (*this)(t.close_y);
+    (*this)(t.elapsed);
+  }
+  void operator()(const LoaderState& l) const {
+    (*this)(l.armature_index);
+    (*this)(l.sound_index);
+    (*this)(l.progress);
+    (*this)(l.active);
+    (*this)(l.armatures_only);
+  }
+  void operator()(const FocusItem& f) const {
+    (*this)(f.kind);
+    (*this)(f.node);
+  }
+  void operator()(const PadSlot& p) const {
+    (*this)(p.failed);
+    (*this)(p.countdown);
+  }
+  void operator()(const std::monostate&) const {}
+  void operator()(const TitleScene& s) const {
+    (*this)(s.loading_glyphs);
+    (*this)(s.fly_ins);
+    (*this)(s.layer);
+    (*this)(s.loading_label);
+    (*this)(s.loading_complete);
+    (*this)(s.came_from_menu);
+    (*this)(s.intro_done);
+    (*this)(s.sound_on);
+    (*this)(s.sub_state);
+  }
+  void operator()(const PlayState& s) const {
+    (*this)(s.kind);
+    (*this)(s.distance);
+    (*this)(s.launch_angle);
+    (*this)(s.launch_power);
+  }
+  void operator()(const GalleryPageScene& s) const {
+    (*this)(s.banner);
+    (*this)(s.back_enabled);
+    (*this)(s.content_id);
+  }
+  void operator()(const Tutorial& t) const {
+    (*this)(t.came_from_options);
+    (*this)(t.running);
+    (*this)(t.step);
+  }
+  void operator()(const PlayScene& s) const {
+    (*this)(s.play_root);
+    (*this)(s.play_state);
+    (*this)(s.saved_play_state);
+    (*this)(s.open_gallery_page);
+    (*this)(s.tutorial);
+    (*this)(s.meter_release_armed);
+    (*this)(s.demonstration);
+  }
+  void operator()(const OptionScene& s) const {
+    (*this)(s.skin_buttons);
+    (*this)(s.selected_skin);
+    (*this)(s.skin_count);
+    (*this)(s.loading);
+  }
+  void operator()(const GalleryScene& s) const { (*this)(s.selected_id); }
+
+  // The keys of a callback table in a fixed order.
+  template <typename Map>
+  void keys(const Map& map) const {
+    std::vector<NodeHandle> handles;
+    for (const auto& [handle, callback] : map) handles.push_back(handle);
+    std::sort(handles.begin(), handles.end(), [](NodeHandle a, NodeHandle b) {
+      return a.index != b.index ? a.index < b.index : a.generation < b.generation;
+    });
+    (*this)(handles);
+  }
+};
+
+}  // namespace
+
+StateHash hash_game_state(const Game& g) {
+  StateHasher nodes;
+  StateHasher actions;
+  StateHasher game;
+  const Mix n{nodes};
+  const Mix a{actions};
+  const Mix m{game};
+
+  n(g.nodes.slots.size());
+  n(g.nodes.free_indices);
+  n(g.nodes.serial_counter);
+  for (const NodeSlot& slot : g.nodes.slots) {
+    n(slot.generation);
+    n(slot.node.has_value());
+    a(slot.node.has_value());
+    if (!slot.node) continue;
+    n.node_fields(*slot.node);
+    a(slot.node->actions);
+  }
+
+  m(g.rng);
+  m(g.scene.index());
+  std::visit(m, g.scene);
+  m(g.menu_list);
+  m(g.pending_switch);
+  m(g.scene_request);
+  m(g.loader);
+  m(g.logical_size);
+  m(g.root);
+  m(g.modal_menu);
+  m(g.focus_highlight);
+  m(g.transition);
+  m(g.pressed_menu);
+  m(g.pointer_state);
+  m(g.pressed_button);
+  m(g.focus);
+  m(g.press_to_scene);
+  m(g.paused);
+  m(g.pad_slots);
+  m(g.old_capture.has_value());
+  m(g.new_capture.has_value());
+  m(g.previous_pads);
+  m(g.last_update_time);
+  m(g.step_accumulator);
+  m(g.borderless);
+  m(g.pointer_held);
+  m(g.steps_run);
+  m.keys(g.event_callbacks);
+  m.keys(g.button_callbacks.tap);
+  m.keys(g.button_callbacks.press);
+  return StateHash{nodes.value(), actions.value(), game.value()};
+}
+
+std::string format_hash_line(std::uint64_t tick, const StateHash& hash) {
+  char line[96];
+  std::snprintf(line, sizeof line, "%" PRIu64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64, tick, hash.nodes,
+                hash.actions, hash.game);
+  return line;
+}
+
+HeadlessRun::HeadlessRun(const std::string& seed_text) {
+  auto archive = build_zip_index(kit::game_package());
+  GameSetup setup;
+  setup.assets = std::make_shared<AssetStore>(std::move(*archive.archive));
+  setup.backend = std::make_unique<RecordingBackend>();
+  setup.open_audio = false;
+  setup.seed_text = seed_text;
+  setup.host.now = [this] { return clock_; };
+  setup.host.drawable_size = [] { return std::array<float, 2>{1280.0f, 720.0f}; };
+  game_ = build_game(std::move(setup));
+  show_actions_under_a_new_root();
+}
+
+HeadlessRun::~HeadlessRun() = default;
+
+void HeadlessRun::tick() {
+  // A fade to the options, a shutter to the gallery, then a cut to the
+  // interlude, which leads into a run by itself.
+  switch (ticks_) {
+    case 40:
+      request_scene(*game_, fade_request(SceneTarget{Scene::Options}, 0.5f));
+      break;
+    case 120:
+      request_scene(*game_, shutter_request(SceneTarget{Scene::Gallery}, 0.4f, 0.3f, 0.6f, 0.0f, 1.0f));
+      break;
+    case 200:
+      request_scene(*game_, cut_request(SceneTarget{Scene::Interlude}));
+      break;
+    default:
+      break;
+  }
+  ++ticks_;
+  clock_ += 1.0 / 60.0;
+  game_->update();
+  game_->draw();
+  show_actions_under_a_new_root();
+}
+
+void HeadlessRun::show_actions_under_a_new_root() {
+  if (!game_->root || game_->root == showcase_parent_) return;
+  showcase_parent_ = game_->root;
+  build_action_showcase(*game_, *game_->root);
+}
+
+std::vector<StateHash> run_headless(const std::string& seed_text, int ticks) {
+  HeadlessRun run(seed_text);
+  std::vector<StateHash> hashes;
+  for (int i = 0; i < ticks; ++i) {
+    run.tick();
+    hashes.push_back(hash_game_state(run.game()));
+  }
+  return hashes;
+}
+
+}  // namespace q::determinism
