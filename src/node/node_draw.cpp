@@ -393,6 +393,8 @@ Rgba node_draw_color(const Node& node) {
 void draw_node_tree(const DrawContext& context, NodeHandle handle, const AffineTransform& parent_world) {
   // Drawing inserts no nodes, so node pointers stay valid throughout.
   DrawPass pass{context, {}, {}, {}};
+  // Every node is in one child list, so the lists along any path fit.
+  pass.children.reserve(context.nodes.slots.size());
   draw_subtree(pass, context.nodes.resolve(handle), parent_world);
 }
 
