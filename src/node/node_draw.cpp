@@ -1,8 +1,12 @@
 #include "node/node_draw.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "node/charmap_draw.hpp"
 #include "node/package_pictures.hpp"
@@ -17,35 +21,255 @@ QuadColors same_color(const Rgba& color) {
   return {color, color, color, color};
 }
 
-void draw_children(const DrawContext& context, const DrawOrder& order, std::size_t from, std::size_t to,
-                   const AffineTransform& world) {
-  for (std::size_t i = from; i < to; ++i) draw_node_tree(context, order.children[i], world);
+// The textures of the package pictures looked up during one tree drawing,
+// by name. Within one drawing the texture cache only grows and no picture's
+// filter changes, so a second lookup of a name would give the same texture
+// and change nothing: it is answered here without hashing the name (each
+// sprite holds its own copy of its picture's name).
+class PictureTextures {
+ public:
+  LoadedTexture get(const DrawContext& context, const SharedName& name) {
+    if (!name) return LoadedTexture{};
+    if (count_ > 0 && same_name(seen_[last_].name, *name)) return seen_[last_].loaded;
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (same_name(seen_[i].name, *name)) {
+        last_ = i;
+        return seen_[i].loaded;
+      }
+    }
+    const LoadedTexture loaded =
+        load_texture_by_name(context.texture_cache, context.sprite_batch, PackagePictures(context.assets), name);
+    last_ = next_;
+    seen_[next_] = Seen{name.get(), loaded};
+    next_ = (next_ + 1) % seen_.size();
+    count_ = std::min(count_ + 1, seen_.size());
+    return loaded;
+  }
+
+ private:
+  struct Seen {
+    // Kept alive by its node, which lives throughout the drawing.
+    const std::string* name = nullptr;
+    LoadedTexture loaded;
+  };
+
+  static bool same_name(const std::string* seen, const std::string& name) { return seen == &name || *seen == name; }
+
+  std::array<Seen, 8> seen_{};
+  std::size_t count_ = 0;
+  std::size_t next_ = 0;
+  std::size_t last_ = 0;
+};
+
+// A child in drawing order: its node (null when stale) and its sort key,
+// the z-order above the smallest of its siblings' in the high half and the
+// serial in the low half, so that key order is (z-order, serial) order.
+// Stale children sort as z-order 0, serial 0.
+struct OrderedChild {
+  std::uint64_t key = 0;
+  const Node* node = nullptr;
+};
+
+// The state of one tree drawing: the children lists of the nodes being
+// drawn, one after the other in one buffer (each node's list is taken off
+// when its drawing ends), and the buffer the sort works in.
+struct DrawPass {
+  const DrawContext& context;
+  std::vector<OrderedChild> children;
+  std::vector<OrderedChild> sort_buffer;
+  PictureTextures pictures;
+};
+
+// Stable sort of the list by key. `varying` has the bits in which some keys
+// differ; one least significant byte first radix pass is made per byte
+// that varies (short lists take an insertion sort).
+void sort_children(OrderedChild* first, std::size_t n, std::uint64_t varying, std::vector<OrderedChild>& buffer) {
+  if (n <= 32) {
+    for (std::size_t i = 1; i < n; ++i) {
+      const OrderedChild moving = first[i];
+      std::size_t j = i;
+      for (; j > 0 && first[j - 1].key > moving.key; --j) first[j] = first[j - 1];
+      first[j] = moving;
+    }
+    return;
+  }
+  buffer.resize(n);
+  OrderedChild* from_list = first;
+  OrderedChild* to_list = buffer.data();
+  for (unsigned shift = 0; shift < 64; shift += 8) {
+    if (((varying >> shift) & 0xff) == 0) continue;
+    std::array<std::uint32_t, 256> starts{};
+    for (std::size_t i = 0; i < n; ++i) ++starts[(from_list[i].key >> shift) & 0xff];
+    std::uint32_t position = 0;
+    for (std::uint32_t& start : starts) {
+      const std::uint32_t count = start;
+      start = position;
+      position += count;
+    }
+    for (std::size_t i = 0; i < n; ++i) to_list[starts[(from_list[i].key >> shift) & 0xff]++] = from_list[i];
+    std::swap(from_list, to_list);
+  }
+  if (from_list != first) std::copy(from_list, from_list + n, first);
 }
 
-void draw_clipped(const DrawContext& context, const ClippingNodeContent& clip, const DrawOrder& order,
+// Appends the node's children in drawing order (stable by z-order, then
+// serial) and returns the position of the first live one with a z-order
+// >= 0: those before it draw before the node's content.
+std::size_t push_drawing_order(DrawPass& pass, const Node& node) {
+  std::vector<OrderedChild>& children = pass.children;
+  const std::size_t from = children.size();
+  if (node.children.empty()) return from;
+  std::int32_t lowest_z = 0;
+  for (const NodeHandle& handle : node.children) {
+    const Node* child = pass.context.nodes.resolve(handle);
+    children.push_back(OrderedChild{0, child});
+    if (child != nullptr) lowest_z = std::min(lowest_z, child->z_order);
+  }
+  OrderedChild* first = children.data() + from;
+  const std::size_t n = children.size() - from;
+  // Whether the list is in key order already; whether it is in serial order
+  // (children are attached with growing serials), so that a stable sort by
+  // z-order alone is enough.
+  bool sorted = true;
+  bool serials_grow = true;
+  std::uint64_t varying = 0;
+  std::uint64_t previous = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Node* child = first[i].node;
+    const std::int64_t z = child ? child->z_order : 0;
+    const std::uint32_t serial = child ? child->serial : 0u;
+    const std::uint64_t key = (static_cast<std::uint64_t>(z - lowest_z) << 32) | serial;
+    first[i].key = key;
+    if (i > 0) {
+      sorted = sorted && previous <= key;
+      serials_grow = serials_grow && static_cast<std::uint32_t>(previous) <= serial;
+      varying |= previous ^ key;
+    }
+    previous = key;
+  }
+  if (!sorted) sort_children(first, n, serials_grow ? varying & ~std::uint64_t{0xffffffff} : varying, pass.sort_buffer);
+  for (std::size_t i = from; i < children.size(); ++i) {
+    const Node* child = children[i].node;
+    if (child && child->z_order >= 0) return i;
+  }
+  return children.size();
+}
+
+void draw_subtree(DrawPass& pass, const Node* node, const AffineTransform& parent_world);
+
+void draw_children(DrawPass& pass, std::size_t from, std::size_t to, const AffineTransform& world) {
+  // The list may move while a child's own children are added after it.
+  for (std::size_t i = from; i < to; ++i) draw_subtree(pass, pass.children[i].node, world);
+}
+
+void draw_clipped(DrawPass& pass, const ClippingNodeContent& clip, std::size_t from, std::size_t to,
                   const AffineTransform& world) {
-  SpriteBatch& batch = context.sprite_batch;
+  SpriteBatch& batch = pass.context.sprite_batch;
   const bool clipped = clip.stencil.has_value() && !clip.clipping_disabled;
   if (!clipped) {
-    draw_children(context, order, 0, order.children.size(), world);
+    draw_children(pass, from, to, world);
     return;
   }
   // Inside all enclosing clips the stencil holds clip_depth: raise it where
   // the stencil node shows, draw the children only there, lower it again.
   // The stencil node is placed as if it were a child of the ClippingNode.
+  const Node* stencil = pass.context.nodes.resolve(*clip.stencil);
   set_stencil_state(batch, StencilMode::Add, batch.clip_depth);
-  draw_node_tree(context, *clip.stencil, world);
+  draw_subtree(pass, stencil, world);
   flush_batch(batch);
   batch.clip_depth += 1;
   batch.stencil_mode = StencilMode::Draw;
   batch.stencil_ref = batch.clip_depth;
-  draw_children(context, order, 0, order.children.size(), world);
+  draw_children(pass, from, to, world);
   set_stencil_state(batch, StencilMode::Remove, batch.clip_depth);
-  draw_node_tree(context, *clip.stencil, world);
+  draw_subtree(pass, stencil, world);
   flush_batch(batch);
   batch.clip_depth = std::max(batch.clip_depth - 1, 0);
   batch.stencil_mode = StencilMode::Draw;
   batch.stencil_ref = batch.clip_depth;
+}
+
+// The texture of a sprite's source; named pictures through the pass's
+// lookups when there is a pass.
+LoadedTexture sprite_texture(const DrawContext& context, PictureTextures* pictures, const TextureSource& source) {
+  if (pictures != nullptr) {
+    if (const SharedName* name = texture_source_name(source)) return pictures->get(context, *name);
+  }
+  return load_texture(context.texture_cache, context.sprite_batch, context.assets, source);
+}
+
+void queue_sprite_quad(const DrawContext& context, PictureTextures* pictures, const SpriteContent& content,
+                       const AffineTransform& world, const Rgba& color, const QuadRect& local, const QuadRect& part) {
+  const QuadPoints positions = transform_quad_corners(
+      {Vec2{local.x0, local.y0}, Vec2{local.x1, local.y0}, Vec2{local.x0, local.y1}, Vec2{local.x1, local.y1}}, world);
+  if (!has_texture_source(content.texture_source)) {
+    queue_quad(context.sprite_batch, GpuTexture{}, positions, kNoTextureCoordinates, same_color(color));
+    return;
+  }
+  const LoadedTexture loaded = sprite_texture(context, pictures, content.texture_source);
+  if (!loaded.texture) return;
+  const float tw = loaded.width;
+  const float th = loaded.height;
+  const Rect& r = content.rect;
+  // Bottom-left, bottom-right, top-left, top-right.
+  Vec2 fractions[4] = {{part.x0, part.y0}, {part.x1, part.y0}, {part.x0, part.y1}, {part.x1, part.y1}};
+  QuadPoints uvs;
+  for (std::size_t i = 0; i < 4; ++i) {
+    Vec2 f = fractions[i];
+    if (content.flip_x) f.x = 1.0f - f.x;
+    if (content.flip_y) f.y = 1.0f - f.y;
+    if (content.rotated) {
+      // Stored a quarter turn clockwise: rect.height wide, rect.width tall.
+      uvs[i] = Vec2{(r.x + r.height * f.y) / tw, (r.y + r.width * f.x) / th};
+    } else {
+      uvs[i] = Vec2{(r.x + r.width * f.x) / tw, (r.y + r.height * (1.0f - f.y)) / th};
+    }
+  }
+  queue_quad(context.sprite_batch, loaded.texture, positions, uvs, same_color(color));
+}
+
+void queue_sprite(const DrawContext& context, PictureTextures* pictures, const SpriteContent& content,
+                  const AffineTransform& world, const Rgba& color) {
+  const float ox = content.offset_position.x;
+  const float oy = content.offset_position.y;
+  queue_sprite_quad(context, pictures, content, world, color,
+                    QuadRect{ox, oy, ox + content.rect.width / 2.0f, oy + content.rect.height / 2.0f}, kWholePicture);
+}
+
+void queue_sprite_part(const DrawContext& context, PictureTextures* pictures, const SpriteContent& content,
+                       const AffineTransform& world, const Rgba& color, const QuadRect& part) {
+  const float ox = content.offset_position.x;
+  const float oy = content.offset_position.y;
+  const float w = content.rect.width / 2.0f;
+  const float h = content.rect.height / 2.0f;
+  queue_sprite_quad(context, pictures, content, world, color,
+                    QuadRect{part.x0 * w + ox, part.y0 * h + oy, part.x1 * w + ox, part.y1 * h + oy}, part);
+}
+
+void queue_nine_slice(const DrawContext& context, PictureTextures* pictures, const NineSliceSpriteContent& content,
+                      const AffineTransform& world, float width, float height, const Rgba& color) {
+  const float full_width = content.full_size.width;
+  const float full_height = content.full_size.height;
+  if (!(full_width > 0.0f) || !(full_height > 0.0f)) return;
+  const Rect& inner = content.inner_rect;
+  const float left = inner.x;
+  const float right = full_width - inner.x - inner.width;
+  const float top = inner.y;  // y counts from the picture's top
+  const float bottom = full_height - inner.y - inner.height;
+  const float x2 = std::max(left, width - right);
+  const float y2 = std::max(bottom, height - top);
+  const float column_edges[4] = {0.0f, left, x2, x2 + right};
+  const float row_edges[4] = {0.0f, bottom, y2, y2 + top};
+  const float column_parts[4] = {0.0f, left / full_width, (left + inner.width) / full_width, 1.0f};
+  const float row_parts[4] = {0.0f, bottom / full_height, (bottom + inner.height) / full_height, 1.0f};
+  // The quads do not use the trim offset, so the content is drawn as it is.
+  for (int column = 0; column < 3; ++column) {
+    for (int row = 0; row < 3; ++row) {
+      queue_sprite_quad(context, pictures, content.sprite, world, color,
+                        QuadRect{column_edges[column], row_edges[row], column_edges[column + 1], row_edges[row + 1]},
+                        QuadRect{column_parts[column], row_parts[row], column_parts[column + 1], row_parts[row + 1]});
+    }
+  }
 }
 
 void draw_color_layer(const DrawContext& context, const Node& node, const ColorLayerContent& layer,
@@ -77,10 +301,11 @@ void draw_triangles(const DrawContext& context, const Node& node, const Triangle
   }
 }
 
-void draw_content(const DrawContext& context, const Node& node, const AffineTransform& world, const Rgba& color) {
+void draw_content(DrawPass& pass, const Node& node, const AffineTransform& world, const Rgba& color) {
+  const DrawContext& context = pass.context;
   switch (node_kind(node.node_content)) {
     case NodeKind::Sprite:
-      draw_sprite(context, std::get<SpriteContent>(node.node_content), world, color);
+      queue_sprite(context, &pass.pictures, std::get<SpriteContent>(node.node_content), world, color);
       break;
     case NodeKind::ColorLayer:
       draw_color_layer(context, node, std::get<ColorLayerContent>(node.node_content), world);
@@ -90,12 +315,12 @@ void draw_content(const DrawContext& context, const Node& node, const AffineTran
       break;
     case NodeKind::ProgressSprite: {
       const auto& progress = std::get<ProgressSpriteContent>(node.node_content);
-      draw_sprite_part(context, progress.sprite, world, color, progress_part(progress));
+      queue_sprite_part(context, &pass.pictures, progress.sprite, world, color, progress_part(progress));
       break;
     }
     case NodeKind::NineSliceSprite:
-      draw_nine_slice(context, std::get<NineSliceSpriteContent>(node.node_content), world, node.content_size.width,
-                      node.content_size.height, color);
+      queue_nine_slice(context, &pass.pictures, std::get<NineSliceSpriteContent>(node.node_content), world,
+                       node.content_size.width, node.content_size.height, color);
       break;
     case NodeKind::TriangleList:
       draw_triangles(context, node, std::get<TriangleListContent>(node.node_content), world);
@@ -129,6 +354,23 @@ std::pair<float, float> progress_axis(float midpoint, float change_rate, float t
   return {lo, hi};
 }
 
+void draw_subtree(DrawPass& pass, const Node* node, const AffineTransform& parent_world) {
+  if (node == nullptr || !node->visible) return;
+  const AffineTransform world = compose(parent_world, node_to_parent_transform(*node));
+  const Rgba color = node_draw_color(*node);
+  const std::size_t from = pass.children.size();
+  const std::size_t split = push_drawing_order(pass, *node);
+  const std::size_t to = pass.children.size();
+  if (const auto* clip = std::get_if<ClippingNodeContent>(&node->node_content)) {
+    draw_clipped(pass, *clip, from, to, world);
+  } else {
+    draw_children(pass, from, split, world);
+    draw_content(pass, *node, world, color);
+    draw_children(pass, split, to, world);
+  }
+  pass.children.resize(from);
+}
+
 }  // namespace
 
 LoadedTexture load_texture(TextureCache& cache, SpriteBatch& batch, const AssetStore& store,
@@ -152,19 +394,11 @@ Rgba node_draw_color(const Node& node) {
 }
 
 void draw_node_tree(const DrawContext& context, NodeHandle handle, const AffineTransform& parent_world) {
-  // Drawing inserts no nodes, so the pointer stays valid throughout.
-  const Node* node = context.nodes.resolve(handle);
-  if (node == nullptr || !node->visible) return;
-  const AffineTransform world = compose(parent_world, node_to_parent_transform(*node));
-  const Rgba color = node_draw_color(*node);
-  const DrawOrder order = drawing_order(context.nodes, handle);
-  if (const auto* clip = std::get_if<ClippingNodeContent>(&node->node_content)) {
-    draw_clipped(context, *clip, order, world);
-    return;
-  }
-  draw_children(context, order, 0, order.split, world);
-  draw_content(context, *node, world, color);
-  draw_children(context, order, order.split, order.children.size(), world);
+  // Drawing inserts no nodes, so node pointers stay valid throughout.
+  DrawPass pass{context, {}, {}, {}};
+  // Every node is in one child list, so the lists along any path fit.
+  pass.children.reserve(context.nodes.slots.size());
+  draw_subtree(pass, context.nodes.resolve(handle), parent_world);
 }
 
 QuadPoints transform_quad_corners(const QuadPoints& corners, const AffineTransform& world) {
@@ -189,77 +423,22 @@ QuadColors quad_vertex_colors(const std::array<Color4, 4>& corners, float opacit
 
 void draw_quad(const DrawContext& context, const SpriteContent& content, const AffineTransform& world,
                const Rgba& color, const QuadRect& local, const QuadRect& part) {
-  const QuadPoints positions = transform_quad_corners(
-      {Vec2{local.x0, local.y0}, Vec2{local.x1, local.y0}, Vec2{local.x0, local.y1}, Vec2{local.x1, local.y1}}, world);
-  if (!has_texture_source(content.texture_source)) {
-    queue_quad(context.sprite_batch, GpuTexture{}, positions, kNoTextureCoordinates, same_color(color));
-    return;
-  }
-  const LoadedTexture loaded =
-      load_texture(context.texture_cache, context.sprite_batch, context.assets, content.texture_source);
-  if (!loaded.texture) return;
-  const float tw = loaded.width;
-  const float th = loaded.height;
-  const Rect& r = content.rect;
-  // Bottom-left, bottom-right, top-left, top-right.
-  Vec2 fractions[4] = {{part.x0, part.y0}, {part.x1, part.y0}, {part.x0, part.y1}, {part.x1, part.y1}};
-  QuadPoints uvs;
-  for (std::size_t i = 0; i < 4; ++i) {
-    Vec2 f = fractions[i];
-    if (content.flip_x) f.x = 1.0f - f.x;
-    if (content.flip_y) f.y = 1.0f - f.y;
-    if (content.rotated) {
-      // Stored a quarter turn clockwise: rect.height wide, rect.width tall.
-      uvs[i] = Vec2{(r.x + r.height * f.y) / tw, (r.y + r.width * f.x) / th};
-    } else {
-      uvs[i] = Vec2{(r.x + r.width * f.x) / tw, (r.y + r.height * (1.0f - f.y)) / th};
-    }
-  }
-  queue_quad(context.sprite_batch, loaded.texture, positions, uvs, same_color(color));
+  queue_sprite_quad(context, nullptr, content, world, color, local, part);
 }
 
 void draw_sprite(const DrawContext& context, const SpriteContent& content, const AffineTransform& world,
                  const Rgba& color) {
-  const float ox = content.offset_position.x;
-  const float oy = content.offset_position.y;
-  draw_quad(context, content, world, color,
-            QuadRect{ox, oy, ox + content.rect.width / 2.0f, oy + content.rect.height / 2.0f}, kWholePicture);
+  queue_sprite(context, nullptr, content, world, color);
 }
 
 void draw_sprite_part(const DrawContext& context, const SpriteContent& content, const AffineTransform& world,
                       const Rgba& color, const QuadRect& part) {
-  const float ox = content.offset_position.x;
-  const float oy = content.offset_position.y;
-  const float w = content.rect.width / 2.0f;
-  const float h = content.rect.height / 2.0f;
-  draw_quad(context, content, world, color,
-            QuadRect{part.x0 * w + ox, part.y0 * h + oy, part.x1 * w + ox, part.y1 * h + oy}, part);
+  queue_sprite_part(context, nullptr, content, world, color, part);
 }
 
 void draw_nine_slice(const DrawContext& context, const NineSliceSpriteContent& content, const AffineTransform& world,
                      float width, float height, const Rgba& color) {
-  const float full_width = content.full_size.width;
-  const float full_height = content.full_size.height;
-  if (!(full_width > 0.0f) || !(full_height > 0.0f)) return;
-  const Rect& inner = content.inner_rect;
-  const float left = inner.x;
-  const float right = full_width - inner.x - inner.width;
-  const float top = inner.y;  // y counts from the picture's top
-  const float bottom = full_height - inner.y - inner.height;
-  const float x2 = std::max(left, width - right);
-  const float y2 = std::max(bottom, height - top);
-  const float column_edges[4] = {0.0f, left, x2, x2 + right};
-  const float row_edges[4] = {0.0f, bottom, y2, y2 + top};
-  const float column_parts[4] = {0.0f, left / full_width, (left + inner.width) / full_width, 1.0f};
-  const float row_parts[4] = {0.0f, bottom / full_height, (bottom + inner.height) / full_height, 1.0f};
-  // The quads do not use the trim offset, so the content is drawn as it is.
-  for (int column = 0; column < 3; ++column) {
-    for (int row = 0; row < 3; ++row) {
-      draw_quad(context, content.sprite, world, color,
-                QuadRect{column_edges[column], row_edges[row], column_edges[column + 1], row_edges[row + 1]},
-                QuadRect{column_parts[column], row_parts[row], column_parts[column + 1], row_parts[row + 1]});
-    }
-  }
+  queue_nine_slice(context, nullptr, content, world, width, height, color);
 }
 
 QuadRect progress_part(const ProgressSpriteContent& content) {
@@ -273,5 +452,6 @@ void draw_charmap_label(const DrawContext& context, const CharMapLabelContent& c
                         const Rgba& color) {
   draw_charmap_label_cells(context, content, world, color);
 }
+
 
 }  // namespace q

@@ -58,10 +58,13 @@ void queue_quad(SpriteBatch& batch, GpuTexture texture, const QuadPoints& positi
     flush_batch(batch);
     batch.current_texture = texture;
   }
+  std::array<Vertex, 4> quad;
   for (std::size_t i = 0; i < 4; ++i) {
     const Rgba& c = colors[i];
-    batch.vertices.push_back(Vertex{positions[i].x, positions[i].y, uvs[i].x, uvs[i].y, c.r, c.g, c.b, c.a});
+    quad[i] = Vertex{positions[i].x, positions[i].y, uvs[i].x, uvs[i].y, c.r, c.g, c.b, c.a};
   }
+  // One size check for all four corners.
+  batch.vertices.insert(batch.vertices.end(), quad.begin(), quad.end());
 }
 
 void flush_batch(SpriteBatch& batch) {

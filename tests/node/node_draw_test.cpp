@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/asset_store.hpp"
@@ -14,10 +18,15 @@
 namespace q {
 namespace {
 
+// Pictures 10 to 19 pixels wide.
+const char* const kPictures[] = {"p0.png", "p1.png", "p2.png", "p3.png", "p4.png",
+                                 "p5.png", "p6.png", "p7.png", "p8.png", "p9.png"};
+
 ApkArchive sample_package() {
   kit::ZipWriter zip;
   zip.add_asset("pic.png", kit::png_solid(100, 50));
   zip.add_asset("nine.png", kit::png_solid(60, 40));
+  for (std::uint32_t i = 0; i < std::size(kPictures); ++i) zip.add_asset(kPictures[i], kit::png_solid(10 + i, 4));
   ZipIndexResult result = build_zip_index(zip.finish());
   EXPECT_TRUE(result.archive) << result.error;
   return std::move(*result.archive);
@@ -118,6 +127,70 @@ TEST_F(DrawFixture, ArmatureNodesDrawOnlyThroughTheRegisteredDrawer) {
   ASSERT_EQ(armature_draws.size(), 1u);
   EXPECT_EQ(armature_draws[0].first, 7);
   EXPECT_EQ(armature_draws[0].second, (Vec2{3, 4}));
+}
+
+// Lists longer than a few dozen are sorted another way than short ones.
+TEST_F(DrawFixture, LongChildListsDrawByZOrderThenSerial) {
+  // 36 children: id k + 1 has z-order 1, -1, 0, 1, -1, 0, ...
+  const NodeHandle parent = solid(100);
+  const std::int32_t pattern[3] = {1, -1, 0};
+  for (int k = 0; k < 36; ++k) add_child(arena, parent, solid(static_cast<std::uint8_t>(k + 1)), -1, pattern[k % 3]);
+  draw(parent);
+  EXPECT_EQ(quad_ids(), (std::vector<int>{2,  5,  8,  11, 14, 17, 20, 23, 26, 29, 32, 35, 100, 3,  6,  9,  12, 15, 18,
+                                          21, 24, 27, 30, 33, 36, 1,  4,  7,  10, 13, 16, 19,  22, 25, 28, 31, 34}));
+
+  // 33 children whose serials fall in list order, at the extreme z-orders,
+  // with a stale handle among them.
+  gpu->draws.clear();
+  const NodeHandle other = solid(100);
+  for (int k = 0; k < 33; ++k) {
+    const std::int32_t z =
+        k < 11 ? std::numeric_limits<std::int32_t>::max() : (k < 22 ? std::numeric_limits<std::int32_t>::min() : 0);
+    const NodeHandle child = solid(static_cast<std::uint8_t>(k + 1));
+    add_child(arena, other, child, -1, z);
+    arena.resolve(child)->serial = static_cast<std::uint32_t>(1000 - k);
+    if (k == 16) arena.resolve(other)->children.push_back(NodeHandle{99999, 0});
+  }
+  draw(other);
+  EXPECT_EQ(quad_ids(), (std::vector<int>{22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 100, 33, 32, 31, 30, 29,
+                                          28, 27, 26, 25, 24, 23, 11, 10, 9,  8,  7,  6,   5,  4,  3,  2,  1}));
+}
+
+// Each sprite shows its own picture, however many pictures a drawing uses,
+// after the texture cache was emptied and after a sprite changed picture.
+TEST_F(DrawFixture, SpritesKeepTheirOwnPicturesAcrossDraws) {
+  const NodeHandle root = node(EmptyContent{});
+  std::vector<NodeHandle> sprites;
+  for (const int picture : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 9, 1, 8, 0, 0}) {
+    SpriteContent sprite;
+    sprite.texture_source = name(kPictures[picture]);
+    sprite.rect = Rect{0, 0, 4, 4};
+    sprites.push_back(node(sprite));
+    add_child(arena, root, sprites.back(), -1, 0);
+  }
+  // The width of each quad's texture, and the textures used.
+  const auto drawn = [&] {
+    std::vector<int> widths;
+    std::set<std::uint32_t> ids;
+    for (const auto& d : gpu->draws) {
+      ids.insert(d.texture.id);
+      for (std::size_t i = 0; i < d.vertices.size(); i += 4) widths.push_back(gpu->textures.at(d.texture.id).width);
+    }
+    gpu->draws.clear();
+    return std::pair{widths, ids};
+  };
+  draw(root);
+  const auto [first_widths, first_ids] = drawn();
+  EXPECT_EQ(first_widths, (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 10, 19, 11, 18, 10, 10}));
+  EXPECT_EQ(first_ids.size(), 10u);
+
+  cache.entries.clear();
+  std::get<SpriteContent>(arena.resolve(sprites[1])->node_content).texture_source = name("p5.png");
+  draw(root);
+  const auto [second_widths, second_ids] = drawn();
+  EXPECT_EQ(second_widths, (std::vector<int>{10, 15, 12, 13, 14, 15, 16, 17, 18, 19, 10, 19, 11, 18, 10, 10}));
+  EXPECT_EQ(second_ids.size(), 10u);
+  for (const std::uint32_t id : second_ids) EXPECT_FALSE(first_ids.contains(id)) << id;  // uploaded again
 }
 
 TEST_F(DrawFixture, HiddenNodeHidesItsWholeSubtree) {
