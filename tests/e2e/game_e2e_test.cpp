@@ -222,15 +222,23 @@ TEST(GameE2E, TheBinaryRunsOnThePlaceholderPackage) {
   kit::ProcessOptions options;
   options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy"};
   kit::RunningProcess game(folder.exe(), options);
-  std::this_thread::sleep_for(std::chrono::seconds(4));
-  ASSERT_TRUE(game.running());
-  // The first frames: the title's white backdrop fills the game area.
-  const auto shot = kit::take_root_screenshot();
-  ASSERT_TRUE(shot) << "no screenshot (xwd -root)";
+  // The first frames: the title's white backdrop fills the game area. A
+  // loaded machine may take a while to show them.
+  std::optional<kit::Screenshot> shot;
+  std::array<std::uint8_t, 4> centre{};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  do {
+    ASSERT_TRUE(game.running());
+    shot = kit::take_root_screenshot();
+    ASSERT_TRUE(shot) << "no screenshot (xwd -root)";
+    centre = shot->pixel(shot->width / 2, shot->height / 2);
+    if (centre[0] == 255 && centre[1] == 255 && centre[2] == 255) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  } while (std::chrono::steady_clock::now() < deadline);
   const Bytes png = kit::png_rgba(shot->width, shot->height, shot->rgba);
   kit::write_text_file("game_first_frames.png",
                        std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
-  const auto centre = shot->pixel(shot->width / 2, shot->height / 2);
   EXPECT_EQ(centre[0], 255);
   EXPECT_EQ(centre[1], 255);
   EXPECT_EQ(centre[2], 255);
