@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "armature/armature_node.hpp"
 #include "game/scene_services.hpp"
 #include "node/action_pass.hpp"
 #include "node/node_draw.hpp"
@@ -191,7 +192,7 @@ void perform_pending_switch(Game& game) {
 
 void draw_scene_tree(Game& game) {
   if (!game.root || !game.nodes.alive(*game.root)) return;
-  DrawContext context{game.nodes, *game.assets, game.sprite_batch, game.texture_cache};
+  DrawContext context{game.nodes, *game.assets, game.sprite_batch, game.texture_cache, &draw_armature};
   draw_node_tree(context, *game.root, AffineTransform{});
 }
 

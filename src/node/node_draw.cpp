@@ -99,9 +99,11 @@ void draw_content(const DrawContext& context, const Node& node, const AffineTran
     case NodeKind::TriangleList:
       draw_triangles(context, node, std::get<TriangleListContent>(node.node_content), world);
       break;
-    case NodeKind::ArmatureNode:
-      draw_armature(std::get<ArmatureNodeContent>(node.node_content).armature.get(), context, world, color);
+    case NodeKind::ArmatureNode: {
+      const auto& armature = std::get<ArmatureNodeContent>(node.node_content).armature;
+      if (armature && context.armature_drawer) context.armature_drawer(*armature, context, world, color);
       break;
+    }
     case NodeKind::Empty:
     case NodeKind::BitmapLabel:  // its glyphs are child Sprites
     case NodeKind::Menu:
@@ -271,7 +273,5 @@ void draw_charmap_label(const DrawContext& context, const CharMapLabelContent& c
                         const Rgba& color) {
   draw_charmap_label_cells(context, content, world, color);
 }
-
-void draw_armature(const Armature*, const DrawContext&, const AffineTransform&, const Rgba&) {}
 
 }  // namespace q

@@ -12,12 +12,20 @@
 
 namespace q {
 
+struct DrawContext;
+// Draws an ArmatureNode's armature: world transform and node colour as for
+// every content.
+using ArmatureDrawer = void (*)(const Armature& armature, const DrawContext& context, const AffineTransform& world,
+                                const Rgba& color);
+
 // What the tree drawing and every content drawer work with.
 struct DrawContext {
   const NodeArena& nodes;
   const AssetStore& assets;
   SpriteBatch& sprite_batch;
   TextureCache& texture_cache;
+  // Given by the armature layer; without it armatures draw nothing.
+  ArmatureDrawer armature_drawer = nullptr;
 };
 
 // A local rectangle x0, y0 (bottom left) to x1, y1 (top right), or the part
@@ -73,10 +81,7 @@ QuadColors quad_vertex_colors(const std::array<Color4, 4>& corners, float opacit
 
 QuadPoints transform_quad_corners(const QuadPoints& corners, const AffineTransform& world);
 
-// Armature nodes are drawn by their own subsystem; it draws nothing yet.
 void draw_charmap_label(const DrawContext& context, const CharMapLabelContent& content, const AffineTransform& world,
                         const Rgba& color);
-void draw_armature(const Armature* armature, const DrawContext& context, const AffineTransform& world,
-                   const Rgba& color);
 
 }  // namespace q
