@@ -80,10 +80,14 @@ struct BoneState {
   const MovementBoneData* movement_bone = nullptr;
 };
 
-// What the drawer keeps of a bone's display between draws: it is made again
-// only when the display index or the cached sprite frame changes.
+// What the drawer keeps of a bone's display between draws: the frame is
+// looked up again only when the display index or the frame cache changed,
+// and the sprite made again only when the frame found differs.
 struct BoneDisplayMemo {
   std::int32_t display_index = -1;
+  // The frame cache's change count at the lookup; 0 before the first.
+  std::uint64_t frames_version = 0;
+  // Null when the lookup found none.
   std::shared_ptr<const SpriteFrame> frame;
   SpriteContent content;
   AffineTransform local;

@@ -164,22 +164,27 @@ void draw_armature(const Armature& armature, const DrawContext& context, const A
   const float ng = color.a > 0.0f ? color.g / color.a : 0.0f;
   const float nb = color.a > 0.0f ? color.b / color.a : 0.0f;
   const float na = color.a;
+  // Counted from 1, so a new memo always looks its frame up.
+  const std::uint64_t frames_version = context.assets.sprite_frames.changes() + 1;
   for (const std::uint32_t i : armature.draw_order) {
     const BoneState& state = armature.bones[i];
     const BoneData& bone = data.bones.at(i);
     const std::int32_t d = state.display_index;
     if (d < 0 || static_cast<std::size_t>(d) >= bone.displays.size()) continue;
     const DisplayData& display = bone.displays[static_cast<std::size_t>(d)];
-    std::shared_ptr<const SpriteFrame> frame = get_sprite_frame(context.assets, display.name);
-    if (!frame) continue;
     BoneDisplayMemo& memo = armature.display_memo[i];
-    if (memo.display_index != d || memo.frame != frame) {
-      BoneDisplaySprite sprite = bone_display_sprite(data, display, frame);
+    if (memo.display_index != d || memo.frames_version != frames_version) {
+      std::shared_ptr<const SpriteFrame> frame = get_sprite_frame(context.assets, display.name);
+      if (frame && (frame != memo.frame || memo.display_index != d)) {
+        BoneDisplaySprite sprite = bone_display_sprite(data, display, frame);
+        memo.content = std::move(sprite.content);
+        memo.local = sprite.local;
+      }
       memo.display_index = d;
+      memo.frames_version = frames_version;
       memo.frame = std::move(frame);
-      memo.content = std::move(sprite.content);
-      memo.local = sprite.local;
     }
+    if (!memo.frame) continue;
     const FrameTransform& p = state.pose.transform;
     const FrameTransform& b = bone.transform;
     const AffineTransform matrix =

@@ -91,11 +91,6 @@ ArmatureFrameSpec key_frame(int frame_index, double x, double y, int display = 0
   return f;
 }
 
-ArmatureFrameSpec with_event(ArmatureFrameSpec f, const char* event) {
-  f.event = event;
-  return f;
-}
-
 ArmatureMovementSpec movement(const char* name, int duration, int blend, bool looping,
                               std::vector<ArmatureMovementBoneSpec> bones) {
   ArmatureMovementSpec m;
