@@ -8,6 +8,7 @@
 // any other use is in progress, or a reading use during a changing one, ends
 // the process. Main thread only.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,7 +72,10 @@ class GuardedCache {
    public:
     Changing(const Changing&) = delete;
     Changing& operator=(const Changing&) = delete;
-    ~Changing() { cache_.uses_ = 0; }
+    ~Changing() {
+      cache_.uses_ = 0;
+      ++cache_.changes_;
+    }
     T& operator*() const { return cache_.value_; }
     T* operator->() const { return &cache_.value_; }
 
@@ -89,11 +93,15 @@ class GuardedCache {
 
   // 0 free, n > 0 readers in progress, -1 a change in progress.
   int uses() const { return uses_; }
+  // Counts the changing uses that have ended: what a lookup found still
+  // holds while the count stands.
+  std::uint64_t changes() const { return changes_; }
   const char* name() const { return name_; }
 
  private:
   T value_{};
   mutable int uses_ = 0;
+  std::uint64_t changes_ = 0;
   const char* name_;
 };
 

@@ -117,6 +117,14 @@ NodeCallback game_callback(F function) {
   return context_callback<Game>(std::move(function));
 }
 
+// An ArmatureEventCallback over a function of the Game.
+template <typename F>
+ArmatureEventCallback game_event_callback(F function) {
+  return [function = std::move(function)](NodeContext& context, NodeHandle node, const ArmatureEvent& event) {
+    function(game_of(context), node, event);
+  };
+}
+
 // A reader of package entries for the audio code.
 AssetReader asset_reader(const std::shared_ptr<AssetStore>& assets);
 

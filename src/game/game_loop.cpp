@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/fatal.hpp"
+#include "game/armature_pass.hpp"
 #include "game/game.hpp"
 #include "game/input.hpp"
 #include "game/scene_services.hpp"
@@ -16,17 +17,6 @@ namespace {
 
 // The single-precision step widened to double precision.
 constexpr double kStepSeconds = static_cast<double>(kGameStep);
-
-void armature_pass(Game& game) {
-  // Armatures advance here once they exist; then events go to the nodes'
-  // callbacks, and callbacks of nodes that are gone are dropped.
-  for (auto it = game.event_callbacks.begin(); it != game.event_callbacks.end();) {
-    if (!game.nodes.alive(it->first))
-      it = game.event_callbacks.erase(it);
-    else
-      ++it;
-  }
-}
 
 void scene_step(Game& game) {
   const std::optional<Scene> kind = scene_kind(game);

@@ -325,9 +325,10 @@ void draw_content(DrawPass& pass, const Node& node, const AffineTransform& world
     case NodeKind::TriangleList:
       draw_triangles(context, node, std::get<TriangleListContent>(node.node_content), world);
       break;
-    case NodeKind::ArmatureNode:
+    case NodeKind::ArmatureNode: {
       if (context.draw_armature) context.draw_armature(context, node, world, color);
       break;
+    }
     case NodeKind::Empty:
     case NodeKind::BitmapLabel:  // its glyphs are child Sprites
     case NodeKind::Menu:
@@ -452,6 +453,5 @@ void draw_charmap_label(const DrawContext& context, const CharMapLabelContent& c
                         const Rgba& color) {
   draw_charmap_label_cells(context, content, world, color);
 }
-
 
 }  // namespace q

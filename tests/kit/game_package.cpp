@@ -1,6 +1,10 @@
 #include "kit/game_package.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/game_lists.hpp"
@@ -36,15 +40,190 @@ void add_sheet(ZipWriter& w, const std::string& base, const std::vector<std::str
   w.add_asset(base + ".png", png_solid(width, 64, colour), 0);
 }
 
+// The armatures' frames lie in a grid of square cells, each cell one
+// distinct solid colour: red and blue count the frame, green names the sheet.
+constexpr std::uint32_t kCell = 32;
+constexpr std::uint32_t kColumns = 16;
+
+std::array<std::uint8_t, 4> cell_colour(std::size_t index, std::uint8_t sheet_green) {
+  return {static_cast<std::uint8_t>(20 + 2 * index), sheet_green, static_cast<std::uint8_t>(230 - 2 * index), 255};
+}
+
+void add_armature_sheet(ZipWriter& w, const std::string& base, const std::vector<std::string>& frames,
+                        std::uint8_t sheet_green) {
+  const auto rows = static_cast<std::uint32_t>((frames.size() + kColumns - 1) / kColumns);
+  const std::uint32_t width = kColumns * kCell;
+  const std::uint32_t height = std::max<std::uint32_t>(rows, 1) * kCell;
+  Bytes rgba(std::size_t{width} * height * 4, 0);
+  std::vector<PlistFrameSpec> specs;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const auto cx = static_cast<std::uint32_t>(i % kColumns) * kCell;
+    const auto cy = static_cast<std::uint32_t>(i / kColumns) * kCell;
+    const auto colour = cell_colour(i, sheet_green);
+    for (std::uint32_t y = cy; y < cy + kCell; ++y) {
+      for (std::uint32_t x = cx; x < cx + kCell; ++x) {
+        std::copy(colour.begin(), colour.end(), rgba.begin() + (std::size_t{y} * width + x) * 4);
+      }
+    }
+    PlistFrameSpec f;
+    f.name = frames[i];
+    f.x = static_cast<float>(cx);
+    f.y = static_cast<float>(cy);
+    f.width = f.height = f.source_width = f.source_height = static_cast<float>(kCell);
+    specs.push_back(f);
+  }
+  w.add_asset(base + ".plist", sprite_sheet_plist(specs, base + ".png"));
+  w.add_asset(base + ".png", png_rgba(width, height, rgba), 0);
+}
+
+ArmatureTransformSpec at(double x, double y) {
+  ArmatureTransformSpec t;
+  t.x = x;
+  t.y = y;
+  return t;
+}
+
+ArmatureFrameSpec key_frame(int frame_index, double x, double y, int display = 0, int easing = 0) {
+  ArmatureFrameSpec f;
+  f.frame_index = frame_index;
+  f.transform = at(x, y);
+  f.display_index = display;
+  f.tween_easing = easing;
+  return f;
+}
+
+ArmatureMovementSpec movement(const char* name, int duration, int blend, bool looping,
+                              std::vector<ArmatureMovementBoneSpec> bones) {
+  ArmatureMovementSpec m;
+  m.name = name;
+  m.duration = duration;
+  m.blend_duration = blend;
+  m.looping = looping;
+  m.bones = std::move(bones);
+  return m;
+}
+
+// The body bone's key frames over `duration` frames: out and back, the
+// display changing halfway, eased in, with optional events.
+ArmatureMovementBoneSpec swing(const std::string& bone, int duration, const char* event = nullptr,
+                               int event_frame = 0) {
+  ArmatureMovementBoneSpec track;
+  track.name = bone;
+  const int half = duration / 2;
+  track.frames = {key_frame(0, 0, 0, 0, 4), key_frame(half, 8, 4, 1), key_frame(duration - 1, 0, 0, 0)};
+  if (event) {
+    ArmatureFrameSpec e = key_frame(event_frame, 4, 2, 1);
+    e.event = event;
+    track.frames.insert(event_frame < half ? track.frames.begin() + 1 : track.frames.begin() + 2, e);
+  }
+  return track;
+}
+
+ArmatureMovementBoneSpec still(const std::string& bone, double x, double y, int display = 0) {
+  ArmatureMovementBoneSpec track;
+  track.name = bone;
+  track.frames = {key_frame(0, x, y, display)};
+  return track;
+}
+
+// One character: its bones (the first is the body) each with two displays
+// of its own frames, and the movements every character has ("normal" first)
+// plus `extra`.
+ArmatureSpec character(const std::string& name, const std::vector<std::string>& bone_names,
+                       std::vector<ArmatureMovementSpec> extra, std::vector<std::string>& frames) {
+  ArmatureSpec spec;
+  spec.name = name;
+  int z = 0;
+  for (const std::string& bone_name : bone_names) {
+    ArmatureBoneSpec bone;
+    bone.name = bone_name;
+    bone.transform = at(0, 20.0 * z);
+    bone.z = z++;
+    for (int k = 0; k < 2; ++k) {
+      const std::string frame = name + "_" + bone_name + "_" + std::to_string(k) + ".png";
+      frames.push_back(frame);
+      bone.displays.push_back(ArmatureDisplaySpec{frame, {}});
+    }
+    spec.bones.push_back(bone);
+  }
+  const std::string& body = bone_names.front();
+  std::vector<ArmatureMovementBoneSpec> others;
+  for (std::size_t i = 1; i < bone_names.size(); ++i) others.push_back(still(bone_names[i], 2, 0));
+  const auto with_others = [&others](std::vector<ArmatureMovementBoneSpec> tracks) {
+    tracks.insert(tracks.end(), others.begin(), others.end());
+    return tracks;
+  };
+  ArmatureMovementBoneSpec delayed = swing(body, 30);
+  delayed.delay = 0.5;
+  spec.movements = {
+      movement("normal", 20, 2, false, with_others({swing(body, 20)})),
+      movement("special", 40, 4, false, with_others({swing(body, 40, "special_unpause", 30)})),
+      movement("idle", 30, 5, true, with_others({delayed})),
+      // One frame long, and no clock at all.
+      movement("still", 1, 0, false, with_others({still(body, 1, 1)})),
+      movement("pose", 0, 0, false, with_others({still(body, 3, 3, 1)})),
+  };
+  spec.movements[3].bones[0].frames.push_back(key_frame(0, 1, 1));
+  for (ArmatureMovementSpec& m : extra) {
+    m.bones = with_others(std::move(m.bones));
+    spec.movements.push_back(std::move(m));
+  }
+  return spec;
+}
+
 }  // namespace
+
+const std::vector<std::string>& game_armature_names() {
+  // The loader's armature files, named without their extension.
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const std::string_view file : armature_files) out.emplace_back(file.substr(0, file.find('.')));
+    return out;
+  }();
+  return names;
+}
+
+std::vector<std::string> add_game_armatures(ZipWriter& w) {
+  std::vector<std::string> frames = {"body.png"};
+  for (const std::string& name : game_armature_names()) {
+    std::vector<std::string> bones = {name == "tavisa" ? "tavisa" : "body", "head"};
+    std::vector<ArmatureMovementSpec> extra;
+    if (name == "tavisa") {
+      const std::string& body = bones.front();
+      extra = {movement("start_crash", 24, 0, false, {swing(body, 24, "eventCrash", 8)}),
+               movement("aerial_crash_u", 20, 3, true, {swing(body, 20)}),
+               movement("aerial_crash_d", 20, 3, true, {swing(body, 20)})};
+    } else if (name == "youko_block") {
+      extra = {movement("block", 30, 0, false, {swing("body", 30, "special_check_cff", 10)}),
+               movement("cancel", 15, 0, false, {swing("body", 15)})};
+    } else if (name == "misato") {
+      bones.push_back("taichi");
+      extra = {movement("cffb", 30, 0, false, {swing("body", 30)})};
+    } else if (name == "sakuraba") {
+      bones.push_back("angle_up");
+      bones.push_back("angle_down");
+    }
+    ArmatureFileSpec file;
+    file.armatures.push_back(character(name, bones, std::move(extra), frames));
+    file.textures.push_back(TexturePivotSpec{name + "_" + bones.front() + "_0", 0.5, 0.0});
+    w.add_asset(name + ".ExportJson", write_armature_file(file));
+  }
+  return frames;
+}
+
+std::array<std::uint8_t, 4> armature_frame_colour(std::string_view sheet_base, std::size_t frame_index) {
+  const std::uint8_t green = sheet_base == "merge_summer" ? 150 : sheet_base == "merge_firework" ? 240 : 60;
+  return cell_colour(frame_index, green);
+}
 
 void add_game_assets(ZipWriter& w) {
   add_sheet(w, "gamesheet", {"seeyou.png", "c_taichifly.png", "c_taichifly_summer.png", "c_taichifly_firework.png"},
             {240, 200, 40, 255});
   add_sheet(w, "backgrounds", {"bg_sky.png", "bg_ground.png"}, {80, 160, 240, 255});
-  add_sheet(w, "merge", {"body.png"}, {200, 80, 80, 255});
-  add_sheet(w, "merge_summer", {"body.png"}, {80, 200, 80, 255});
-  add_sheet(w, "merge_firework", {"body.png"}, {80, 80, 200, 255});
+  const std::vector<std::string> armature_frames = add_game_armatures(w);
+  add_armature_sheet(w, "merge", armature_frames, armature_frame_colour("merge", 0)[1]);
+  add_armature_sheet(w, "merge_summer", armature_frames, armature_frame_colour("merge_summer", 0)[1]);
+  add_armature_sheet(w, "merge_firework", armature_frames, armature_frame_colour("merge_firework", 0)[1]);
   add_sheet(w, "gthumb", {"gthumbna.png"}, {128, 128, 128, 255});
   add_text_assets(w);
   std::vector<GalleryRecordSpec> gallery;
@@ -60,11 +239,6 @@ void add_game_assets(ZipWriter& w) {
   w.add_asset("gallery.xml", gallery_xml);
   w.add_asset("gallery_ja.xml", gallery_xml);
   w.add_asset("gallery_zh-tw.xml", gallery_xml);
-  for (const std::string_view file_name : armature_files) {
-    ArmatureFileSpec file;
-    file.armatures.push_back(simple_armature(std::string(file_name.substr(0, file_name.find('.')))));
-    w.add_asset(std::string(file_name), write_armature_file(file));
-  }
   const Bytes tone = sine_ogg(22050, 1, 2205);
   for (const char* name : {"seogg/se01.ogg", "seogg/se03.ogg", "voiceogg/tavisa01.ogg", "spvoiceogg/miki_sfx.ogg"}) {
     w.add_asset(name, tone, 0);

@@ -2,9 +2,35 @@
 // A whole placeholder package: every kind of asset the game reads, with
 // plain pictures and short tones, so the game runs end to end without the
 // real package.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "kit/zip_writer.hpp"
 
 namespace q::kit {
+
+// The nine armatures of the package, in the order of their files.
+const std::vector<std::string>& game_armature_names();
+
+// Writes the nine armature files: each character has a body bone (named
+// "tavisa" for the heroine) and a "head", each with two displays of frames
+// of its own, and the movements "normal" (first; once, blended, eased),
+// "special" (with the frame event "special_unpause"), "idle" (a loop with a
+// delayed bone), "still" (one frame long) and "pose" (no clock). The heroine
+// adds "start_crash" (frame event "eventCrash"), "aerial_crash_u" and
+// "aerial_crash_d"; youko_block "block" (frame event "special_check_cff")
+// and "cancel"; misato a "taichi" bone and "cffb"; sakuraba the bones
+// "angle_up" and "angle_down". Returns the frame names in sheet order.
+std::vector<std::string> add_game_armatures(ZipWriter& writer);
+
+// The solid colour of the armature frame of that index in a skin's sheet
+// ("merge", "merge_summer" or "merge_firework"); every frame of every sheet
+// has its own.
+std::array<std::uint8_t, 4> armature_frame_colour(std::string_view sheet_base, std::size_t frame_index);
 
 // Adds the placeholder assets to the writer.
 void add_game_assets(ZipWriter& writer);

@@ -1,0 +1,95 @@
+// The synthetic package's armatures through the loader: loading completes
+// and every armature can be instanced, played and drawn.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "armature/armature_draw.hpp"
+#include "armature/armature_node.hpp"
+#include "assets/asset_store.hpp"
+#include "game/create_game.hpp"
+#include "game/game.hpp"
+#include "kit/game_package.hpp"
+#include "render/recording_backend.hpp"
+
+namespace q {
+namespace {
+
+std::unique_ptr<Game> game_on_kit_package() {
+  auto archive = build_zip_index(kit::game_package());
+  EXPECT_TRUE(archive.archive) << archive.error;
+  GameSetup setup;
+  setup.assets = std::make_shared<AssetStore>(std::move(*archive.archive));
+  setup.backend = std::make_unique<RecordingBackend>();
+  setup.open_audio = false;
+  setup.seed_text = "1";
+  setup.host.now = [] { return 0.0; };
+  setup.host.drawable_size = [] { return std::array<float, 2>{1280.0f, 720.0f}; };
+  return build_game(std::move(setup));
+}
+
+TEST(ArmatureLoader, TheKitPackageLoadsAndEveryArmaturePlaysEveryMovement) {
+  std::unique_ptr<Game> game = game_on_kit_package();
+  ASSERT_TRUE(game->loader.active);
+  int steps = 0;
+  while (game->loader.progress < 1.0f && steps < 100) {
+    tick_game(*game);
+    ++steps;
+  }
+  EXPECT_EQ(game->loader.progress, 1.0f);
+  EXPECT_EQ(steps, 64);
+
+  std::int32_t id = 105;
+  for (const std::string& name : kit::game_armature_names()) {
+    const ArmatureNodes made = make_armature_node(game->nodes, *game->assets, name, id++);
+    Node* node = game->nodes.resolve(made.armature);
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node_kind(node->node_content), NodeKind::ArmatureNode) << name;
+    // Every first pose shows frames, so the box is a real one.
+    EXPECT_GT(node->content_size.width, 0.0f) << name;
+    EXPECT_GT(node->content_size.height, 0.0f) << name;
+    Armature& armature = *std::get<ArmatureNodeContent>(node->node_content).armature;
+    ASSERT_TRUE(armature.data);
+    ASSERT_GE(armature.data->movements.size(), 5u) << name;
+    for (const auto& [movement, data] : armature.data->movements) {
+      for (const std::int32_t loop : {-1, 0}) {
+        play_animation(armature, movement, loop);
+        std::set<ArmatureEventKind> kinds;
+        for (int step = 0; step < 120; ++step) {
+          for (const ArmatureEvent& e : advance_armature(armature, kArmatureStep)) kinds.insert(e.kind);
+        }
+        // Played once, every movement with a clock completes; a loop laps.
+        if (data.duration > 0) {
+          const bool laps = loop < 0 && data.looping;
+          EXPECT_TRUE(kinds.count(laps ? ArmatureEventKind::LoopCompleted : ArmatureEventKind::MovementCompleted))
+              << name << " " << movement << " loop " << loop;
+        }
+        // Every bone shows one of its frames.
+        auto backend = std::make_unique<RecordingBackend>();
+        RecordingBackend* gpu = backend.get();
+        SpriteBatch batch = new_sprite_batch(std::move(backend));
+        TextureCache cache;
+        draw_armature(armature, DrawContext{game->nodes, *game->assets, batch, cache, &draw_armature_node},
+                      kIdentityTransform, Rgba{1, 1, 1, 1});
+        flush_batch(batch);
+        std::size_t vertices = 0;
+        for (const auto& d : gpu->draws) vertices += d.vertices.size();
+        EXPECT_EQ(vertices, armature.bones.size() * 4) << name << " " << movement;
+      }
+    }
+  }
+}
+
+TEST(ArmatureLoader, TheKitsFramesHaveDistinctColours) {
+  std::set<std::array<std::uint8_t, 4>> colours;
+  for (const char* sheet : {"merge", "merge_summer", "merge_firework"}) {
+    for (std::size_t i = 0; i < 64; ++i) colours.insert(kit::armature_frame_colour(sheet, i));
+  }
+  EXPECT_EQ(colours.size(), 3u * 64u);
+}
+
+}  // namespace
+}  // namespace q
