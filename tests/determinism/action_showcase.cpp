@@ -3,8 +3,11 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "armature/armature_node.hpp"
+#include "game/armature_pass.hpp"
 #include "node/action_pass.hpp"
 
 namespace q::determinism {
@@ -152,6 +155,19 @@ void build_action_showcase(Game& game, NodeHandle parent) {
                                      next_random(g);
                                    })),
                                    make_remove_self())));
+
+  // A character's armature looping a movement whose events go to its callback
+  // (once the loader has cached the armatures).
+  const ArmatureNodes character = make_armature_node(game.nodes, *game.assets, "tavisa", 10);
+  add_child(game.nodes, root, character.holder, 10, 0);
+  if (Node* n = game.nodes.resolve(character.holder)) n->visible = true;
+  if (Node* n = game.nodes.resolve(character.armature)) {
+    if (auto* content = std::get_if<ArmatureNodeContent>(&n->node_content); content && content->armature) {
+      play_animation(*content->armature, "idle", -1);
+      set_armature_event_callback(game, character.armature,
+                                  [](Game& g, NodeHandle, const ArmatureEvent&) { next_random(g); });
+    }
+  }
 }
 
 }  // namespace q::determinism

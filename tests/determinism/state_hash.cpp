@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "armature/armature.hpp"
 #include "assets/asset_store.hpp"
 #include "determinism/action_showcase.hpp"
 #include "game/create_game.hpp"
@@ -235,7 +236,53 @@ struct Mix {
     (*this)(c.clipping_disabled);
     (*this)(c.stencil);
   }
-  void operator()(const ArmatureNodeContent& c) const { h.word(c.armature != nullptr); }
+  void operator()(const FrameTransform& t) const {
+    for (const float v : {t.x, t.y, t.skew_x, t.skew_y, t.scale_x, t.scale_y, t.colour_a, t.colour_r, t.colour_g,
+                          t.colour_b}) {
+      h.bits(v);
+    }
+    h.word(t.has_colour);
+  }
+  void operator()(const FrameData& f) const {
+    (*this)(f.event);
+    (*this)(f.transform);
+    for (const std::int32_t v : {f.display_index, f.z, f.frame_index, f.tween_easing}) (*this)(v);
+    h.word(f.tween);
+  }
+  void operator()(const ArmatureEvent& e) const {
+    (*this)(e.kind);
+    (*this)(e.movement);
+    (*this)(e.name);
+  }
+  void operator()(const BoneState& b) const {
+    (*this)(b.movement);
+    (*this)(b.from);
+    (*this)(b.between);
+    (*this)(b.pose);
+    for (const float v : {b.speed, b.percent, b.current_frame, b.offset_x, b.offset_y, b.rotation}) h.bits(v);
+    for (const std::int32_t v : {b.duration, b.tween_easing, b.tween_duration, b.next_frame, b.frame_tween_easing,
+                                 b.interval_start, b.interval_length, b.display_index, b.z}) {
+      (*this)(v);
+    }
+    (*this)(b.loop_mode);
+    for (const bool v : {b.complete, b.paused, b.playing, b.past_last}) h.word(v);
+    (*this)(b.from_index);
+    (*this)(b.to_index);
+    (*this)(b.tint);
+  }
+  // The armature's clocks, bones and queued events (its data never changes).
+  void operator()(const ArmatureNodeContent& c) const {
+    h.word(c.armature != nullptr);
+    if (!c.armature) return;
+    const Armature& a = *c.armature;
+    (*this)(a.bones);
+    (*this)(a.event_queue);
+    (*this)(a.movement);
+    for (const float v : {a.speed, a.percent, a.current_frame, a.speed_scale}) h.bits(v);
+    for (const std::int32_t v : {a.duration, a.tween_easing, a.tween_duration, a.next_frame}) (*this)(v);
+    (*this)(a.loop_mode);
+    for (const bool v : {a.complete, a.paused, a.playing, a.events_muted}) h.word(v);
+  }
 
   // The node's own fields; its Actions go to the other hash.
   void node_fields(const Node& n) const {

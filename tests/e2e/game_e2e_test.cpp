@@ -12,7 +12,9 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <variant>
 
+#include "armature/armature.hpp"
 #include "assets/asset_store.hpp"
 #include "determinism/state_hash.hpp"
 #include "game/create_game.hpp"
@@ -59,6 +61,7 @@ void collect_kinds(const Action& a, std::set<ActionKind>& kinds) {
 TEST(GameE2E, StepsAreDeterministicFromAFixedSeed) {
   std::vector<StateHash> hashes[2];
   std::set<ActionKind> kinds;
+  bool armature_played = false;
   for (std::vector<StateHash>& out : hashes) {
     HeadlessRun run(kSeed);
     for (int tick = 0; tick < kTicks; ++tick) {
@@ -67,6 +70,9 @@ TEST(GameE2E, StepsAreDeterministicFromAFixedSeed) {
       for (const NodeSlot& slot : run.game().nodes.slots) {
         if (!slot.node) continue;
         for (const ActionEntry& e : slot.node->actions) collect_kinds(e.action, kinds);
+        if (const auto* a = std::get_if<ArmatureNodeContent>(&slot.node->node_content); a && a->armature) {
+          armature_played = armature_played || a->armature->playing;
+        }
       }
     }
     const Game& game = run.game();
@@ -87,6 +93,7 @@ TEST(GameE2E, StepsAreDeterministicFromAFixedSeed) {
       ActionKind::Spawn,          ActionKind::RepeatForever, ActionKind::Ease,       ActionKind::Show,
       ActionKind::Hide,           ActionKind::Call,          ActionKind::RemoveSelf};
   EXPECT_EQ(kinds, every_kind);
+  EXPECT_TRUE(armature_played);
   // The hashes follow the steps: the Actions move at nearly every tick (an
   // update that runs no step leaves them), the clock at every one.
   int actions_moved = 0;
