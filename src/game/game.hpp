@@ -215,9 +215,18 @@ struct Game final : WindowEvents {
   GameHost host;
   // Counts every tick_game (for tests and diagnostics).
   std::uint64_t steps_run = 0;
+  // The Enter key went down with Alt and toggled the display mode; its
+  // key-up does not activate.
+  bool enter_toggled_display = false;
 
   void update() override;
   void draw() override;
+  void pointer_move(float x, float y) override;
+  void pointer_down(int button, float x, float y) override;
+  void pointer_up(int button, float x, float y) override;
+  void key_down(Key key, KeyModifiers mods, bool repeat) override;
+  void key_up(Key key, KeyModifiers mods) override;
+  void touch(TouchPhase phase, std::uint64_t id, float x, float y) override;
 };
 
 // A reader of package entries for the audio code.

@@ -2,6 +2,7 @@
 // step's passes, and the letterboxed frame.
 #include <algorithm>
 
+#include "game/focus.hpp"
 #include "game/game.hpp"
 #include "game/input.hpp"
 #include "game/scene_services.hpp"
@@ -65,7 +66,7 @@ void tick_game(Game& game) {
     scene_step(game);
     loader_step(game);
     if (game.scene_kind == SceneKind::Title) step_title_scene(game);
-    focus_upkeep(game);
+    refresh_focus(game);
   }
   take_up_scene_request(game);
 }

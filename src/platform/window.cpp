@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "platform/display_mode.hpp"
 #include "platform/fatal.hpp"
+#include "platform/gamepad.hpp"
 
 namespace q {
 
@@ -55,26 +57,6 @@ class SdlShell final : public WindowShell {
     return {static_cast<float>(w), static_cast<float>(h)};
   }
   void request_quit() override { quit_ = true; }
-  std::array<int, 4> outer_rect() const override {
-    int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
-    SDL_GetWindowPosition(window_, &x, &y);
-    SDL_GetWindowSize(window_, &w, &h);
-    SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
-    return {x - left, y - top, w + left + right, h + top + bottom};
-  }
-  void set_borderless(bool on, const std::array<int, 4>& restore) override {
-    if (on) {
-      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    } else {
-      SDL_SetWindowFullscreen(window_, 0);
-      int top = 0, left = 0, bottom = 0, right = 0;
-      SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
-      if (restore[2] > 0 && restore[3] > 0) {
-        SDL_SetWindowSize(window_, restore[2] - left - right, restore[3] - top - bottom);
-        SDL_SetWindowPosition(window_, restore[0] + left, restore[1] + top);
-      }
-    }
-  }
   bool quit() const { return quit_; }
 
   // A point in window coordinates (which differ from pixels on high-DPI
@@ -110,6 +92,7 @@ void set_gl_window_attributes(int samples) {
 }
 
 void run_window(const WindowConfig& config, const EventsFactory& factory) {
+  configure_game_pads();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
     fatal_error(std::string("the window system cannot start: ") + SDL_GetError());
   }
@@ -152,6 +135,7 @@ void run_window(const WindowConfig& config, const EventsFactory& factory) {
   }
   {
     SdlShell shell(window);
+    set_display_window(window);
     std::unique_ptr<WindowEvents> events = factory(shell);
     bool running = events != nullptr;
     while (running) {
@@ -219,6 +203,8 @@ void run_window(const WindowConfig& config, const EventsFactory& factory) {
       if (shell.quit()) running = false;
     }
     events.reset();
+    set_display_window(nullptr);
+    close_game_pads();
   }
   SDL_GL_DeleteContext(context);
   SDL_DestroyWindow(window);
