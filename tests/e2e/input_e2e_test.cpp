@@ -35,12 +35,13 @@ TEST(InputE2E, DisplayToggleKeysOfTheRealBinary) {
   kit::RunningProcess game(folder.exe(), options);
   std::this_thread::sleep_for(std::chrono::seconds(3));
   ASSERT_TRUE(game.running());
-  // The window is centred on the screen; the pointer over it gives it the keys.
+  // Other tests' windows may share the display: this one is raised and given the keys.
+  ASSERT_TRUE(input.focus_window_of(game.pid()));
   input.click(640, 360);
   input.tap_key("F11");
   const std::string borderless = wait_for_save_text(folder, "\"displaysetting\": \"borderless\"");
   EXPECT_NE(borderless.find("\"displaysetting\": \"borderless\""), std::string::npos) << borderless;
-  input.move_pointer(640, 360);
+  ASSERT_TRUE(input.focus_window_of(game.pid()));
   input.tap_key("Return", "Alt_L");
   const std::string window = wait_for_save_text(folder, "\"displaysetting\": \"window\"");
   EXPECT_NE(window.find("\"displaysetting\": \"window\""), std::string::npos) << window;

@@ -15,6 +15,10 @@ class XTestInput {
   XTestInput& operator=(const XTestInput&) = delete;
 
   bool ok() const { return display_ != nullptr; }
+  // Raises the top-level window of the process (by its _NET_WM_PID) and gives
+  // it the keyboard focus, so keys reach it whatever other windows are up;
+  // false when the process has no window yet.
+  bool focus_window_of(int pid);
   // Screen coordinates, pixels from the top left.
   void move_pointer(int x, int y);
   // Button 1 is the left button.
