@@ -93,6 +93,9 @@ void set_gl_window_attributes(int samples) {
 
 void run_window(const WindowConfig& config, const EventsFactory& factory) {
   configure_game_pads();
+  // Touches arrive as fingers; the mouse events SDL makes of them are dropped
+  // below, and the mouse makes no touches.
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
     fatal_error(std::string("the window system cannot start: ") + SDL_GetError());
   }
