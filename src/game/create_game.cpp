@@ -5,6 +5,7 @@
 #include "data/utf8.hpp"
 #include "game/scene_services.hpp"
 #include "game/scene_switch.hpp"
+#include "platform/display_mode.hpp"
 #include "platform/files.hpp"
 #include "platform/gamepad.hpp"
 #include "platform/system.hpp"
@@ -87,9 +88,11 @@ std::unique_ptr<WindowEvents> create_game(WindowShell& shell, SaveStore save_sto
   setup.host.drawable_size = [&shell] { return shell.drawable_size(); };
   setup.host.request_quit = [&shell] { shell.request_quit(); };
   setup.host.poll_pad = [](int i) { return poll_game_pad(i); };
-  const auto outer = shell.outer_rect();
+  // The windowed size to come back to is the client size at start (SDL
+  // sizes windows by their client area).
+  offer_current_windowed_size();
   auto game = build_game(std::move(setup));
-  if (game->borderless) shell.set_borderless(true, outer);
+  if (game->borderless) apply_display_mode(true);
   return game;
 }
 

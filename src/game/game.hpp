@@ -102,21 +102,40 @@ struct Game final : WindowEvents, NodeContext {
   GameHost host;
   // Counts every tick_game (for tests and diagnostics).
   std::uint64_t steps_run = 0;
+  // The Enter key went down with Alt and toggled the display mode; its
+  // key-up does not activate.
+  bool enter_toggled_display = false;
 
   void update() override;
   void draw() override;
+  void pointer_move(float x, float y) override;
+  void pointer_down(int button, float x, float y) override;
+  void pointer_up(int button, float x, float y) override;
+  void key_down(Key key, KeyModifiers mods, bool repeat) override;
+  void key_up(Key key, KeyModifiers mods) override;
+  void touch(TouchPhase phase, std::uint64_t id, float x, float y) override;
 };
 
 // The Game that a callback's context is; callbacks run only with the Game.
 inline Game& game_of(NodeContext& context) {
   return static_cast<Game&>(context);
 }
+// What the Game's builders take for a Button's tap: any function of the Game
+// (a NodeCallback also fits).
+using GameCallback = std::function<void(Game&, NodeHandle)>;
 // A NodeCallback over a function of the Game.
 template <typename F>
 NodeCallback game_callback(F function) {
   return context_callback<Game>(std::move(function));
 }
 
+// A PressCallback over a function of the Game.
+template <typename F>
+PressCallback game_press_callback(F function) {
+  return [function = std::move(function)](NodeContext& context, NodeHandle node, bool pressed) {
+    function(game_of(context), node, pressed);
+  };
+}
 // An ArmatureEventCallback over a function of the Game.
 template <typename F>
 ArmatureEventCallback game_event_callback(F function) {
@@ -139,6 +158,11 @@ std::uint64_t next_random(Game& game);
 // The scene whose state the Game holds; none while it holds none.
 inline std::optional<Scene> scene_kind(const Game& game) {
   return scene_kind(game.scene);
+}
+// The same for a switch over the scenes: Interlude while no scene state is
+// held (the interlude holds none).
+inline Scene shown_scene(const Game& game) {
+  return scene_kind(game).value_or(Scene::Interlude);
 }
 
 // The scene of the kind, or a fatal error with the text.

@@ -4,6 +4,7 @@
 
 #include "base/fatal.hpp"
 #include "game/armature_pass.hpp"
+#include "game/focus.hpp"
 #include "game/game.hpp"
 #include "game/input.hpp"
 #include "game/scene_services.hpp"
@@ -72,7 +73,7 @@ void tick_game(Game& game) {
     scene_step(game);
     loader_step(game);
     if (scene_kind(game) == Scene::Title) step_title_scene(game);
-    focus_upkeep(game);
+    refresh_focus(game);
   }
   take_up_scene_request(game);
 }

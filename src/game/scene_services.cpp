@@ -119,8 +119,6 @@ void loader_step(Game& game) {
   loader_completion_hooks(game);
 }
 
-void focus_upkeep(Game&) {}
-
 void apply_game_volume_settings(Game& game) {
   VolumeSettings v;
   v.sound_volume = save_number(game.save_store, "sound_volume");

@@ -30,9 +30,6 @@ void update_gallery_page(Game& game);
 void restart_loader(Game& game, bool armatures_only);
 void loader_step(Game& game);
 
-// Focus: the current focus checked against the focusable items.
-void focus_upkeep(Game& game);
-
 // The stored volumes given to the mixer.
 void apply_game_volume_settings(Game& game);
 

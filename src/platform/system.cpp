@@ -73,10 +73,4 @@ std::string ui_language() {
   return "en";
 }
 
-bool open_web_address(std::string_view url) {
-  if (!url.starts_with("http://") && !url.starts_with("https://")) return false;
-  const std::string u(url);
-  return SDL_OpenURL(u.c_str()) == 0;
-}
-
 }  // namespace q

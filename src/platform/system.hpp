@@ -1,5 +1,5 @@
 #pragma once
-// Clock, message box, UI language and web addresses.
+// Clock, message box and UI language.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,9 +23,5 @@ void set_error_message_sink(std::function<void(std::string_view, std::string_vie
 
 // "zh-tw", "ja" or "en" from LC_ALL, LC_MESSAGES and LANG (first non-empty).
 std::string ui_language();
-
-// Opens an http:// or https:// address with the desktop's handler; other
-// addresses are refused. Never goes through a shell command line.
-bool open_web_address(std::string_view url);
 
 }  // namespace q

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "base/fatal.hpp"
+#include "platform/display_mode.hpp"
+#include "platform/gamepad.hpp"
 
 namespace q {
 
@@ -70,26 +72,6 @@ class SdlShell final : public WindowShell {
     return {static_cast<float>(w), static_cast<float>(h)};
   }
   void request_quit() override { quit_ = true; }
-  std::array<int, 4> outer_rect() const override {
-    int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
-    SDL_GetWindowPosition(window_, &x, &y);
-    SDL_GetWindowSize(window_, &w, &h);
-    SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
-    return {x - left, y - top, w + left + right, h + top + bottom};
-  }
-  void set_borderless(bool on, const std::array<int, 4>& restore) override {
-    if (on) {
-      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    } else {
-      SDL_SetWindowFullscreen(window_, 0);
-      int top = 0, left = 0, bottom = 0, right = 0;
-      SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
-      if (restore[2] > 0 && restore[3] > 0) {
-        SDL_SetWindowSize(window_, restore[2] - left - right, restore[3] - top - bottom);
-        SDL_SetWindowPosition(window_, restore[0] + left, restore[1] + top);
-      }
-    }
-  }
   bool quit() const { return quit_; }
 
   // A point in window coordinates (which differ from pixels on high-DPI
@@ -125,6 +107,10 @@ void set_gl_window_attributes(int samples) {
 }
 
 void run_window(const WindowConfig& config, const EventsFactory& factory) {
+  configure_game_pads();
+  // Touches arrive as fingers; the mouse events SDL makes of them are dropped
+  // below, and the mouse makes no touches.
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
     fatal_error(std::string("the window system cannot start: ") + SDL_GetError());
   }
@@ -167,6 +153,7 @@ void run_window(const WindowConfig& config, const EventsFactory& factory) {
   }
   {
     SdlShell shell(window);
+    set_display_window(window);
     std::unique_ptr<WindowEvents> events = factory(shell);
     bool running = events != nullptr;
     while (running) {
@@ -236,6 +223,8 @@ void run_window(const WindowConfig& config, const EventsFactory& factory) {
       if (shell.quit()) running = false;
     }
     events.reset();
+    set_display_window(nullptr);
+    close_game_pads();
   }
   SDL_GL_DeleteContext(context);
   SDL_DestroyWindow(window);

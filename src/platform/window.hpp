@@ -78,10 +78,6 @@ class WindowShell {
   virtual std::array<float, 2> drawable_size() const = 0;
   // Ends the event loop after the current pass.
   virtual void request_quit() = 0;
-  // Outer rectangle of the window on the desktop (x, y, width, height).
-  virtual std::array<int, 4> outer_rect() const = 0;
-  // Borderless full screen on the window's display, or back to the window.
-  virtual void set_borderless(bool on, const std::array<int, 4>& restore_rect) = 0;
 };
 
 // The GL attributes of the game's window: OpenGL 3.3 core, double-buffered

@@ -9,6 +9,7 @@
 
 #include "game/game_lists.hpp"
 #include "kit/armature_writer.hpp"
+#include "kit/fnt_writer.hpp"
 #include "kit/image_writer.hpp"
 #include "kit/ogg_writer.hpp"
 #include "kit/plist_writer.hpp"
@@ -171,6 +172,27 @@ ArmatureSpec character(const std::string& name, const std::vector<std::string>& 
   return spec;
 }
 
+// The pictures and the font of the menu buttons and panels: a green button
+// frame, a grey embossed frame, a white panel, and upper-case letters and
+// digits of 20 x 24 pixels on a white page.
+void add_interface_assets(ZipWriter& w) {
+  w.add_asset("menu_f.png", png_solid(240, 76, {30, 160, 90, 255}), 0);
+  w.add_asset("thinembossframe.png", png_solid(62, 62, {200, 200, 200, 255}), 0);
+  w.add_asset("roundsquare.png", png_solid(60, 60), 0);
+  FntSpec font;
+  font.line_height = 32.0f;
+  font.base = 26.0f;
+  font.page_file = "arialblack32_0.png";
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    const float x = static_cast<float>(i % 16) * 20.0f;
+    const float y = static_cast<float>(i / 16) * 24.0f;
+    font.glyphs.push_back({static_cast<std::uint32_t>(letters[i]), x, y, 20.0f, 24.0f, 0.0f, 4.0f, 22.0f});
+  }
+  w.add_asset("arialblack32.fnt", bitmap_font_fnt(font));
+  w.add_asset("arialblack32_0.png", png_solid(320, 72), 0);
+}
+
 }  // namespace
 
 const std::vector<std::string>& game_armature_names() {
@@ -217,6 +239,7 @@ std::array<std::uint8_t, 4> armature_frame_colour(std::string_view sheet_base, s
 }
 
 void add_game_assets(ZipWriter& w) {
+  add_interface_assets(w);
   add_sheet(w, "gamesheet", {"seeyou.png", "c_taichifly.png", "c_taichifly_summer.png", "c_taichifly_firework.png"},
             {240, 200, 40, 255});
   add_sheet(w, "backgrounds", {"bg_sky.png", "bg_ground.png"}, {80, 160, 240, 255});

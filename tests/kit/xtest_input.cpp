@@ -1,0 +1,111 @@
+#include "kit/xtest_input.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace q::kit {
+
+namespace {
+
+Display* as_display(void* d) {
+  return static_cast<Display*>(d);
+}
+
+// Time for the program to read one event before the next arrives.
+void pause() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
+
+// The first window at or below `w` whose _NET_WM_PID is the pid.
+Window window_of_pid(Display* d, Window w, Atom pid_atom, unsigned long pid) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    const unsigned long value = count == 1 && format == 32 ? *reinterpret_cast<unsigned long*>(data) : 0;
+    XFree(data);
+    if (value == pid) return w;
+  }
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &n)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < n && found == 0; ++i) found = window_of_pid(d, children[i], pid_atom, pid);
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+}  // namespace
+
+bool XTestInput::focus_window_of(int pid) {
+  if (!ok()) return false;
+  Display* d = as_display(display_);
+  const Atom pid_atom = XInternAtom(d, "_NET_WM_PID", True);
+  if (pid_atom == None) return false;
+  const Window w = window_of_pid(d, DefaultRootWindow(d), pid_atom, static_cast<unsigned long>(pid));
+  if (w == 0) return false;
+  XRaiseWindow(d, w);
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  flush();
+  return true;
+}
+
+XTestInput::XTestInput() {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return;
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor)) {
+    XCloseDisplay(d);
+    return;
+  }
+  display_ = d;
+}
+
+XTestInput::~XTestInput() {
+  if (display_ != nullptr) XCloseDisplay(as_display(display_));
+}
+
+void XTestInput::flush() {
+  XSync(as_display(display_), False);
+  pause();
+}
+
+void XTestInput::move_pointer(int x, int y) {
+  if (!ok()) return;
+  XTestFakeMotionEvent(as_display(display_), -1, x, y, CurrentTime);
+  flush();
+}
+
+void XTestInput::click(int x, int y, unsigned button) {
+  if (!ok()) return;
+  move_pointer(x, y);
+  XTestFakeButtonEvent(as_display(display_), button, True, CurrentTime);
+  flush();
+  XTestFakeButtonEvent(as_display(display_), button, False, CurrentTime);
+  flush();
+}
+
+void XTestInput::key(const std::string& keysym_name, bool down) {
+  if (!ok()) return;
+  const KeySym sym = XStringToKeysym(keysym_name.c_str());
+  const KeyCode code = XKeysymToKeycode(as_display(display_), sym);
+  if (code == 0) return;
+  XTestFakeKeyEvent(as_display(display_), code, down ? True : False, CurrentTime);
+  flush();
+}
+
+void XTestInput::tap_key(const std::string& keysym_name, const std::string& modifier) {
+  if (!modifier.empty()) key(modifier, true);
+  key(keysym_name, true);
+  key(keysym_name, false);
+  if (!modifier.empty()) key(modifier, false);
+}
+
+}  // namespace q::kit

@@ -1,0 +1,36 @@
+#pragma once
+// Synthetic keyboard and mouse input on the X display of $DISPLAY through
+// the XTest extension, as a user at the screen would give it.
+#include <memory>
+#include <string>
+
+namespace q::kit {
+
+class XTestInput {
+ public:
+  // Connects to $DISPLAY; ok() is false without a display or without XTest.
+  XTestInput();
+  ~XTestInput();
+  XTestInput(const XTestInput&) = delete;
+  XTestInput& operator=(const XTestInput&) = delete;
+
+  bool ok() const { return display_ != nullptr; }
+  // Raises the top-level window of the process (by its _NET_WM_PID) and gives
+  // it the keyboard focus, so keys reach it whatever other windows are up;
+  // false when the process has no window yet.
+  bool focus_window_of(int pid);
+  // Screen coordinates, pixels from the top left.
+  void move_pointer(int x, int y);
+  // Button 1 is the left button.
+  void click(int x, int y, unsigned button = 1);
+  // A key by its X key-sym name ("F11", "Return", "Alt_L"), down or up.
+  void key(const std::string& keysym_name, bool down);
+  // Down and up, with the modifier (a key-sym name, or empty) held around it.
+  void tap_key(const std::string& keysym_name, const std::string& modifier = "");
+
+ private:
+  void flush();
+  void* display_ = nullptr;
+};
+
+}  // namespace q::kit
