@@ -177,8 +177,8 @@ int program_main() {
   config.samples = 4;
   config.swap_interval = 1;
   config.icons = {{16, kWindowIcon16.data()}, {32, kWindowIcon32.data()}, {64, kWindowIcon64.data()}};
-  run_window(config, [&](WindowShell& shell) { return create_game(shell, std::move(store), assets); });
-  return 0;
+  const bool ran = run_window(config, [&](WindowShell& shell) { return create_game(shell, std::move(store), assets); });
+  return ran ? 0 : 1;
 }
 
 }  // namespace q

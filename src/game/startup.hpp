@@ -58,7 +58,8 @@ std::string startup_message_text(StartupMessage kind, std::uint32_t expected_crc
 
 inline constexpr std::string_view kGameTitle = "QUISTRAL!!";
 
-// The program: returns the process's exit status (1 after a start-up message).
+// The program: returns the process's exit status (1 after a start-up message
+// or when no window can be shown).
 int program_main();
 
 }  // namespace q

@@ -86,8 +86,39 @@ class WindowShell {
 void set_gl_window_attributes(int samples);
 
 // Opens the window, builds the handler and runs the loop until the window is
-// closed or the handler asks to quit. A window or context that cannot be made
-// is a fatal error of the shell.
-void run_window(const WindowConfig& config, const EventsFactory& factory);
+// closed or the handler asks to quit; the handler is destroyed with its GL
+// context current, and the window system is shut down before returning.
+// Returns false, after showing why under the config's title, when no video
+// driver that shows a window can start: SDL's windowless drivers
+// ("offscreen", "dummy") are taken only when SDL_VIDEODRIVER names them. A
+// window or context that cannot be made is a fatal error of the shell.
+bool run_window(const WindowConfig& config, const EventsFactory& factory);
+
+// Keeps a loop at the display's rate when presenting a frame does not wait
+// for it: no swap interval, or one that is accepted but not in effect (as with
+// software drivers and servers without a vertical blank), which the measured
+// frame time shows. The clock is seconds from any fixed origin.
+class FramePacer {
+ public:
+  // Frames whose time was under half the period, in a row, that show the swap
+  // interval is not in effect.
+  static constexpr int kFastFramesToPace = 8;
+
+  FramePacer(double refresh_hz, bool swap_waits, double now);
+  // The refresh rate of the window's display; 0 or less: unknown (60 Hz).
+  void set_refresh_rate(double refresh_hz);
+  // After a frame is presented at `now`: how long to sleep before the next
+  // one (0 when it is due already).
+  double frame_presented(double now);
+  bool pacing() const { return pacing_; }
+  double period() const { return period_; }
+
+ private:
+  double period_;
+  bool pacing_;
+  int fast_frames_ = 0;
+  double last_ = 0.0;  // when the last frame was presented
+  double next_ = 0.0;  // when the next frame is due, while pacing
+};
 
 }  // namespace q

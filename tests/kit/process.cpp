@@ -108,6 +108,15 @@ bool RunningProcess::running() {
   return true;
 }
 
+std::optional<int> RunningProcess::wait_for_exit(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (!running()) return *status_;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 int RunningProcess::terminate(std::chrono::milliseconds grace) {
   if (!running()) return *status_;
   ::kill(pid_, SIGTERM);

@@ -35,6 +35,9 @@ class RunningProcess {
   bool running();
   // Sends SIGTERM and waits; returns the exit status (-1 when it had to be killed).
   int terminate(std::chrono::milliseconds grace = std::chrono::milliseconds(10000));
+  // The exit status once the child has ended (-1 when a signal ended it);
+  // none when it still runs after `timeout`, and then it is left running.
+  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
   int pid() const { return pid_; }
 
  private:
