@@ -2,11 +2,12 @@
 """Makes the four built-in fonts and the C++ source that embeds them.
 
 Run by the build (fonts/fonts.cmake) with Debian's /usr/bin/python3, which has
-python3-fonttools. Inputs come from Debian packages and from the npm package
-@expo-google-fonts/droid-sans-mono that the build installs beside the output:
+python3-fonttools. Inputs come from Debian packages and from the font file of
+the npm package @expo-google-fonts/droid-sans-mono that scripts/install-deps
+fetches into the user's cache:
 
   0  Roboto Regular          fonts-roboto-unhinted, copied unchanged
-  1  Droid Sans Mono         npm package, hhea ascent/descent set to 1900/-500
+  1  Droid Sans Mono         npm package's file, hhea ascent/descent set to 1900/-500
   2  Noto Sans JP Regular    fonts-noto-cjk face 0, subset
   3  Noto Sans TC Regular    fonts-noto-cjk face 3, subset
 
@@ -29,7 +30,8 @@ NOTO_FACE_JP = 0
 NOTO_FACE_TC = 3
 
 # The npm package names its font file by the file's SHA-256; the file is
-# checked against it since it comes from the network.
+# checked against it since it comes from the network. scripts/install-deps
+# reads this line to check what it fetches.
 DROID_SHA256 = "9dedfe943434b0c1c69af3c64930ea43797584f7c25bfe1bafe167c5b9ed0909"
 
 # (output file, family name, units per em, hhea ascent, descent, line gap)
@@ -106,12 +108,11 @@ def make_roboto(out):
     write_atomically(out, lambda tmp: shutil.copyfile(ROBOTO, tmp))
 
 
-def make_droid(npm_package, out):
-    src = os.path.join(npm_package, DROID_SHA256 + ".ttf")
+def make_droid(src, out):
     if not os.path.isfile(src):
-        fail("missing " + src + " (npm package @expo-google-fonts/droid-sans-mono)")
+        fail("missing " + src + ": run scripts/install-deps")
     if sha256_of(src) != DROID_SHA256:
-        fail(src + " does not have the expected SHA-256")
+        fail(src + " does not have the expected SHA-256: run scripts/install-deps")
     font = TTFont(src, recalcTimestamp=False)
     font["hhea"].ascent = 1900
     font["hhea"].descent = -500
@@ -196,8 +197,8 @@ def embed_source_text(paths):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--npm-package", required=True,
-                        help="folder of the installed @expo-google-fonts/droid-sans-mono")
+    parser.add_argument("--droid-font", required=True,
+                        help="the font file of @expo-google-fonts/droid-sans-mono, fetched by scripts/install-deps")
     parser.add_argument("--out-dir", required=True)
     parser.add_argument("--source", required=True, help="C++ file to write")
     args = parser.parse_args()
@@ -210,7 +211,7 @@ def main():
     made = [path + ".new" for path in paths]
     ascii_chars = list(range(0x20, 0x7F))
     make_roboto(made[0])
-    make_droid(args.npm_package, made[1])
+    make_droid(args.droid_font, made[1])
     jp = make_noto_subset(NOTO_FACE_JP, jis_level1_kanji(), made[2])
     tc = make_noto_subset(NOTO_FACE_TC, big5_level1(), made[3])
     required = [ascii_chars, ascii_chars, jp, tc]
