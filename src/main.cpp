@@ -1,3 +1,5 @@
 #include "game/startup.hpp"
 
-int main() { return q::program_main(); }
+int main() {
+  return q::program_main();
+}

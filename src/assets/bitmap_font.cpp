@@ -116,7 +116,8 @@ BitmapFont parse_bitmap_font_text(std::string_view text, std::string_view folder
       } else if (line.tag == "kerning") {
         const std::optional<std::uint32_t> first = attr_as_char(line, "first");
         const std::optional<std::uint32_t> second = attr_as_char(line, "second");
-        if (first && second) font.kerning_pairs.insert_or_assign(kerning_key(*first, *second), number_of(line, "amount"));
+        if (first && second)
+          font.kerning_pairs.insert_or_assign(kerning_key(*first, *second), number_of(line, "amount"));
       }
     }
     if (last) break;

@@ -51,8 +51,8 @@ StereoFrame fetch_sample(const Sound& sound, std::int64_t i, std::int64_t k, boo
 
 // What one output buffer is mixed with: taken once per buffer.
 struct MixFormat {
-  double output_rate = 1.0;   // at least 1
-  std::size_t channels = 1;   // at least 1
+  double output_rate = 1.0;  // at least 1
+  std::size_t channels = 1;  // at least 1
   float music_volume = 1.0f;
   float effect_volume = 1.0f;
 };

@@ -20,7 +20,6 @@ inline constexpr std::size_t max_sound_frames = std::size_t{1} << 25;
 // rejected. A hole in the data is skipped; any other error, the end of the
 // stream or the start of another chained stream ends the sound with what was
 // decoded. Touches no shared state, so it runs on any thread.
-std::optional<Sound> decode_ogg_vorbis(std::span<const std::uint8_t> bytes,
-                                       std::size_t max_frames = max_sound_frames);
+std::optional<Sound> decode_ogg_vorbis(std::span<const std::uint8_t> bytes, std::size_t max_frames = max_sound_frames);
 
 }  // namespace q

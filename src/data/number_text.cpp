@@ -9,7 +9,9 @@ namespace q {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool equals_ignoring_case(std::string_view a, std::string_view upper) {
   if (a.size() != upper.size()) return false;
@@ -110,7 +112,11 @@ bool is_number_text(std::string_view t) {
   return i == t.size();
 }
 
-std::optional<double> parse_number_double(std::string_view text) { return parse_number<double>(text); }
-std::optional<float> parse_number_float(std::string_view text) { return parse_number<float>(text); }
+std::optional<double> parse_number_double(std::string_view text) {
+  return parse_number<double>(text);
+}
+std::optional<float> parse_number_float(std::string_view text) {
+  return parse_number<float>(text);
+}
 
 }  // namespace q

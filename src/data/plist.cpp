@@ -6,7 +6,9 @@ namespace q {
 
 namespace {
 
-bool is_number_char(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+bool is_number_char(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
 
 }  // namespace
 

@@ -12,7 +12,7 @@ namespace q {
 void set_armature_event_callback(Game& game, NodeHandle node, ArmatureEventCallback callback);
 // The same with a function of the Game.
 template <typename F>
-  requires std::invocable<F&, Game&, NodeHandle, const ArmatureEvent&>
+requires std::invocable<F&, Game&, NodeHandle, const ArmatureEvent&>
 void set_armature_event_callback(Game& game, NodeHandle node, F function) {
   set_armature_event_callback(game, node, game_event_callback(std::move(function)));
 }

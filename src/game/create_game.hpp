@@ -35,7 +35,6 @@ struct GameSetup {
 std::unique_ptr<Game> build_game(GameSetup setup);
 
 // The window shell's factory: the real clock, window, pads, audio and GL.
-std::unique_ptr<WindowEvents> create_game(WindowShell& shell, SaveStore save_store,
-                                          std::shared_ptr<AssetStore> assets);
+std::unique_ptr<WindowEvents> create_game(WindowShell& shell, SaveStore save_store, std::shared_ptr<AssetStore> assets);
 
 }  // namespace q

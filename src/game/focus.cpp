@@ -45,7 +45,8 @@ void append_scene_items(Game& game, std::vector<FocusItem>& items) {
     case Scene::GalleryPage:
     case Scene::Run:
       if (shows_gallery_page(game)) {
-        for (const NodeHandle node : gallery_page_focusables(game)) scene_items.push_back({FocusKind::SceneItemActivated, node});
+        for (const NodeHandle node : gallery_page_focusables(game))
+          scene_items.push_back({FocusKind::SceneItemActivated, node});
       }
       break;
     default:

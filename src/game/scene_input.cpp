@@ -9,7 +9,8 @@ namespace q {
 
 void press_in_play(Game& game, float, float) {
   PlayScene& run = play_scene(game);
-  if (!run.tutorial && run.play_state.kind == PlayStateKind::Start && !run.meter_release_armed) run.meter_release_armed = true;
+  if (!run.tutorial && run.play_state.kind == PlayStateKind::Start && !run.meter_release_armed)
+    run.meter_release_armed = true;
 }
 
 void mark_tutorial_drag(Game& game, float, float) {

@@ -53,8 +53,7 @@ enum class StartupMessage { NoCandidate, WrongVersion, BadZip };
 // The full text of the start-up message box, note included. Paths are shown
 // with U+FFFD in place of bytes that are not UTF-8.
 std::string startup_message_text(StartupMessage kind, std::uint32_t expected_crc, std::string_view package_path,
-                                 std::string_view zip_error,
-                                 const std::optional<std::filesystem::path>& save_path);
+                                 std::string_view zip_error, const std::optional<std::filesystem::path>& save_path);
 
 inline constexpr std::string_view kGameTitle = "QUISTRAL!!";
 

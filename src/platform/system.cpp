@@ -51,8 +51,8 @@ void show_error_message(std::string_view caption, std::string_view text) {
   const std::string c(caption);
   const std::string t(text);
   // A box needs a display; without one SDL fails and the text goes to stderr.
-  const bool have_display = environment_variable("DISPLAY").has_value() ||
-                            environment_variable("WAYLAND_DISPLAY").has_value();
+  const bool have_display =
+      environment_variable("DISPLAY").has_value() || environment_variable("WAYLAND_DISPLAY").has_value();
   if (have_display && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), nullptr) == 0) return;
   std::fprintf(stderr, "%s\n\n%s\n", c.c_str(), t.c_str());
   std::fflush(stderr);

@@ -17,13 +17,12 @@ ScreenCapture capture_viewport_texture(SpriteBatch& batch) {
     return capture;
   }
   std::vector<std::uint8_t> pixels = batch.backend->read_pixels(rect);
-  const std::size_t expected = std::size_t{static_cast<std::uint32_t>(rect.width)} *
-                               static_cast<std::uint32_t>(rect.height) * 4;
+  const std::size_t expected =
+      std::size_t{static_cast<std::uint32_t>(rect.width)} * static_cast<std::uint32_t>(rect.height) * 4;
   if (pixels.size() != expected) return capture;
   for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-  capture.texture = batch.backend->create_texture(static_cast<std::uint16_t>(rect.width),
-                                                  static_cast<std::uint16_t>(rect.height), pixels,
-                                                  TextureFilter::Linear);
+  capture.texture = batch.backend->create_texture(
+      static_cast<std::uint16_t>(rect.width), static_cast<std::uint16_t>(rect.height), pixels, TextureFilter::Linear);
   return capture;
 }
 

@@ -1,5 +1,5 @@
-#include "armature/armature_draw.hpp"
 #include "armature/armature_node.hpp"
+#include "armature/armature_draw.hpp"
 
 #include <gtest/gtest.h>
 

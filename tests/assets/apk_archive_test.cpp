@@ -16,7 +16,9 @@ ApkArchive index_of(const Bytes& bytes) {
   return r.archive ? std::move(*r.archive) : ApkArchive{};
 }
 
-std::string text(const std::optional<Bytes>& b) { return b ? std::string(b->begin(), b->end()) : "<none>"; }
+std::string text(const std::optional<Bytes>& b) {
+  return b ? std::string(b->begin(), b->end()) : "<none>";
+}
 
 TEST(ZipIndex, ReadsStoredAndDeflateEntries) {
   ZipWriter w;

@@ -41,9 +41,13 @@ std::string texture_of(const AssetStore& store, std::string_view frame) {
   return f ? f->texture : "<no frame>";
 }
 
-bool sheet_recorded(const AssetStore& store, std::string_view name) { return store.loaded_sheets.reading()->contains(name); }
+bool sheet_recorded(const AssetStore& store, std::string_view name) {
+  return store.loaded_sheets.reading()->contains(name);
+}
 
-std::size_t frame_count(const AssetStore& store) { return store.sprite_frames.reading()->size(); }
+std::size_t frame_count(const AssetStore& store) {
+  return store.sprite_frames.reading()->size();
+}
 
 void expect_caches_free(const AssetStore& store) {
   EXPECT_EQ(store.sprite_frames.uses(), 0);
@@ -155,7 +159,7 @@ TEST(SpriteSheet, FirstDefinitionOfAFrameNameWins) {
   EXPECT_EQ(texture_of(*store, "f.png"), "one.png");
   EXPECT_EQ(get_sprite_frame(*store, "f.png")->rect, (Rect{1, 1, 1, 1}));
   EXPECT_EQ(get_sprite_frame(*store, "F.png")->rect, (Rect{9, 9, 9, 9}));  // letter case matters
-  EXPECT_EQ(texture_of(*store, "g.png"), "two.png");  // "two.png" itself is not packaged
+  EXPECT_EQ(texture_of(*store, "g.png"), "two.png");                       // "two.png" itself is not packaged
   EXPECT_EQ(frame_count(*store), 3u);
 }
 
@@ -292,7 +296,7 @@ TEST(SkinAssets, ResetEmptiesFramesSheetsAndArmatures) {
   const auto taichi = get_sprite_frame(*store, "c_taichifly.png");
   ASSERT_NE(taichi, nullptr);
   EXPECT_EQ(taichi->rect, (Rect{7, 7, 7, 7}));
-  EXPECT_EQ(taichi->texture, "x.png");  // "merge.png" is not in the package
+  EXPECT_EQ(taichi->texture, "x.png");           // "merge.png" is not in the package
   load_sprite_sheet(*store, "gamesheet.plist");  // read again, adds only new names
   EXPECT_EQ(get_sprite_frame(*store, "c_taichifly.png"), taichi);
   expect_caches_free(*store);

@@ -29,7 +29,9 @@ kit::FntSpec sample_font() {
   return font;
 }
 
-BitmapFont parse(std::string_view text, std::string_view folder = "") { return parse_bitmap_font_text(text, folder); }
+BitmapFont parse(std::string_view text, std::string_view folder = "") {
+  return parse_bitmap_font_text(text, folder);
+}
 
 TEST(BitmapFontText, ReadsCommonPageCharsAndKernings) {
   const BitmapFont font = parse(kit::bitmap_font_fnt(sample_font()), "fonts/");
@@ -57,8 +59,10 @@ TEST(BitmapFontText, SeparatorsAndLineEnds) {
       {"CRLF and tabs", "common\tlineHeight=10\tbase=8\r\nchar\tid=65\t\tx=1 y=2\twidth=3\r\n"},
       {"no final line end", "common lineHeight=10 base=8\nchar id=65 x=1 y=2 width=3"},
       {"blank lines", "\n   \n\r\ncommon lineHeight=10 base=8\n\t\nchar id=65 x=1 y=2 width=3\n\n"},
-      {"unicode spaces", "common\xE3\x80\x80lineHeight=10\xC2\xA0" "base=8\n"
-                         "char\xE2\x80\x83id=65\xC2\x85x=1\x0By=2\x0Cwidth=3\xE2\x80\xA8\n"},
+      {"unicode spaces",
+       "common\xE3\x80\x80lineHeight=10\xC2\xA0"
+       "base=8\n"
+       "char\xE2\x80\x83id=65\xC2\x85x=1\x0By=2\x0Cwidth=3\xE2\x80\xA8\n"},
       {"leading spaces", "   common lineHeight=10 base=8\n  char id=65 x=1 y=2 width=3\n"},
   };
   for (const Case& c : cases) {
@@ -78,11 +82,25 @@ TEST(BitmapFontText, CharacterCodes) {
     std::optional<std::uint32_t> expected;
   };
   const Case cases[] = {
-      {"65", 65},          {"+65", 65},        {"0", 0},            {"0065", 65},
-      {"1114111", 0x10FFFF}, {"-1", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt},
-      {"x", std::nullopt}, {"6 5", 6},         {"0x41", std::nullopt}, {"65.0", std::nullopt},
-      {"++65", std::nullopt}, {"1114112", std::nullopt}, {"55296", std::nullopt}, {"57343", std::nullopt},
-      {"57344", 57344},    {"4294967296", std::nullopt}, {"99999999999999999999", std::nullopt},
+      {"65", 65},
+      {"+65", 65},
+      {"0", 0},
+      {"0065", 65},
+      {"1114111", 0x10FFFF},
+      {"-1", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"x", std::nullopt},
+      {"6 5", 6},
+      {"0x41", std::nullopt},
+      {"65.0", std::nullopt},
+      {"++65", std::nullopt},
+      {"1114112", std::nullopt},
+      {"55296", std::nullopt},
+      {"57343", std::nullopt},
+      {"57344", 57344},
+      {"4294967296", std::nullopt},
+      {"99999999999999999999", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

@@ -51,7 +51,9 @@ TEST(AudioOutputCallback, FillsTheWholeByteBuffer) {
 }
 
 // Chooses SDL's audio driver for the rest of the process.
-void use_audio_driver(const char* name) { ::setenv("SDL_AUDIODRIVER", name, 1); }
+void use_audio_driver(const char* name) {
+  ::setenv("SDL_AUDIODRIVER", name, 1);
+}
 
 TEST(AudioOutputStream, WithoutADeviceTheGameIsSilent) {
   use_audio_driver("no-such-driver");

@@ -34,7 +34,9 @@ std::vector<PageSpan> ogg_pages(const Bytes& bytes) {
   return pages;
 }
 
-Bytes prefix(const Bytes& bytes, std::size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
+Bytes prefix(const Bytes& bytes, std::size_t length) {
+  return Bytes(bytes.begin(), bytes.begin() + length);
+}
 
 double rms(const std::vector<float>& samples, std::size_t channel) {
   double sum = 0.0;

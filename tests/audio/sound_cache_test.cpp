@@ -72,9 +72,7 @@ TEST(DecodeWorker, DecodesTheBytesItOwns) {
 TEST(DecodeWorker, RunningWorkersAreDetachedWhenDropped) {
   // Dropped directly, replaced in a move, and dropped with the cache.
   BlockingJob dropped, replaced, with_cache;
-  {
-    DecodeWorker worker(dropped.job());
-  }
+  { DecodeWorker worker(dropped.job()); }
   {
     DecodeWorker worker(replaced.job());
     worker = DecodeWorker([] { return std::optional<Sound>(); });

@@ -28,8 +28,8 @@ TEST(JsonReader, ReadsLenientArraysAndObjects) {
 }
 
 TEST(JsonReader, FailuresTable) {
-  for (const char* text : {"[,1]", "{a:1}", R"({"a" 1})", "nul", "-", "1e", "1e5e5", "\xEF\xBB\xBF{}", "",
-                           "[1", R"("abc)", R"("\u12")", R"("\u12zz")", R"({"a":})", R"("\)"}) {
+  for (const char* text : {"[,1]", "{a:1}", R"({"a" 1})", "nul", "-", "1e", "1e5e5", "\xEF\xBB\xBF{}", "", "[1",
+                           R"("abc)", R"("\u12")", R"("\u12zz")", R"({"a":})", R"("\)"}) {
     EXPECT_FALSE(parse_json(text)) << text;
   }
 }

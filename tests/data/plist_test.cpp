@@ -24,11 +24,16 @@ TEST(PlistValue, KindFollowsTheElementName) {
     Kind kind;
   };
   const Case cases[] = {
-      {"<dict/>", Kind::Dict},         {"<array><string>a</string></array>", Kind::Array},
-      {"<integer>3</integer>", Kind::Number}, {"<real>x</real>", Kind::Number},
-      {"<true/>", Kind::Bool},         {"<false/>", Kind::Bool},
-      {"<string>s</string>", Kind::String}, {"<key>k</key>", Kind::String},
-      {"<Dict/>", Kind::String},       {"<data>AA==</data>", Kind::String},
+      {"<dict/>", Kind::Dict},
+      {"<array><string>a</string></array>", Kind::Array},
+      {"<integer>3</integer>", Kind::Number},
+      {"<real>x</real>", Kind::Number},
+      {"<true/>", Kind::Bool},
+      {"<false/>", Kind::Bool},
+      {"<string>s</string>", Kind::String},
+      {"<key>k</key>", Kind::String},
+      {"<Dict/>", Kind::String},
+      {"<data>AA==</data>", Kind::String},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(read(c.xml).kind, c.kind) << c.xml;
@@ -50,8 +55,8 @@ TEST(PlistValue, DictPairsEachValueWithThePendingKey) {
       "<dict>\n  <key> k </key>\n  <true/>\n  <key>k</key><string>1</string>"
       "<key>k</key><string>2</string><key>dangling</key></dict>");
   ASSERT_EQ(keys.dict.size(), 2u);
-  EXPECT_TRUE(keys.dict.at(" k ").boolean);   // key texts are not trimmed
-  EXPECT_EQ(keys.dict.at("k").string, "2");   // a key stored again replaces the value
+  EXPECT_TRUE(keys.dict.at(" k ").boolean);  // key texts are not trimmed
+  EXPECT_EQ(keys.dict.at("k").string, "2");  // a key stored again replaces the value
   EXPECT_FALSE(keys.dict.contains("dangling"));
 
   const PlistValue nested = read("<dict><key>o</key><dict><key>i</key><string>v</string></dict></dict>");
@@ -83,7 +88,7 @@ TEST(PlistNumbers, ReadsEveryRunThatIsANumber) {
       {".5", {0.5f}},
       {"-.5 5.", {-0.5f, 5.0f}},
       {"- . -- 1.2.3 --1", {}},
-      {"{1e5}", {1.0f, 5.0f}},      // "e" separates runs
+      {"{1e5}", {1.0f, 5.0f}},  // "e" separates runs
       {" 7 ,\t8 x9y", {7.0f, 8.0f, 9.0f}},
       {"0.1", {0.1f}},
       {"", {}},

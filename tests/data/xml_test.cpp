@@ -105,8 +105,8 @@ TEST(XmlElement, ReadsAttributes) {
   };
   const Case cases[] = {
       {"<a p='1' q=|2| r = x3x/>", {{"p", "1"}, {"q", "2"}, {"r", "3"}}},
-      {"<a n m=\"v\"/>", {{"m", "v"}}},               // a name without value is dropped
-      {"<a=\"v\"/>", {{"", "v"}}},                    // "=" right after the element name
+      {"<a n m=\"v\"/>", {{"m", "v"}}},                   // a name without value is dropped
+      {"<a=\"v\"/>", {{"", "v"}}},                        // "=" right after the element name
       {"<a x=\"1\"y=\"2\"/>", {{"x", "1"}, {"y", "2"}}},  // nothing needs to separate them
       {"<a x=\"1\" x=\"2\"/>", {{"x", "1"}, {"x", "2"}}},
       {"<a v=\"&lt;&amp;&#65;\" &amp;=\"\"/>", {{"v", "<&A"}, {"&amp;", ""}}},  // names are not decoded
@@ -214,9 +214,17 @@ TEST(XmlName, StopsOnlyAtSpaceSlashEqualsAndGreaterThan) {
     char stop;  // 0: the end of the text
   };
   const Case cases[] = {
-      {"abc def", "abc", ' '},   {"a\tb", "a", '\t'},  {"a\nb", "a", '\n'},   {"a\rb", "a", '\r'},
-      {"a/b", "a", '/'},         {"a=b", "a", '='},    {"a>b", "a", '>'},     {"<q\"'x y", "<q\"'x", ' '},
-      {"=x", "", '='},           {"", "", 0},          {"ns:Name.x-1", "ns:Name.x-1", 0},
+      {"abc def", "abc", ' '},
+      {"a\tb", "a", '\t'},
+      {"a\nb", "a", '\n'},
+      {"a\rb", "a", '\r'},
+      {"a/b", "a", '/'},
+      {"a=b", "a", '='},
+      {"a>b", "a", '>'},
+      {"<q\"'x y", "<q\"'x", ' '},
+      {"=x", "", '='},
+      {"", "", 0},
+      {"ns:Name.x-1", "ns:Name.x-1", 0},
   };
   for (const Case& c : cases) {
     XmlCursor cursor{c.text, 0};
@@ -247,7 +255,7 @@ TEST(XmlEntities, DecodesReferencesAndKeepsMalformedOnesAsWritten) {
       {"&#4294967296;&#x100000000;&#x10FFFF;", "&#4294967296;&#x100000000;\xF4\x8F\xBF\xBF"},
       {"&#;&#x;&#+;&;&#-1;&#1a;&#xg;&# 65;", "&#;&#x;&#+;&;&#-1;&#1a;&#xg;&# 65;"},
       {"tail &amp", "tail &amp"},
-      {"a & b &lt;", "a & b <"},          // the first ";" after the first "&" is far
+      {"a & b &lt;", "a & b <"},  // the first ";" after the first "&" is far
       {"&&lt;", "&<"},
       {"&lt&gt;", "&lt>"},
       {"&", "&"},

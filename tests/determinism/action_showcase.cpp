@@ -143,9 +143,10 @@ void build_action_showcase(Game& game, NodeHandle parent) {
   // Sparks launched by a call, each ending with remove-self; and a node that
   // removes itself once.
   const NodeHandle spawner = child_node(game, root, node_at(0.0f, 30.0f), 7);
-  run_action(game.nodes, spawner,
-             make_repeat_forever(make_sequence(
-                 list_of(make_delay(0.13f), make_call(game_callback([](Game& g, NodeHandle self) { launch_spark(g, self); }))))));
+  run_action(
+      game.nodes, spawner,
+      make_repeat_forever(make_sequence(list_of(
+          make_delay(0.13f), make_call(game_callback([](Game& g, NodeHandle self) { launch_spark(g, self); }))))));
   const NodeHandle once = child_node(game, root, node_at(5.0f, 5.0f), 8);
   child_node(game, once, node_at(1.0f, 1.0f), 9);
   run_action(game.nodes, once,

@@ -237,8 +237,8 @@ struct Mix {
     (*this)(c.stencil);
   }
   void operator()(const FrameTransform& t) const {
-    for (const float v : {t.x, t.y, t.skew_x, t.skew_y, t.scale_x, t.scale_y, t.colour_a, t.colour_r, t.colour_g,
-                          t.colour_b}) {
+    for (const float v :
+         {t.x, t.y, t.skew_x, t.skew_y, t.scale_x, t.scale_y, t.colour_a, t.colour_r, t.colour_g, t.colour_b}) {
       h.bits(v);
     }
     h.word(t.has_colour);

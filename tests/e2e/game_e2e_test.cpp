@@ -137,11 +137,7 @@ TEST(GameE2E, StateHashSeesEveryKindOfField) {
        &StateHash::actions},
       {"generator", [&] { game.rng ^= 1u << 20; }, &StateHash::game},
       {"loader", [&] { game.loader.sound_index += 1; }, &StateHash::game},
-      {"request",
-       [&] {
-         game.scene_request = cut_request(SceneTarget{Scene::Options});
-       },
-       &StateHash::game},
+      {"request", [&] { game.scene_request = cut_request(SceneTarget{Scene::Options}); }, &StateHash::game},
       {"transition", [&] { game.transition = Transition{}; }, &StateHash::game},
       {"title", [&] { title_scene(game).intro_done = !title_scene(game).intro_done; }, &StateHash::game},
   };

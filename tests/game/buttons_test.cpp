@@ -27,7 +27,8 @@ TEST(Buttons, MenuListAndTables) {
   EXPECT_EQ(g.menu_list, (std::vector<NodeHandle>{first, second}));
   // A second tap callback replaces the first.
   const NodeHandle b = h.button(first, "b", 100, 100);
-  g.button_callbacks.tap[b] = std::make_shared<NodeCallback>([&h](Game&, NodeHandle) { h.log.push_back("second"); });
+  g.button_callbacks.tap[b] =
+      std::make_shared<NodeCallback>(game_callback([&h](Game&, NodeHandle) { h.log.push_back("second"); }));
   tap(g, 100, 100);
   EXPECT_EQ(h.take_log(), (std::vector<std::string>{"b 1", "b 0", "second"}));
   // A Button in the freed slot of an old one never runs the old callbacks.

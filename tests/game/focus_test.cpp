@@ -91,8 +91,8 @@ TEST(Focus, GatesOfMovesAndBack) {
   g.pointer_state = PointerState::Idle;
   on_back(g);
   ASSERT_TRUE(g.scene_request);
-  EXPECT_EQ(g.scene_request->target.scene, 0);
-  EXPECT_EQ(g.scene_request->target.variant, 1);
+  EXPECT_EQ(g.scene_request->target.scene, Scene::Title);
+  EXPECT_EQ(g.scene_request->target.variant, static_cast<std::int32_t>(TitleEntry::BackToMenu));
   EXPECT_EQ(g.scene_request->kind, TransitionKind::Fade);
   EXPECT_EQ(g.scene_request->duration, 0.6f);
 
@@ -202,10 +202,10 @@ TEST(Focus, PageBannerOpensTheMakersAddressAndPageBackStoresThePosition) {
 
   on_back(g);  // the page's back is not enabled yet
   EXPECT_FALSE(g.scene_request);
-  run.open_gallery_page->back_enabled = 1;
+  run.open_gallery_page->back_enabled = true;
   on_back(g);
   ASSERT_TRUE(g.scene_request);
-  EXPECT_EQ(g.scene_request->target.scene, 4);
+  EXPECT_EQ(g.scene_request->target.scene, Scene::Gallery);
   EXPECT_EQ(g.scene_request->kind, TransitionKind::Fade);
   EXPECT_EQ(g.scene_request->duration, 0.6f);
   EXPECT_EQ(save_number(g.save_store, "positon_gallery"), 7.0);

@@ -173,8 +173,8 @@ TEST(WindowInput, ArrowsAndEscape) {
   switch_scene(g, SceneTarget{Scene::Gallery});
   g.key_down(Key::Escape, {}, false);
   ASSERT_TRUE(g.scene_request);
-  EXPECT_EQ(g.scene_request->target.scene, 0);
-  EXPECT_EQ(g.scene_request->target.variant, 1);
+  EXPECT_EQ(g.scene_request->target.scene, Scene::Title);
+  EXPECT_EQ(g.scene_request->target.variant, static_cast<std::int32_t>(TitleEntry::BackToMenu));
 }
 
 TEST(GamePads, Decoding) {

@@ -165,13 +165,14 @@ TEST(PointerDispatch, CallbacksThatRemoveTheirOwnButtonOrMenu) {
     Game& g = h.g();
     const NodeHandle a1 = h.buttons["a1"];
     const std::string word(64, 'x');
-    g.button_callbacks.tap[a1] = std::make_shared<NodeCallback>([&h, menu = h.a, word](Game& game, NodeHandle) {
-      remove_node_tree(game.nodes, menu);
-      game.button_callbacks.tap.clear();
-      game.button_callbacks.press.clear();
-      game.menu_list.clear();
-      h.log.push_back("tapped " + std::to_string(word.size()));
-    });
+    g.button_callbacks.tap[a1] =
+        std::make_shared<NodeCallback>(game_callback([&h, menu = h.a, word](Game& game, NodeHandle) {
+          remove_node_tree(game.nodes, menu);
+          game.button_callbacks.tap.clear();
+          game.button_callbacks.press.clear();
+          game.menu_list.clear();
+          h.log.push_back("tapped " + std::to_string(word.size()));
+        }));
     run_events(g, {{'P', 100, 100}, {'R', 100, 100}});
     EXPECT_EQ(h.take_log(), (std::vector<std::string>{"a1 1", "a1 0", "tapped 64"}));
     run_events(g, {{'P', 125, 100}, {'R', 125, 100}});
@@ -183,11 +184,11 @@ TEST(PointerDispatch, CallbacksThatRemoveTheirOwnButtonOrMenu) {
     Game& g = h.g();
     const NodeHandle a1 = h.buttons["a1"];
     const std::string word(64, 'y');
-    g.button_callbacks.tap[a1] = std::make_shared<NodeCallback>([&h, word](Game& game, NodeHandle b) {
+    g.button_callbacks.tap[a1] = std::make_shared<NodeCallback>(game_callback([&h, word](Game& game, NodeHandle b) {
       game.button_callbacks.tap[b] =
-          std::make_shared<NodeCallback>([&h](Game&, NodeHandle) { h.log.push_back("new"); });
+          std::make_shared<NodeCallback>(game_callback([&h](Game&, NodeHandle) { h.log.push_back("new"); }));
       h.log.push_back(word.substr(0, 2));
-    });
+    }));
     run_events(g, {{'P', 100, 100}, {'R', 100, 100}, {'P', 100, 100}, {'R', 100, 100}});
     EXPECT_EQ(h.take_log(), (std::vector<std::string>{"a1 1", "a1 0", "yy", "a1 1", "a1 0", "new"}));
   }
@@ -196,10 +197,11 @@ TEST(PointerDispatch, CallbacksThatRemoveTheirOwnButtonOrMenu) {
     TwoMenus h;
     Game& g = h.g();
     const NodeHandle a2 = h.buttons["a2"];
-    g.button_callbacks.press[a2] = std::make_shared<PressCallback>([&h](Game& game, NodeHandle b, bool pressed) {
-      h.log.push_back(std::string("a2 ") + (pressed ? "1" : "0"));
-      if (pressed) remove_node_tree(game.nodes, b);
-    });
+    g.button_callbacks.press[a2] =
+        std::make_shared<PressCallback>(game_press_callback([&h](Game& game, NodeHandle b, bool pressed) {
+          h.log.push_back(std::string("a2 ") + (pressed ? "1" : "0"));
+          if (pressed) remove_node_tree(game.nodes, b);
+        }));
     run_events(g, {{'P', 160, 100}, {'M', 161, 100}, {'R', 161, 100}});
     EXPECT_EQ(h.take_log(), (std::vector<std::string>{"a2 1", "a2 0"}));
     EXPECT_EQ(g.pointer_state, PointerState::Idle);
@@ -210,10 +212,11 @@ TEST(PointerDispatch, CallbacksThatRemoveTheirOwnButtonOrMenu) {
     TwoMenus h;
     Game& g = h.g();
     const NodeHandle a1 = h.buttons["a1"];
-    g.button_callbacks.press[a1] = std::make_shared<PressCallback>([&h](Game& game, NodeHandle, bool pressed) {
-      h.log.push_back(std::string("a1 ") + (pressed ? "1" : "0"));
-      if (!pressed) remove_node_tree(game.nodes, h.a);
-    });
+    g.button_callbacks.press[a1] =
+        std::make_shared<PressCallback>(game_press_callback([&h](Game& game, NodeHandle, bool pressed) {
+          h.log.push_back(std::string("a1 ") + (pressed ? "1" : "0"));
+          if (!pressed) remove_node_tree(game.nodes, h.a);
+        }));
     run_events(g, {{'P', 100, 100}, {'M', 160, 100}, {'R', 160, 100}});
     EXPECT_EQ(h.take_log(), (std::vector<std::string>{"a1 1", "a1 0", "a2 1", "a2 0"}));
     EXPECT_EQ(g.pointer_state, PointerState::Idle);
@@ -222,9 +225,8 @@ TEST(PointerDispatch, CallbacksThatRemoveTheirOwnButtonOrMenu) {
     // The tap switches the scene: the tables, the menu list and the tree go.
     TwoMenus h;
     Game& g = h.g();
-    g.button_callbacks.tap[h.buttons["b2"]] = std::make_shared<NodeCallback>([](Game& game, NodeHandle) {
-      switch_scene(game, SceneTarget{Scene::Options});
-    });
+    g.button_callbacks.tap[h.buttons["b2"]] = std::make_shared<NodeCallback>(
+        game_callback([](Game& game, NodeHandle) { switch_scene(game, SceneTarget{Scene::Options}); }));
     run_events(g, {{'P', 300, 100}, {'R', 300, 100}});
     EXPECT_EQ(scene_kind(g), Scene::Options);
     EXPECT_TRUE(g.menu_list.empty());
@@ -266,11 +268,8 @@ TEST(PointerDispatch, SceneRoutes) {
       {"ready", run(3, true), R::Play, R::None, R::None},
       {"flight", run(4, false), R::Play, R::None, R::Flight},
       {"pause", run(5, false), R::Play, R::None, R::None},
-      {"tutorial",
-       [](Game& g) {
-         switch_scene(g, SceneTarget{Scene::RunWithTutorial});
-       },
-       R::Play, R::Tutorial, R::Tutorial},
+      {"tutorial", [](Game& g) { switch_scene(g, SceneTarget{Scene::RunWithTutorial}); }, R::Play, R::Tutorial,
+       R::Tutorial},
       {"page over a run",
        [](Game& g) {
          PlayScene& r = test::enter_run(g, 4);
@@ -278,21 +277,11 @@ TEST(PointerDispatch, SceneRoutes) {
          r.tutorial = Tutorial{};
        },
        R::GalleryPage, R::GalleryPage, R::GalleryPage},
-      {"gallery page",
-       [](Game& g) {
-         switch_scene(g, SceneTarget{Scene::GalleryPage});
-       },
-       R::GalleryPage, R::GalleryPage, R::GalleryPage},
-      {"options",
-       [](Game& g) {
-         switch_scene(g, SceneTarget{Scene::Options});
-       },
-       R::Options, R::Options, R::Options},
-      {"gallery, not dragging",
-       [](Game& g) {
-         switch_scene(g, SceneTarget{Scene::Gallery});
-       },
-       R::GalleryGrid, R::None, R::GalleryGrid},
+      {"gallery page", [](Game& g) { switch_scene(g, SceneTarget{Scene::GalleryPage}); }, R::GalleryPage,
+       R::GalleryPage, R::GalleryPage},
+      {"options", [](Game& g) { switch_scene(g, SceneTarget{Scene::Options}); }, R::Options, R::Options, R::Options},
+      {"gallery, not dragging", [](Game& g) { switch_scene(g, SceneTarget{Scene::Gallery}); }, R::GalleryGrid, R::None,
+       R::GalleryGrid},
   };
   for (const RouteCase& k : cases) {
     UiHarness h;

@@ -18,8 +18,8 @@ TEST(Startup, ApkExtensionTable) {
   struct Case {
     const char* name;
     bool apk;
-  } cases[] = {{"x.apk", true}, {"x.APK", true}, {"a.b.Apk", true}, {".apk", false},
-               {"apk", false},  {"x.apk.zip", false}, {"..", false}, {"x.apks", false}};
+  } cases[] = {{"x.apk", true}, {"x.APK", true},      {"a.b.Apk", true}, {".apk", false},
+               {"apk", false},  {"x.apk.zip", false}, {"..", false},     {"x.apks", false}};
   for (const Case& c : cases) EXPECT_EQ(has_apk_extension(c.name), c.apk) << c.name;
 }
 
@@ -64,8 +64,7 @@ TEST_F(CandidateTest, ExecutableFolderOnly) {
   file(exe / "notes.txt");
   fs::create_directories(exe / "x.apk");
   ::mkfifo((exe / "pipe.apk").c_str(), 0644);
-  EXPECT_EQ(find_package_candidates("", exe),
-            (std::vector<fs::path>{exe / "a.apk", exe / "b.APK", exe / "y.Apk"}));
+  EXPECT_EQ(find_package_candidates("", exe), (std::vector<fs::path>{exe / "a.apk", exe / "b.APK", exe / "y.Apk"}));
   EXPECT_TRUE(find_package_candidates("", std::nullopt).empty());
 }
 
@@ -79,8 +78,7 @@ TEST_F(CandidateTest, PathSettingTable) {
   // Relative file, absolute folder, missing file, the executable's folder itself.
   EXPECT_EQ(find_package_candidates("sub/game.apk", exe),
             (std::vector<fs::path>{exe / "sub/game.apk", exe / "main.apk"}));
-  EXPECT_EQ(find_package_candidates(other.string(), exe),
-            (std::vector<fs::path>{other / "o.apk", exe / "main.apk"}));
+  EXPECT_EQ(find_package_candidates(other.string(), exe), (std::vector<fs::path>{other / "o.apk", exe / "main.apk"}));
   EXPECT_EQ(find_package_candidates("missing.apk", exe), (std::vector<fs::path>{exe / "main.apk"}));
   EXPECT_EQ(find_package_candidates(".", exe), (std::vector<fs::path>{exe / "." / "main.apk"}));
   // ".." is a component of its own: through a linked folder it names another file.

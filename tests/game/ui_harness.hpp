@@ -68,8 +68,8 @@ struct UiHarness {
     const NodeHandle content = insert_node(g().nodes, Node{});
     const NodeHandle b =
         make_button(g(), content, w, h, -1, [this, name](Game&, NodeHandle) { log.push_back("tap " + name); });
-    g().button_callbacks.press[b] = std::make_shared<PressCallback>(
-        [this, name](Game&, NodeHandle, bool pressed) { log.push_back(name + (pressed ? " 1" : " 0")); });
+    g().button_callbacks.press[b] = std::make_shared<PressCallback>(game_press_callback(
+        [this, name](Game&, NodeHandle, bool pressed) { log.push_back(name + (pressed ? " 1" : " 0")); }));
     g().nodes.resolve(b)->position = {x, y};
     add_child(g().nodes, parent, b, -1, 0);
     buttons[name] = b;

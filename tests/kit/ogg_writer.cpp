@@ -112,8 +112,7 @@ std::vector<float> sine_samples(std::uint32_t sample_rate, int channels, std::si
 }
 
 Bytes sine_ogg(std::uint32_t sample_rate, int channels, std::size_t frames, float frequency, float amplitude) {
-  return write_ogg_vorbis(sine_samples(sample_rate, channels, frames, frequency, amplitude), channels,
-                          sample_rate);
+  return write_ogg_vorbis(sine_samples(sample_rate, channels, frames, frequency, amplitude), channels, sample_rate);
 }
 
 void reseal_ogg_page(Bytes& ogg, std::size_t offset) {

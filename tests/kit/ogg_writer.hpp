@@ -23,8 +23,8 @@ Bytes write_ogg_vorbis(const std::vector<float>& interleaved, int channels, std:
 
 // `frames` frames of a sine of `frequency` Hz; channel c has the amplitude
 // amplitude / (c + 1), so the channels differ.
-std::vector<float> sine_samples(std::uint32_t sample_rate, int channels, std::size_t frames,
-                                float frequency = 440.0f, float amplitude = 0.5f);
+std::vector<float> sine_samples(std::uint32_t sample_rate, int channels, std::size_t frames, float frequency = 440.0f,
+                                float amplitude = 0.5f);
 
 // write_ogg_vorbis of sine_samples.
 Bytes sine_ogg(std::uint32_t sample_rate, int channels, std::size_t frames, float frequency = 440.0f,

@@ -8,7 +8,9 @@ namespace q::kit {
 
 namespace {
 
-std::string pair_text(float a, float b) { return "{" + plist_number(a) + "," + plist_number(b) + "}"; }
+std::string pair_text(float a, float b) {
+  return "{" + plist_number(a) + "," + plist_number(b) + "}";
+}
 
 std::string sheet(std::string_view members, std::optional<std::string_view> texture_file_name) {
   std::string out =
@@ -51,12 +53,12 @@ std::string plist_frame_dict(const PlistFrameSpec& f) {
   const std::string rect = "{" + pair_text(f.x, f.y) + "," + pair_text(f.width, f.height) + "}";
   std::string out = "            <key>" + xml_escape(f.name) + "</key>\n            <dict>\n";
   out += "                <key>frame</key>\n                <string>" + rect + "</string>\n";
-  out += "                <key>offset</key>\n                <string>" + pair_text(f.offset_x, f.offset_y) +
-         "</string>\n";
-  out += std::string("                <key>rotated</key>\n                ") + (f.rotated ? "<true/>" : "<false/>") +
-         "\n";
-  out += "                <key>sourceColorRect</key>\n                <string>{{0,0}," +
-         pair_text(f.width, f.height) + "}</string>\n";
+  out +=
+      "                <key>offset</key>\n                <string>" + pair_text(f.offset_x, f.offset_y) + "</string>\n";
+  out +=
+      std::string("                <key>rotated</key>\n                ") + (f.rotated ? "<true/>" : "<false/>") + "\n";
+  out += "                <key>sourceColorRect</key>\n                <string>{{0,0}," + pair_text(f.width, f.height) +
+         "}</string>\n";
   out += "                <key>sourceSize</key>\n                <string>" +
          pair_text(f.source_width, f.source_height) + "</string>\n";
   out += "            </dict>\n";

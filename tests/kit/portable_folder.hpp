@@ -11,7 +11,7 @@
 namespace q::kit {
 
 struct PortableOptions {
-  bool portable_marker = true;     // write "portable.txt" beside the binary
+  bool portable_marker = true;        // write "portable.txt" beside the binary
   bool accept_by_fingerprint = true;  // save file whose "checked" matches the package
   std::string package_name = "game.apk";
 };

@@ -18,8 +18,10 @@ namespace {
 [[noreturn]] void exec_child(const std::filesystem::path& program, const ProcessOptions& o) {
   for (const std::string& e : o.env) {
     const auto eq = e.find('=');
-    if (eq == std::string::npos) ::unsetenv(e.c_str());
-    else ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    if (eq == std::string::npos)
+      ::unsetenv(e.c_str());
+    else
+      ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
   }
   if (!o.cwd.empty() && ::chdir(o.cwd.c_str()) != 0) ::_exit(127);
   std::vector<std::string> args;
@@ -32,7 +34,9 @@ namespace {
   ::_exit(127);
 }
 
-int decode_status(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+int decode_status(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace
 
@@ -55,7 +59,8 @@ ProcessResult run_process(const std::filesystem::path& program, const ProcessOpt
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   int open_fds = 2;
   while (open_fds > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       r.timed_out = true;
       ::kill(pid, SIGKILL);

@@ -44,8 +44,9 @@ Bytes placeholder_font_page() {
   for (const FntGlyphSpec& g : font.glyphs) {
     for (std::uint32_t row = 0; row < static_cast<std::uint32_t>(g.height); ++row) {
       for (std::uint32_t col = 0; col < static_cast<std::uint32_t>(g.width); ++col) {
-        const std::size_t px = (std::size_t{static_cast<std::uint32_t>(g.y) + row} * kPageWidth +
-                                static_cast<std::uint32_t>(g.x) + col) * 4;
+        const std::size_t px =
+            (std::size_t{static_cast<std::uint32_t>(g.y) + row} * kPageWidth + static_cast<std::uint32_t>(g.x) + col) *
+            4;
         rgba[px] = rgba[px + 1] = rgba[px + 2] = rgba[px + 3] = 255;
       }
     }

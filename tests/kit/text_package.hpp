@@ -26,8 +26,7 @@ Bytes placeholder_font_page();
 // The bitmap fonts the game asks for; each gets the placeholder font with its
 // own page "<stem>_0.png".
 inline constexpr std::array<std::string_view, 5> kGameBitmapFonts = {
-    "arialblack24short.fnt", "arialblack32.fnt", "arialblack48short.fnt", "arialblack64short.fnt",
-    "impact48t.fnt"};
+    "arialblack24short.fnt", "arialblack32.fnt", "arialblack48short.fnt", "arialblack64short.fnt", "impact48t.fnt"};
 
 // A character picture of `columns` x `rows` cells, each `cell_pixel_width`
 // x 36 pixels; cell n (row after row) is filled with (n, 255 - n, 128, 255).

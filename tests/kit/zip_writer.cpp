@@ -19,7 +19,9 @@ void put32(Bytes& b, std::uint32_t v) {
 
 }  // namespace
 
-Bytes to_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes to_bytes(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
 
 Bytes deflate_raw(const Bytes& data) {
   libdeflate_compressor* c = libdeflate_alloc_compressor(6);
@@ -96,8 +98,8 @@ Bytes ZipWriter::finish() const {
     put16(out, 0);
     put16(out, 0);
     put32(out, 0);
-    put32(out, e.claimed_local_offset >= 0 ? static_cast<std::uint32_t>(e.claimed_local_offset)
-                                           : placed[i].local_offset);
+    put32(out,
+          e.claimed_local_offset >= 0 ? static_cast<std::uint32_t>(e.claimed_local_offset) : placed[i].local_offset);
     out.insert(out.end(), e.name.begin(), e.name.end());
   }
   const auto directory_size = static_cast<std::uint32_t>(out.size() - directory);

@@ -14,13 +14,13 @@ Bytes to_bytes(std::string_view text);
 
 struct ZipEntrySpec {
   std::string name;
-  Bytes data;              // uncompressed content
+  Bytes data;                // uncompressed content
   std::uint16_t method = 0;  // 0 stored, 8 deflate, others written as stored bytes
   // Overrides of what the central header claims (-1 keeps the true value).
   std::int64_t claimed_compressed = -1;
   std::int64_t claimed_uncompressed = -1;
   std::int64_t claimed_local_offset = -1;
-  Bytes local_extra;       // extra field of the local header only
+  Bytes local_extra;  // extra field of the local header only
 };
 
 class ZipWriter {

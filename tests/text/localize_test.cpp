@@ -20,8 +20,8 @@ TEST(Localize, GivesTheStoredTextOrTheKeyItself) {
   };
   const Case cases[] = {
       {"title", "Quistral"},
-      {"blank", ""},               // an empty text is a text
-      {"Title", "Title"},          // keys are exact bytes
+      {"blank", ""},       // an empty text is a text
+      {"Title", "Title"},  // keys are exact bytes
       {"title ", "title "},
       {"caf\xC3\xA9", "coffee"},
       {"missing key", "missing key"},
