@@ -99,9 +99,23 @@ TEST(ShellE2E, ANamedWindowlessDriverRunsPacedWithBoundedMemory) {
   kit::PortableFolder folder(kit::game_package());
   kit::ProcessOptions options;
   options.env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "DISPLAY", "WAYLAND_DISPLAY", "TAVISA_SEED=7"};
+  // Under AddressSanitizer freed memory waits in a quarantine, which would
+  // look like growth.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "quarantine_size_mb=0");
   kit::RunningProcess game(folder.exe(), options);
-  // Past the loading, whose decoded sounds legitimately add memory.
+  // Past the loading, whose decoded sounds legitimately add memory: until
+  // the resident size holds still for half a second (a slow build loads for
+  // longer), at most 30 s.
   std::this_thread::sleep_for(2s);
+  double settled = -1.0;
+  for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
+    const auto s = kit::proc_stats(game.pid());
+    ASSERT_TRUE(s) << "the game ended early";
+    if (settled >= 0.0 && s->rss_megabytes - settled < 0.5) break;
+    settled = s->rss_megabytes;
+    std::this_thread::sleep_for(500ms);
+  }
   const auto start = kit::proc_stats(game.pid());
   ASSERT_TRUE(start) << "the game ended early";
   const auto wall_start = std::chrono::steady_clock::now();
