@@ -14,6 +14,7 @@
 
 #include <time.h>
 
+#include "armature/armature_draw.hpp"
 #include "armature/armature_node.hpp"
 #include "assets/armature_file.hpp"
 #include "assets/asset_store.hpp"
@@ -21,6 +22,7 @@
 #include "game/armature_pass.hpp"
 #include "game/create_game.hpp"
 #include "game/game.hpp"
+#include "game/game_lists.hpp"
 #include "game/scene_services.hpp"
 #include "kit/armature_writer.hpp"
 #include "kit/game_package.hpp"
@@ -157,7 +159,7 @@ void BM_ArmatureDraw20x30Recording(benchmark::State& state) {
   rec->keep_log = false;
   SpriteBatch batch = new_sprite_batch(std::move(owned));
   TextureCache cache;
-  const DrawContext context{scene.game.nodes, scene.store, batch, cache, &draw_armature};
+  const DrawContext context{scene.game.nodes, scene.store, batch, cache, &draw_armature_node};
   const PixelRect viewport{0, 0, 1280, 720};
   std::size_t draws = 0;
   for (auto _ : state) {
