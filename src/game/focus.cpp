@@ -159,6 +159,11 @@ void move_focus(Game& game, FocusDirection direction) {
     adjust_slider(game, focus.node, direction);
     return;
   }
+  // A page with nothing focused takes Left and Right as page turns.
+  if (focus.kind == FocusKind::None && sideways && shows_gallery_page(game)) {
+    turn_gallery_page(game, direction == FocusDirection::Right);
+    return;
+  }
   const std::vector<FocusItem> items = focusable_items(game);
   std::vector<FocusItem> candidates;
   std::vector<Vec2> centres;
@@ -175,9 +180,7 @@ void move_focus(Game& game, FocusDirection direction) {
     const FocusItem item = candidates[*chosen];
     set_focus(game, item);
     follow_moved_focus(game, item);
-    return;
   }
-  if (sideways && shows_gallery_page(game)) turn_gallery_page(game, direction == FocusDirection::Right);
 }
 
 void on_activate(Game& game) {

@@ -476,10 +476,7 @@ std::optional<std::string> picture_file_name(std::string_view package_name) {
   return std::string(name);
 }
 
-namespace {
-
-// The steps of a save, each failing the whole.
-bool write_page_picture(Game& game, const GalleryContent& content) {
+bool save_picture_to_pictures_folder(Game& game, const GalleryContent& content) {
   const std::optional<std::string> entry = resolve_asset_name(*game.assets, content.hint);
   if (!entry) return false;
   const std::optional<Bytes> bytes = read_asset(*game.assets, *entry);
@@ -493,14 +490,12 @@ bool write_page_picture(Game& game, const GalleryContent& content) {
   return write_file_into_folder(folder, *name, *bytes);
 }
 
-}  // namespace
-
 void save_page_picture(Game& game, NodeHandle) {
   const GalleryPageScene& page = page_or_fail(game);
   const NodeHandle layer = page.page_layer;
   const std::optional<GalleryContent> content = find_gallery_content(game.gallery_table, page.content_id);
   if (!content) return;
-  const bool saved = write_page_picture(game, *content);
+  const bool saved = save_picture_to_pictures_folder(game, *content);
   const NodeHandle toast = make_round_label(
       game, localize(game.string_table, saved ? "SAVE_IMAGE_TO_CAMERAROLL" : "SAVE_IMAGE_TO_CAMERAROLL_FAILED"));
   place(game.nodes, toast, Vec2{game.logical_size[0] / 2.0f, game.logical_size[1] / 2.0f});

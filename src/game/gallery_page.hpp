@@ -54,6 +54,11 @@ void slide_page_controls_out(Game& game, NodeHandle node);
 // "..", holds a control byte or is longer than 255 bytes.
 std::optional<std::string> picture_file_name(std::string_view package_name);
 
+// The save of SAVE without its notice: the content's picture (its "hd/"
+// variant preferred) written into "Quistral Android" of the user's Pictures
+// folder; false when any step fails.
+bool save_picture_to_pictures_folder(Game& game, const GalleryContent& content);
+
 // The page counter's text: id + 1 as two digits at least, then "/31".
 std::string page_counter_text(std::int32_t content_id);
 

@@ -339,7 +339,7 @@ void add_gallery_assets(ZipWriter& w) {
     GalleryRecordSpec r;
     r.id = std::to_string(id);
     r.type = std::to_string(type);
-    r.icon = "gicon0" + std::to_string(id) + ".png";
+    r.icon = id < 8 ? "gicon0" + std::to_string(id) + ".png" : "";
     r.title = "Item " + std::to_string(id);
     r.earned_text = "Earned by test " + std::to_string(id);
     r.content_title = "Content " + std::to_string(id);
@@ -356,6 +356,7 @@ void add_gallery_assets(ZipWriter& w) {
   record(5, 0, "gi/pic05.png", "gthumb_pic05.png");
   record(6, 0, "gi/pic06.png", "gthumb_pic06.png");
   record(7, 0, "gi/pic07.png", "gthumb_pic07.png");
+  record(26, 4, "gi/voice04.png", "miki_voice,miki_last");
   const std::string gallery_xml = gallery_table_xml(gallery);
   w.add_asset("gallery.xml", gallery_xml);
   w.add_asset("gallery_ja.xml", gallery_xml);

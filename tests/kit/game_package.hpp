@@ -38,7 +38,8 @@ std::array<std::uint8_t, 4> armature_frame_colour(std::string_view sheet_base, s
 // "gallery_song", title "SONG" in its thumb), 4 voices ("gi/voice04.png",
 // thumb "miki_voice,miki_last"), 5 a picture "gi/pic05.png" that also has an
 // "hd/" variant, 6 a picture earned by nobody's save in the tests, and 7 a
-// picture whose code is one byte long. Content n has the icon frame
+// picture whose code is one byte long; 26 is the voice page of 4 again
+// (code "ACH26", no icon). Content n below 8 has the icon frame
 // "gicon0n.png" and the code "ACHn" (7: "x"). The sheet "gthumb.plist" holds
 // the grid's frames, the icons and the thumbnails, each of its own colour;
 // the gallery's pictures, the banner, the arrows and the save icon are
