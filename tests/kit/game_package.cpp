@@ -366,7 +366,7 @@ void add_gallery_assets(ZipWriter& w) {
   for (int n = 1; n <= 6; ++n) w.add_asset("spvoiceogg/miki_voice0" + std::to_string(n) + ".ogg", line, 0);
   w.add_asset("spvoiceogg/miki_last.ogg", line, 0);
   w.add_asset("spvoiceogg/miki_gallery.ogg", line, 0);
-  w.add_asset("bgmogg/gallery_song.ogg", sine_ogg(22050, 2, 22050, 550.0f, 0.3f), 0);
+  w.add_asset("bgmogg/gallery_song.ogg", sine_ogg(22050, 2, 22050, 1500.0f, 0.3f), 0);
 }
 
 Bytes game_package() {
