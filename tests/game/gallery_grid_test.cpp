@@ -114,10 +114,14 @@ TEST_F(Grid, SelectionShowsItsThumbnailTextsAndHalo) {
     EXPECT_EQ(std::get<SpriteContent>(halo.node_content).sprite_frame,
               get_sprite_frame(*g.assets, "gicon0" + std::to_string(c.id) + ".png"));
     EXPECT_EQ(icon(c.id).z_order, 110);
-    if (previous != -1) EXPECT_EQ(icon(previous).z_order, 100);
+    if (previous != -1) {
+      EXPECT_EQ(icon(previous).z_order, 100);
+    }
     h.ticks(13);
     EXPECT_EQ(icon(c.id).scale, (Vec2{1.0f, 1.0f})) << c.id;
-    if (previous != -1) EXPECT_EQ(icon(previous).scale, (Vec2{0.5f, 0.5f}));
+    if (previous != -1) {
+      EXPECT_EQ(icon(previous).scale, (Vec2{0.5f, 0.5f}));
+    }
     previous = c.id;
   }
   // The caption pops open; dragging over the selected cell restarts nothing.
