@@ -4,13 +4,10 @@
 #include <cmath>
 #include <variant>
 
-#include "data/save_store.hpp"
 #include "game/buttons.hpp"
 #include "game/pointer_dispatch.hpp"
 #include "game/scene_input.hpp"
 #include "game/scene_switch.hpp"
-#include "platform/web_link.hpp"
-#include "text/localize.hpp"
 #include "ui/pointer_targets.hpp"
 
 namespace q {
@@ -61,7 +58,7 @@ void follow_moved_focus(Game& game, const FocusItem& item) {
   if (scene_kind(game) == Scene::Gallery) {
     const std::optional<std::int32_t> cell = gallery_cell_of(game, item.node);
     if (cell && gallery_cell_drag_enabled(game) && *cell != selected_gallery_cell(game)) {
-      select_gallery_cell(game, *cell, 0);
+      select_gallery_cell(game, *cell, false);
     }
   } else if (scene_kind(game) == Scene::Options) {
     const OptionScene& options = option_scene(game);
@@ -83,15 +80,6 @@ void adjust_slider(Game& game, NodeHandle group, FocusDirection direction) {
   const float step = direction == FocusDirection::Right ? 0.1f : -0.1f;
   release_option_slider(game, *slider, option_slider_value(game, *slider) + step);
   preview_effect_volume(game, option_slider_id(game, *slider), option_slider_value(game, *slider));
-}
-
-void page_back(Game& game, const GalleryPageScene& page) {
-  const std::int32_t content_id = page.content_id;
-  request_scene(game, fade_request(SceneTarget{Scene::Gallery}, 0.6f));
-  SaveValue value;
-  value.kind = SaveValue::Kind::Number;
-  value.number = content_id;
-  set_setting(game.save_store, "positon_gallery", value);
 }
 
 }  // namespace
@@ -171,6 +159,11 @@ void move_focus(Game& game, FocusDirection direction) {
     adjust_slider(game, focus.node, direction);
     return;
   }
+  // A page with nothing focused takes Left and Right as page turns.
+  if (focus.kind == FocusKind::None && sideways && shows_gallery_page(game)) {
+    turn_gallery_page(game, direction == FocusDirection::Right);
+    return;
+  }
   const std::vector<FocusItem> items = focusable_items(game);
   std::vector<FocusItem> candidates;
   std::vector<Vec2> centres;
@@ -187,9 +180,7 @@ void move_focus(Game& game, FocusDirection direction) {
     const FocusItem item = candidates[*chosen];
     set_focus(game, item);
     follow_moved_focus(game, item);
-    return;
   }
-  if (sideways && shows_gallery_page(game)) turn_gallery_page(game, direction == FocusDirection::Right);
 }
 
 void on_activate(Game& game) {
@@ -217,7 +208,7 @@ void on_activate(Game& game) {
         break;
       case Scene::Run:
       case Scene::GalleryPage:
-        open_url(localize(game.string_table, "url_zembrilos"));
+        if (shows_gallery_page(game)) open_maker_link(game, focus.node);
         break;
       default:
         break;
@@ -235,8 +226,7 @@ void on_back(Game& game) {
   switch (shown_scene(game)) {
     case Scene::Run:
     case Scene::GalleryPage: {
-      const GalleryPageScene* page = shown_gallery_page(game);
-      if (page && page->back_enabled) page_back(game, *page);
+      if (shown_gallery_page(game)) gallery_page_back(game);
       break;
     }
     case Scene::Options:

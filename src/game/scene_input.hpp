@@ -1,12 +1,15 @@
 #pragma once
 // What the pointer dispatch, the focus navigation and the pause toggle call
-// of the run, the options and the gallery. The scenes fill these in; until
-// then each keeps to what its callers rely on (the fatal check of its scene,
-// a refused press, no focusable items of a scene that has none yet).
+// of the run, the options and the gallery (whose grid and pages have headers
+// of their own). The scenes fill these in; until then each keeps to what its
+// callers rely on (the fatal check of its scene, a refused press, no
+// focusable items of a scene that has none yet).
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "game/gallery_grid.hpp"
+#include "game/gallery_page.hpp"
 #include "game/game.hpp"
 
 namespace q {
@@ -29,15 +32,6 @@ void pause_game(Game& game);
 void resume_game(Game& game);
 void show_pause_menu(Game& game);
 
-// ---- Gallery pages (the page scene, or a page shown over a run) ----
-// The page shown; none when there is none.
-GalleryPageScene* shown_gallery_page(Game& game);
-void press_in_gallery_page(Game& game, float x, float y);
-void mark_page_drag(Game& game, GalleryPageScene& page, float x, float y);
-void release_in_gallery_page(Game& game, float x, float y);
-std::vector<NodeHandle> gallery_page_focusables(Game& game);
-void turn_gallery_page(Game& game, bool next);
-
 // ---- Options ----
 bool press_in_option_scene(Game& game, float x, float y);
 void drag_in_option_scene(Game& game, float x, float y);
@@ -54,21 +48,5 @@ void select_skin(Game& game, std::int32_t index);
 void scroll_skin_list(Game& game, float x);
 // The width of the skin list's view.
 float skin_list_view_width(Game& game);
-
-// ---- Gallery grid ----
-bool press_in_gallery_grid(Game& game, float x, float y);
-// The grid is being dragged (set by a press that selected a cell).
-bool gallery_grid_dragging(Game& game);
-void drag_over_gallery_grid(Game& game, float x, float y);
-void release_in_gallery_grid(Game& game, float x, float y);
-std::vector<FocusItem> gallery_focusables(Game& game);
-bool gallery_back_enabled(Game& game);
-bool gallery_view_enabled(Game& game);
-bool gallery_cell_drag_enabled(Game& game);
-// The index of the first grid cell whose node it is.
-std::optional<std::int32_t> gallery_cell_of(Game& game, NodeHandle node);
-std::int32_t selected_gallery_cell(Game& game);
-void select_gallery_cell(Game& game, std::int32_t cell, std::uint8_t flag);
-void view_selected_content(Game& game);
 
 }  // namespace q

@@ -35,7 +35,9 @@ void init_tutorial(PlayScene& scene, bool came_from_options) {
   scene.tutorial = Tutorial{came_from_options, true, 0};
 }
 
-void update_play_scene(Game&) {}
+void update_play_scene(Game& game) {
+  if (play_scene(game).open_gallery_page) update_gallery_page(game);
+}
 
 void build_option_scene(Game& game, NodeHandle) {
   set_scene(game, std::make_unique<OptionScene>());
@@ -43,32 +45,6 @@ void build_option_scene(Game& game, NodeHandle) {
 }
 
 void step_option_scene(Game&) {}
-
-void build_gallery_scene(Game& game, NodeHandle) {
-  set_scene(game, std::make_unique<GalleryScene>());
-  apply_game_volume_settings(game);
-}
-
-void step_gallery_scene(Game&) {}
-
-void build_gallery_page(Game& game, NodeHandle root, std::int32_t content_id) {
-  const std::optional<GalleryContent> content = find_gallery_content(game.gallery_table, content_id);
-  if (!content) return;
-  GalleryPageScene page;
-  page.content_id = content->id;
-  // An animation plays its demonstration in a run that shows the page over it.
-  if (content->type == ContentType::Animation) {
-    enter_play_scene(game, root, content->hint);
-    if (scene_kind(game) != Scene::Run) {
-      fatal_error("internal error: entered unreachable code: la partie n'est pas la scène en cours");
-    }
-    play_scene(game).open_gallery_page = page;
-    return;
-  }
-  set_scene(game, std::make_unique<GalleryPageScene>(page));
-}
-
-void update_gallery_page(Game&) {}
 
 void restart_loader(Game& game, bool armatures_only) {
   game.loader = LoaderState{0, 0, 0.0f, true, armatures_only};

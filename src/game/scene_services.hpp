@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "game/gallery_grid.hpp"
+#include "game/gallery_page.hpp"
 #include "game/game.hpp"
 
 namespace q {
@@ -18,13 +20,9 @@ void enter_play_scene(Game& game, NodeHandle root, std::optional<std::string> de
 void init_tutorial(PlayScene& scene, bool came_from_options);
 void update_play_scene(Game& game);
 
-// Options, gallery and gallery pages.
+// Options (the gallery and its pages: gallery_grid.hpp, gallery_page.hpp).
 void build_option_scene(Game& game, NodeHandle root);
 void step_option_scene(Game& game);
-void build_gallery_scene(Game& game, NodeHandle root);
-void step_gallery_scene(Game& game);
-void build_gallery_page(Game& game, NodeHandle root, std::int32_t content_id);
-void update_gallery_page(Game& game);
 
 // Loader: restarts the armature and sound steps; one item per step.
 void restart_loader(Game& game, bool armatures_only);

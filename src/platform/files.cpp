@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -189,6 +191,62 @@ bool write_file_replacing(const fs::path& target, const fs::path& temp, std::str
     ::close(dfd);
   }
   return true;
+}
+
+namespace {
+
+// A name of the folder that nothing uses yet, created for writing only;
+// never a link followed. -1 when none could be made.
+int create_temporary_file(int folder_fd, std::string& name) {
+  static std::uint64_t counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::uint64_t unique =
+        (static_cast<std::uint64_t>(::getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ULL) ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(unique));
+    name = std::string(".quistral-") + text + ".tmp";
+    const int fd = ::openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Nothing, or a regular file, stands at the name (links not followed).
+bool target_is_replaceable(int folder_fd, const char* name) {
+  struct stat st {};
+  if (::fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+bool write_file_into_folder(const fs::path& folder, std::string_view name, std::span<const std::uint8_t> bytes) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos) {
+    return false;
+  }
+  const std::string target(name);
+  const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return false;
+  bool done = false;
+  std::string temp;
+  if (target_is_replaceable(dfd, target.c_str())) {
+    const int fd = create_temporary_file(dfd, temp);
+    if (fd >= 0) {
+      const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      const bool written = write_all(fd, data) && ::fsync(fd) == 0;
+      const bool closed = ::close(fd) == 0;
+      // Checked again just before the rename, which itself never follows a
+      // link at the target.
+      done = written && closed && target_is_replaceable(dfd, target.c_str()) &&
+             ::renameat(dfd, temp.c_str(), dfd, target.c_str()) == 0;
+      if (!done) ::unlinkat(dfd, temp.c_str(), 0);
+      if (done) ::fsync(dfd);
+    }
+  }
+  ::close(dfd);
+  return done;
 }
 
 bool write_file(const fs::path& path, std::string_view data) {

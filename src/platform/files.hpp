@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,15 @@ std::optional<ReadFile> read_whole_file(const std::filesystem::path& path);
 // `target` and syncs the folder, so a crash leaves either file whole.
 bool write_file_replacing(const std::filesystem::path& target, const std::filesystem::path& temp,
                           std::string_view data);
+
+// Writes the bytes as the file `name` of the folder through a new temporary
+// file in the same folder, flushed and renamed over the target, so a crash
+// leaves either file whole and an existing file is replaced. Refused (false)
+// for a name that is empty, "." or "..", or holds "/" or a NUL byte, and
+// when something other than a regular file (a link, a folder) stands at the
+// target: that is never followed nor replaced.
+bool write_file_into_folder(const std::filesystem::path& folder, std::string_view name,
+                            std::span<const std::uint8_t> bytes);
 
 // Creates the folder and its missing parents.
 bool create_folders(const std::filesystem::path& path);

@@ -369,10 +369,25 @@ struct Mix {
     (*this)(s.launch_angle);
     (*this)(s.launch_power);
   }
+  void operator()(const SeasonBackground& b) const {
+    (*this)(b.tiles);
+    h.text(std::string(b.skin_name));
+    (*this)(b.root);
+  }
   void operator()(const GalleryPageScene& s) const {
+    (*this)(s.background);
+    (*this)(s.page_layer);
+    (*this)(s.tap_deadline);
+    (*this)(s.press_point);
+    (*this)(s.press_time);
+    (*this)(s.tap_count);
+    (*this)(s.dragged);
     (*this)(s.banner);
-    (*this)(s.back_enabled);
     (*this)(s.content_id);
+    (*this)(s.content_type);
+    (*this)(s.background_phase);
+    (*this)(s.clock);
+    (*this)(s.back_enabled);
   }
   void operator()(const Tutorial& t) const {
     (*this)(t.came_from_options);
@@ -394,7 +409,25 @@ struct Mix {
     (*this)(s.skin_count);
     (*this)(s.loading);
   }
-  void operator()(const GalleryScene& s) const { (*this)(s.selected_id); }
+  void operator()(const GalleryCell& c) const {
+    (*this)(c.earned);
+    (*this)(c.icon);
+  }
+  void operator()(const GalleryScene& s) const {
+    (*this)(s.cells);
+    (*this)(s.season_background);
+    (*this)(s.layer);
+    (*this)(s.menu);
+    (*this)(s.thumbnail);
+    (*this)(s.grid);
+    (*this)(s.highlight);
+    (*this)(s.selected);
+    (*this)(s.phase);
+    (*this)(s.view_enabled);
+    (*this)(s.drag_enabled);
+    (*this)(s.back_enabled);
+    (*this)(s.press_state);
+  }
 
   // The keys of a callback table in a fixed order.
   template <typename Map>

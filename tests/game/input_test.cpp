@@ -171,6 +171,8 @@ TEST(WindowInput, ArrowsAndEscape) {
   g.key_down(Key::Right, {}, false);
   EXPECT_TRUE(g.focus.node == h.buttons["right"]);
   switch_scene(g, SceneTarget{Scene::Gallery});
+  // The gallery takes the back action once its entry is over.
+  for (int i = 0; i < 31; ++i) tick_game(g);
   g.key_down(Key::Escape, {}, false);
   ASSERT_TRUE(g.scene_request);
   EXPECT_EQ(g.scene_request->target.scene, Scene::Title);

@@ -247,26 +247,126 @@ void add_game_assets(ZipWriter& w) {
   add_armature_sheet(w, "merge", armature_frames, armature_frame_colour("merge", 0)[1]);
   add_armature_sheet(w, "merge_summer", armature_frames, armature_frame_colour("merge_summer", 0)[1]);
   add_armature_sheet(w, "merge_firework", armature_frames, armature_frame_colour("merge_firework", 0)[1]);
-  add_sheet(w, "gthumb", {"gthumbna.png"}, {128, 128, 128, 255});
   add_text_assets(w);
-  std::vector<GalleryRecordSpec> gallery;
-  for (int id = 0; id < 3; ++id) {
-    GalleryRecordSpec r;
-    r.id = std::to_string(id);
-    r.type = std::to_string(id % 2);
-    r.title = "Item " + std::to_string(id);
-    r.gplus_id = "ACH" + std::to_string(id);
-    gallery.push_back(r);
-  }
-  const std::string gallery_xml = gallery_table_xml(gallery);
-  w.add_asset("gallery.xml", gallery_xml);
-  w.add_asset("gallery_ja.xml", gallery_xml);
-  w.add_asset("gallery_zh-tw.xml", gallery_xml);
+  add_gallery_assets(w);
   const Bytes tone = sine_ogg(22050, 1, 2205);
   for (const char* name : {"seogg/se01.ogg", "seogg/se03.ogg", "voiceogg/tavisa01.ogg", "spvoiceogg/miki_sfx.ogg"}) {
     w.add_asset(name, tone, 0);
   }
   w.add_asset("bgmogg/bgm1.ogg", sine_ogg(44100, 2, 44100, 330.0f, 0.3f), 0);
+}
+
+namespace {
+
+// The gallery's frames and pictures, each with its colour.
+const std::vector<std::string>& gallery_frame_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out = {"iconxx.png",       "icon00.png",      "gthumbna.png",     "gthumbanim.png",
+                                    "gthumbmusic.png",  "gthumbvoice.png", "gthumb_pic00.png", "gthumb_pic05.png",
+                                    "gthumb_pic06.png", "gthumb_pic07.png"};
+    for (int id = 0; id < 8; ++id) out.push_back("gicon0" + std::to_string(id) + ".png");
+    return out;
+  }();
+  return names;
+}
+
+const std::vector<std::string>& gallery_picture_names() {
+  static const std::vector<std::string> names = {
+      "gi/pic00.png",   "gi/pic05.png", "hd/gi/pic05.png",     "gi/pic06.png", "gi/pic07.png",
+      "gi/voice04.png", "gi/sky.jpg",   "zembrilo_banner.png", "triangle.png", "saveicon.png"};
+  return names;
+}
+
+// Distinct opaque colours: red counts up, blue down, green names the set.
+std::array<std::uint8_t, 4> indexed_colour(std::size_t index, std::uint8_t green) {
+  return {static_cast<std::uint8_t>(30 + 11 * index), green, static_cast<std::uint8_t>(250 - 11 * index), 255};
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 4> gallery_asset_colour(std::string_view name) {
+  const auto& frames = gallery_frame_names();
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (frames[i] == name) return indexed_colour(i, 90);
+  }
+  const auto& pictures = gallery_picture_names();
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    if (pictures[i] == name) return indexed_colour(i, 200);
+  }
+  return {0, 0, 0, 0};
+}
+
+std::string earned_gallery_cache() {
+  return "0:ACH0,ACH1,ACH2,ACH3,ACH4,ACH5";
+}
+
+void add_gallery_assets(ZipWriter& w) {
+  // The sheet: 64 x 64 pixel frames in one row, each filled with its colour.
+  const auto& frames = gallery_frame_names();
+  constexpr std::uint32_t side = 64;
+  const auto width = static_cast<std::uint32_t>(frames.size()) * side;
+  Bytes rgba(std::size_t{width} * side * 4, 0);
+  std::vector<PlistFrameSpec> specs;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const auto colour = gallery_asset_colour(frames[i]);
+    for (std::uint32_t y = 0; y < side; ++y) {
+      for (std::uint32_t x = 0; x < side; ++x) {
+        const std::size_t at = (std::size_t{y} * width + i * side + x) * 4;
+        std::copy(colour.begin(), colour.end(), rgba.begin() + static_cast<std::ptrdiff_t>(at));
+      }
+    }
+    PlistFrameSpec f;
+    f.name = frames[i];
+    f.x = static_cast<float>(i * side);
+    f.width = f.height = f.source_width = f.source_height = static_cast<float>(side);
+    specs.push_back(f);
+  }
+  w.add_asset("gthumb.plist", sprite_sheet_plist(specs, "gthumb.png"));
+  w.add_asset("gthumb.png", png_rgba(width, side, rgba), 0);
+
+  for (const std::string& name : gallery_picture_names()) {
+    const std::uint32_t pixels = name == "zembrilo_banner.png" ? 160 : name == "triangle.png" ? 24 : 120;
+    const auto c = gallery_asset_colour(name);
+    if (name.ends_with(".jpg")) {
+      w.add_asset(name, jpeg_solid(pixels, pixels, {c[0], c[1], c[2]}), 0);
+    } else {
+      w.add_asset(name, png_solid(pixels, name == "zembrilo_banner.png" ? 60 : pixels, c), 0);
+    }
+  }
+
+  std::vector<GalleryRecordSpec> gallery;
+  const auto record = [&](int id, int type, std::string hint, std::string thumb) {
+    GalleryRecordSpec r;
+    r.id = std::to_string(id);
+    r.type = std::to_string(type);
+    r.icon = id < 8 ? "gicon0" + std::to_string(id) + ".png" : "";
+    r.title = "Item " + std::to_string(id);
+    r.earned_text = "Earned by test " + std::to_string(id);
+    r.content_title = "Content " + std::to_string(id);
+    r.hint = std::move(hint);
+    r.thumb = std::move(thumb);
+    r.gplus_id = id == 7 ? "x" : "ACH" + std::to_string(id);
+    gallery.push_back(r);
+  };
+  record(0, 0, "gi/pic00.png", "gthumb_pic00.png");
+  record(1, 1, "", "");
+  record(2, 2, "kiri", "");
+  record(3, 3, "gallery_song", "SONG");
+  record(4, 4, "gi/voice04.png", "miki_voice,miki_last");
+  record(5, 0, "gi/pic05.png", "gthumb_pic05.png");
+  record(6, 0, "gi/pic06.png", "gthumb_pic06.png");
+  record(7, 0, "gi/pic07.png", "gthumb_pic07.png");
+  record(26, 4, "gi/voice04.png", "miki_voice,miki_last");
+  const std::string gallery_xml = gallery_table_xml(gallery);
+  w.add_asset("gallery.xml", gallery_xml);
+  w.add_asset("gallery_ja.xml", gallery_xml);
+  w.add_asset("gallery_zh-tw.xml", gallery_xml);
+
+  const Bytes line = sine_ogg(22050, 1, 2205, 660.0f);
+  for (int n = 1; n <= 6; ++n) w.add_asset("spvoiceogg/miki_voice0" + std::to_string(n) + ".ogg", line, 0);
+  w.add_asset("spvoiceogg/miki_last.ogg", line, 0);
+  w.add_asset("spvoiceogg/miki_gallery.ogg", line, 0);
+  w.add_asset("bgmogg/gallery_song.ogg", sine_ogg(22050, 2, 22050, 1500.0f, 0.3f), 0);
 }
 
 Bytes game_package() {

@@ -32,6 +32,28 @@ std::vector<std::string> add_game_armatures(ZipWriter& writer);
 // has its own.
 std::array<std::uint8_t, 4> armature_frame_colour(std::string_view sheet_base, std::size_t frame_index);
 
+// The gallery's placeholder contents, the same in the three gallery files:
+// id 0 a picture "gi/pic00.png" (thumbnail frame "gthumb_pic00.png"), 1 a
+// content of type 1, 2 an animation (hint "kiri"), 3 music (hint
+// "gallery_song", title "SONG" in its thumb), 4 voices ("gi/voice04.png",
+// thumb "miki_voice,miki_last"), 5 a picture "gi/pic05.png" that also has an
+// "hd/" variant, 6 a picture earned by nobody's save in the tests, and 7 a
+// picture whose code is one byte long; 26 is the voice page of 4 again
+// (code "ACH26", no icon). Content n below 8 has the icon frame
+// "gicon0n.png" and the code "ACHn" (7: "x"). The sheet "gthumb.plist" holds
+// the grid's frames, the icons and the thumbnails, each of its own colour;
+// the gallery's pictures, the banner, the arrows and the save icon are
+// solid pictures of colours of their own; the music and voice lines are
+// tones.
+void add_gallery_assets(ZipWriter& writer);
+// The colour of a frame of "gthumb.plist" or of one of the gallery's
+// pictures (named as the package names them, "hd/" included); transparent
+// black for any other name.
+std::array<std::uint8_t, 4> gallery_asset_colour(std::string_view name);
+// The codes of the placeholder contents 0 to 5 as an "achievement_cache"
+// text, every content earned but 6 and 7.
+std::string earned_gallery_cache();
+
 // Adds the placeholder assets to the writer.
 void add_game_assets(ZipWriter& writer);
 

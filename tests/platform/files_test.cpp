@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -290,6 +292,80 @@ TEST_F(AtomicWriteTest, AFailedRenameLeavesTheTemporaryFileBehind) {
   EXPECT_FALSE(write_file_replacing(target, temp, "new text"));
   EXPECT_TRUE(path_is_folder(target));
   EXPECT_EQ(kit::read_text_file(temp), "new text");
+}
+
+// ---- Writing a named file into a folder ----
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The folder's names, sorted.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(AtomicWriteTest, IntoAFolderReplacesOnlyARegularFile) {
+  const fs::path folder = dir.path() / "pictures";
+  fs::create_directories(folder);
+  kit::write_text_file(folder / "a.png", "old");
+  fs::create_hard_link(folder / "a.png", dir.path() / "old name");
+  sync_watch().watched = folder / "a.png";
+  sync_watch().on = true;
+  ASSERT_TRUE(write_file_into_folder(folder, "a.png", bytes_of("new bytes")));
+  sync_watch().on = false;
+  EXPECT_EQ(kit::read_text_file(folder / "a.png"), "new bytes");
+  EXPECT_EQ(kit::read_text_file(dir.path() / "old name"), "old");  // renamed over, not rewritten
+  ASSERT_EQ(sync_watch().records.size(), 2u);
+  EXPECT_FALSE(sync_watch().records[0].folder);
+  EXPECT_TRUE(sync_watch().records[1].folder);
+  ASSERT_TRUE(write_file_into_folder(folder, "a.png", bytes_of("again")));  // twice overwrites
+  EXPECT_EQ(kit::read_text_file(folder / "a.png"), "again");
+  EXPECT_EQ(names_in(folder), (std::vector<std::string>{"a.png"}));
+
+  kit::write_text_file(dir.path() / "elsewhere", "keep");
+  fs::create_symlink(dir.path() / "elsewhere", folder / "link.png");
+  fs::create_symlink(dir.path() / "missing", folder / "dangling.png");
+  fs::create_directories(folder / "folder.png" / "inside");
+  fs::create_directories(folder / "empty.png");
+  ASSERT_EQ(::mkfifo((folder / "fifo.png").c_str(), 0644), 0);
+  for (const char* name : {"link.png", "dangling.png", "folder.png", "empty.png", "fifo.png"}) {
+    EXPECT_FALSE(write_file_into_folder(folder, name, bytes_of("x"))) << name;
+  }
+  EXPECT_EQ(kit::read_text_file(dir.path() / "elsewhere"), "keep");
+  EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+  EXPECT_TRUE(fs::is_symlink(folder / "link.png"));
+  EXPECT_TRUE(fs::is_directory(folder / "empty.png"));
+  EXPECT_EQ(names_in(folder),
+            (std::vector<std::string>{"a.png", "dangling.png", "empty.png", "fifo.png", "folder.png", "link.png"}));
+}
+
+TEST_F(AtomicWriteTest, IntoAFolderRefusesNamesThatAreNotOneName) {
+  const fs::path folder = dir.path() / "pictures";
+  fs::create_directories(folder / "sub");
+  for (const std::string& name : {std::string(""), std::string("."), std::string(".."), std::string("sub/a.png"),
+                                  std::string("../a.png"), std::string("a\0b", 3)}) {
+    EXPECT_FALSE(write_file_into_folder(folder, name, bytes_of("x"))) << name;
+  }
+  EXPECT_FALSE(write_file_into_folder(dir.path() / "no such folder", "a.png", bytes_of("x")));
+  EXPECT_EQ(names_in(folder), (std::vector<std::string>{"sub"}));
+  EXPECT_TRUE(fs::is_empty(folder / "sub"));
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"pictures"}));
+}
+
+TEST_F(AtomicWriteTest, IntoAFolderAFailedFlushLeavesTheOldFileAndNoTemporaryOne) {
+  const fs::path folder = dir.path() / "pictures";
+  fs::create_directories(folder);
+  kit::write_text_file(folder / "a.png", "old");
+  sync_watch().on = true;
+  sync_watch().fail_files = true;
+  EXPECT_FALSE(write_file_into_folder(folder, "a.png", bytes_of("new")));
+  sync_watch() = SyncWatch{};
+  EXPECT_EQ(kit::read_text_file(folder / "a.png"), "old");
+  EXPECT_EQ(names_in(folder), (std::vector<std::string>{"a.png"}));
 }
 
 }  // namespace
