@@ -102,69 +102,6 @@ void turn_gallery_page(Game& game, bool) {
   (void)page_or_fail(game);
 }
 
-// ---- Options ----
-
-bool press_in_option_scene(Game& game, float, float) {
-  (void)option_scene(game);
-  return false;
-}
-
-void drag_in_option_scene(Game& game, float, float) {
-  (void)option_scene(game);
-}
-
-void release_in_option_scene(Game& game, float, float) {
-  (void)option_scene(game);
-}
-
-std::vector<FocusItem> option_focusables(Game& game) {
-  const OptionScene& options = option_scene(game);
-  std::vector<FocusItem> items;
-  if (options.loading) return items;
-  for (std::size_t i = 0; i < options.skin_buttons.size(); ++i) {
-    if (static_cast<std::int64_t>(i) == static_cast<std::int64_t>(options.selected_skin)) continue;
-    items.push_back(FocusItem{FocusKind::SceneItemActivated, options.skin_buttons[i]});
-  }
-  return items;
-}
-
-bool option_back_enabled(Game& game) {
-  (void)option_scene(game);
-  return true;
-}
-
-std::optional<std::size_t> option_slider_of(Game& game, NodeHandle) {
-  (void)option_scene(game);
-  return std::nullopt;
-}
-
-float option_slider_value(Game&, std::size_t) {
-  return 0.0f;
-}
-
-std::int32_t option_slider_id(Game&, std::size_t slider) {
-  return static_cast<std::int32_t>(slider) + 1;
-}
-
-void release_option_slider(Game& game, std::size_t, float) {
-  (void)option_scene(game);
-}
-
-void preview_effect_volume(Game&, std::int32_t, float) {}
-
-void select_skin(Game& game, std::int32_t) {
-  (void)option_scene(game);
-}
-
-void scroll_skin_list(Game& game, float) {
-  (void)option_scene(game);
-}
-
-float skin_list_view_width(Game& game) {
-  (void)option_scene(game);
-  return 0.0f;
-}
-
 // ---- Gallery grid ----
 
 bool press_in_gallery_grid(Game& game, float, float) {

@@ -2,12 +2,14 @@
 // What the pointer dispatch, the focus navigation and the pause toggle call
 // of the run, the options and the gallery. The scenes fill these in; until
 // then each keeps to what its callers rely on (the fatal check of its scene,
-// a refused press, no focusable items of a scene that has none yet).
+// a refused press, no focusable items of a scene that has none yet). The
+// options' own are in game/option_input.hpp.
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "game/game.hpp"
+#include "game/option_input.hpp"
 
 namespace q {
 
@@ -37,23 +39,6 @@ void mark_page_drag(Game& game, GalleryPageScene& page, float x, float y);
 void release_in_gallery_page(Game& game, float x, float y);
 std::vector<NodeHandle> gallery_page_focusables(Game& game);
 void turn_gallery_page(Game& game, bool next);
-
-// ---- Options ----
-bool press_in_option_scene(Game& game, float x, float y);
-void drag_in_option_scene(Game& game, float x, float y);
-void release_in_option_scene(Game& game, float x, float y);
-std::vector<FocusItem> option_focusables(Game& game);
-bool option_back_enabled(Game& game);
-// The index of the volume slider whose group node it is.
-std::optional<std::size_t> option_slider_of(Game& game, NodeHandle group);
-float option_slider_value(Game& game, std::size_t slider);
-std::int32_t option_slider_id(Game& game, std::size_t slider);
-void release_option_slider(Game& game, std::size_t slider, float value);
-void preview_effect_volume(Game& game, std::int32_t slider_id, float value);
-void select_skin(Game& game, std::int32_t index);
-void scroll_skin_list(Game& game, float x);
-// The width of the skin list's view.
-float skin_list_view_width(Game& game);
 
 // ---- Gallery grid ----
 bool press_in_gallery_grid(Game& game, float x, float y);

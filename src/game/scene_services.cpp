@@ -9,6 +9,7 @@
 #include "base/fatal.hpp"
 #include "data/tables.hpp"
 #include "game/game_lists.hpp"
+#include "game/option_scene.hpp"
 
 namespace q {
 
@@ -36,13 +37,6 @@ void init_tutorial(PlayScene& scene, bool came_from_options) {
 }
 
 void update_play_scene(Game&) {}
-
-void build_option_scene(Game& game, NodeHandle) {
-  set_scene(game, std::make_unique<OptionScene>());
-  restart_loader(game, false);
-}
-
-void step_option_scene(Game&) {}
 
 void build_gallery_scene(Game& game, NodeHandle) {
   set_scene(game, std::make_unique<GalleryScene>());
@@ -88,7 +82,7 @@ void loader_completion_hooks(Game& game) {
     const std::int32_t whole = percent >= 2147483647.0f ? 2147483647 : static_cast<std::int32_t>(percent);
     if (whole >= 100) title_scene(game).loading_complete = true;
   } else if (scene_kind(game) == Scene::Options) {
-    if (game.loader.progress >= 1.0f) option_scene(game).loading = false;
+    option_loading_step(game);
   }
 }
 

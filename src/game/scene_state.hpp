@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/save_store.hpp"
+#include "game/option_state.hpp"
 #include "game/scene_request.hpp"
 #include "node/node_handle.hpp"
 
@@ -79,13 +80,6 @@ struct PlayScene {
   std::optional<Tutorial> tutorial;
   bool meter_release_armed = false;
   std::optional<std::string> demonstration;
-};
-
-struct OptionScene {
-  std::vector<NodeHandle> skin_buttons;
-  Skin selected_skin = Skin::WayToSchool;
-  std::int32_t skin_count = 0;
-  bool loading = true;
 };
 
 struct GalleryScene {

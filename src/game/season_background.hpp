@@ -7,17 +7,10 @@
 
 #include "assets/asset_store.hpp"
 #include "game/game.hpp"
+#include "game/season_layers.hpp"
 #include "node/node_arena.hpp"
 
 namespace q {
-
-struct SeasonBackground {
-  // The scrolled sprites, in the skin's order.
-  std::vector<NodeHandle> tiles;
-  // "way_to_school", "last_summer" or "firework_show".
-  std::string_view skin_name;
-  NodeHandle root;
-};
 
 // Builds the layers of the selected skin (2 "firework_show", 1
 // "last_summer", any other "way_to_school") under a new root that covers
