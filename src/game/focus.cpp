@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "game/buttons.hpp"
+#include "game/option_scene.hpp"
 #include "game/pointer_dispatch.hpp"
 #include "game/scene_input.hpp"
 #include "game/scene_switch.hpp"
@@ -61,25 +62,8 @@ void follow_moved_focus(Game& game, const FocusItem& item) {
       select_gallery_cell(game, *cell, false);
     }
   } else if (scene_kind(game) == Scene::Options) {
-    const OptionScene& options = option_scene(game);
-    const auto it = std::find(options.skin_buttons.begin(), options.skin_buttons.end(), item.node);
-    if (it == options.skin_buttons.end()) return;
-    const float i = static_cast<float>(it - options.skin_buttons.begin());
-    const float n = static_cast<float>(options.skin_count);
-    const float first = i * -85.0f;
-    const float last = n * -170.0f + skin_list_view_width(game);
-    float x = std::isnan(std::max(first, last)) ? first : std::max(first, last);
-    x = std::min(x, 0.0f);
-    scroll_skin_list(game, x);
+    follow_option_focus(game, item.node);
   }
-}
-
-void adjust_slider(Game& game, NodeHandle group, FocusDirection direction) {
-  const std::optional<std::size_t> slider = option_slider_of(game, group);
-  if (!slider) return;
-  const float step = direction == FocusDirection::Right ? 0.1f : -0.1f;
-  release_option_slider(game, *slider, option_slider_value(game, *slider) + step);
-  preview_effect_volume(game, option_slider_id(game, *slider), option_slider_value(game, *slider));
 }
 
 }  // namespace
@@ -156,8 +140,7 @@ void move_focus(Game& game, FocusDirection direction) {
   const FocusItem focus = current_focus(game);
   const bool sideways = direction == FocusDirection::Left || direction == FocusDirection::Right;
   if (focus.kind == FocusKind::SceneItemAdjusted && sideways && scene_kind(game) == Scene::Options) {
-    adjust_slider(game, focus.node, direction);
-    return;
+    if (step_option_slider(game, focus.node, direction == FocusDirection::Right)) return;
   }
   // A page with nothing focused takes Left and Right as page turns.
   if (focus.kind == FocusKind::None && sideways && shows_gallery_page(game)) {
@@ -195,14 +178,9 @@ void on_activate(Game& game) {
     }
   } else if (focus.kind == FocusKind::SceneItemActivated) {
     switch (shown_scene(game)) {
-      case Scene::Options: {
-        const OptionScene& options = option_scene(game);
-        const auto it = std::find(options.skin_buttons.begin(), options.skin_buttons.end(), focus.node);
-        if (it != options.skin_buttons.end()) {
-          select_skin(game, static_cast<std::int32_t>(it - options.skin_buttons.begin()));
-        }
+      case Scene::Options:
+        activate_option_item(game, focus.node);
         break;
-      }
       case Scene::Gallery:
         if (gallery_view_enabled(game)) view_selected_content(game);
         break;
@@ -230,7 +208,7 @@ void on_back(Game& game) {
       break;
     }
     case Scene::Options:
-      if (option_back_enabled(game)) request_scene(game, fade_request(title_target(TitleEntry::BackToMenu), 0.6f));
+      option_back_action(game);
       break;
     case Scene::Gallery:
       if (gallery_back_enabled(game)) request_scene(game, fade_request(title_target(TitleEntry::BackToMenu), 0.6f));

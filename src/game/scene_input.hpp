@@ -1,8 +1,8 @@
 #pragma once
 // What the pointer dispatch, the focus navigation and the pause toggle call
-// of the run, the options and the gallery (whose grid and pages have headers
-// of their own). The scenes fill these in; until then each keeps to what its
-// callers rely on (the fatal check of its scene, a refused press, no
+// of the run (the options, the gallery grid and the gallery pages have
+// headers of their own). The scenes fill these in; until then each keeps to
+// what its callers rely on (the fatal check of its scene, a refused press, no
 // focusable items of a scene that has none yet).
 #include <cstdint>
 #include <optional>
@@ -11,6 +11,7 @@
 #include "game/gallery_grid.hpp"
 #include "game/gallery_page.hpp"
 #include "game/game.hpp"
+#include "game/option_input.hpp"
 
 namespace q {
 
@@ -32,21 +33,9 @@ void pause_game(Game& game);
 void resume_game(Game& game);
 void show_pause_menu(Game& game);
 
-// ---- Options ----
-bool press_in_option_scene(Game& game, float x, float y);
-void drag_in_option_scene(Game& game, float x, float y);
-void release_in_option_scene(Game& game, float x, float y);
-std::vector<FocusItem> option_focusables(Game& game);
-bool option_back_enabled(Game& game);
-// The index of the volume slider whose group node it is.
-std::optional<std::size_t> option_slider_of(Game& game, NodeHandle group);
-float option_slider_value(Game& game, std::size_t slider);
-std::int32_t option_slider_id(Game& game, std::size_t slider);
-void release_option_slider(Game& game, std::size_t slider, float value);
-void preview_effect_volume(Game& game, std::int32_t slider_id, float value);
-void select_skin(Game& game, std::int32_t index);
-void scroll_skin_list(Game& game, float x);
-// The width of the skin list's view.
-float skin_list_view_width(Game& game);
+// of the run (the options, the gallery grid and the gallery pages have
+// headers of their own). The scenes fill these in; until then each keeps to
+// what its callers rely on (the fatal check of its scene, a refused press, no
+// focusable items of a scene that has none yet).
 
 }  // namespace q

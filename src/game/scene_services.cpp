@@ -9,6 +9,7 @@
 #include "base/fatal.hpp"
 #include "data/tables.hpp"
 #include "game/game_lists.hpp"
+#include "game/option_scene.hpp"
 
 namespace q {
 
@@ -39,13 +40,6 @@ void update_play_scene(Game& game) {
   if (play_scene(game).open_gallery_page) update_gallery_page(game);
 }
 
-void build_option_scene(Game& game, NodeHandle) {
-  set_scene(game, std::make_unique<OptionScene>());
-  restart_loader(game, false);
-}
-
-void step_option_scene(Game&) {}
-
 void restart_loader(Game& game, bool armatures_only) {
   game.loader = LoaderState{0, 0, 0.0f, true, armatures_only};
 }
@@ -64,7 +58,7 @@ void loader_completion_hooks(Game& game) {
     const std::int32_t whole = percent >= 2147483647.0f ? 2147483647 : static_cast<std::int32_t>(percent);
     if (whole >= 100) title_scene(game).loading_complete = true;
   } else if (scene_kind(game) == Scene::Options) {
-    if (game.loader.progress >= 1.0f) option_scene(game).loading = false;
+    option_loading_step(game);
   }
 }
 

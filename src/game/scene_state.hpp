@@ -12,6 +12,7 @@
 #include "base/geometry.hpp"
 #include "data/gallery_table.hpp"
 #include "data/save_store.hpp"
+#include "game/option_state.hpp"
 #include "game/scene_request.hpp"
 #include "game/season_background_state.hpp"
 #include "node/node_handle.hpp"
@@ -104,13 +105,6 @@ struct PlayScene {
   std::optional<Tutorial> tutorial;
   bool meter_release_armed = false;
   std::optional<std::string> demonstration;
-};
-
-struct OptionScene {
-  std::vector<NodeHandle> skin_buttons;
-  Skin selected_skin = Skin::WayToSchool;
-  std::int32_t skin_count = 0;
-  bool loading = true;
 };
 
 // One cell of the gallery grid.

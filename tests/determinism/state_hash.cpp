@@ -403,11 +403,49 @@ struct Mix {
     (*this)(s.meter_release_armed);
     (*this)(s.demonstration);
   }
+  void operator()(const VolumeSlider& v) const {
+    (*this)(v.root_node);
+    (*this)(v.bar_node);
+    (*this)(v.thumb_node);
+    (*this)(v.box_size);
+    (*this)(v.bar_pixels);
+    (*this)(v.track_width);
+    (*this)(v.thumb_width);
+    (*this)(v.value);
+    (*this)(v.slider_id);
+    (*this)(v.enabled);
+    (*this)(v.grabbed);
+  }
+  void operator()(const SliderPress& p) const { (*this)(p.slider); }
+  void operator()(const SkinPress& p) const { (*this)(p.picture); }
+  void operator()(const ListDragPress& p) const {
+    (*this)(p.last);
+    (*this)(p.dragging);
+  }
+  void operator()(const OptionPress& p) const {
+    h.word(p.index());
+    std::visit(*this, p);
+  }
   void operator()(const OptionScene& s) const {
+    (*this)(s.sliders);
+    (*this)(s.skin_pictures);
     (*this)(s.skin_buttons);
-    (*this)(s.selected_skin);
-    (*this)(s.skin_count);
+    (*this)(s.section_labels);
+    (*this)(s.background);
+    (*this)(s.press);
+    (*this)(s.layer);
+    (*this)(s.menu);
+    (*this)(s.speedometer_button);
+    (*this)(s.skin_clip);
+    (*this)(s.view_size);
+    (*this)(s.skin_list);
+    (*this)(s.credits_panel);
+    (*this)(s.coast_speed);
+    (*this)(s.background_phase);
+    (*this)(s.current_skin);
+    (*this)(s.coasting);
     (*this)(s.loading);
+    (*this)(s.back_enabled);
   }
   void operator()(const GalleryCell& c) const {
     (*this)(c.earned);

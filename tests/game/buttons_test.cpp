@@ -40,7 +40,7 @@ TEST(Buttons, MenuListAndTables) {
   tap(g, 100, 100);
   EXPECT_TRUE(h.take_log().empty());
   EXPECT_EQ(std::get<ButtonContent>(g.nodes.resolve(reused)->node_content).pressed, 0);
-  switch_scene(g, SceneTarget{Scene::Options});
+  switch_scene(g, SceneTarget{Scene::Interlude});  // a scene that makes no Menu
   EXPECT_TRUE(g.menu_list.empty());
   EXPECT_TRUE(g.button_callbacks.tap.empty());
   EXPECT_TRUE(g.button_callbacks.press.empty());

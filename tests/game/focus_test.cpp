@@ -85,6 +85,8 @@ TEST(Focus, GatesOfMovesAndBack) {
   g.pending_switch.reset();
 
   switch_scene(g, SceneTarget{Scene::Options});
+  // The options take the back action from 0.5 s after their build.
+  for (int i = 0; i < 31; ++i) tick_game(g);
   g.pointer_state = PointerState::MenuTouch;
   on_back(g);
   EXPECT_FALSE(g.scene_request);

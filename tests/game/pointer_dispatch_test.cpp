@@ -226,9 +226,9 @@ TEST(PointerDispatch, CallbacksThatRemoveTheirOwnButtonOrMenu) {
     TwoMenus h;
     Game& g = h.g();
     g.button_callbacks.tap[h.buttons["b2"]] = std::make_shared<NodeCallback>(
-        game_callback([](Game& game, NodeHandle) { switch_scene(game, SceneTarget{Scene::Options}); }));
+        game_callback([](Game& game, NodeHandle) { switch_scene(game, SceneTarget{Scene::Interlude}); }));
     run_events(g, {{'P', 300, 100}, {'R', 300, 100}});
-    EXPECT_EQ(scene_kind(g), Scene::Options);
+    EXPECT_EQ(shown_scene(g), Scene::Interlude);
     EXPECT_TRUE(g.menu_list.empty());
     run_events(g, {{'P', 300, 100}, {'R', 300, 100}});
     EXPECT_EQ(h.take_log(), (std::vector<std::string>{"b2 1", "b2 0"}));

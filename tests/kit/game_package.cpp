@@ -9,9 +9,11 @@
 
 #include "game/game_lists.hpp"
 #include "kit/armature_writer.hpp"
+#include "kit/coloured_sheet.hpp"
 #include "kit/fnt_writer.hpp"
 #include "kit/image_writer.hpp"
 #include "kit/ogg_writer.hpp"
+#include "kit/option_assets.hpp"
 #include "kit/plist_writer.hpp"
 #include "kit/text_package.hpp"
 #include "kit/xml_writer.hpp"
@@ -240,8 +242,11 @@ std::array<std::uint8_t, 4> armature_frame_colour(std::string_view sheet_base, s
 
 void add_game_assets(ZipWriter& w) {
   add_interface_assets(w);
-  add_sheet(w, "gamesheet", {"seeyou.png", "c_taichifly.png", "c_taichifly_summer.png", "c_taichifly_firework.png"},
-            {240, 200, 40, 255});
+  std::vector<ColouredFrame> gamesheet = solid_frames(
+      {"seeyou.png", "c_taichifly.png", "c_taichifly_summer.png", "c_taichifly_firework.png"}, {240, 200, 40, 255});
+  for (ColouredFrame& f : option_sheet_frames()) gamesheet.push_back(std::move(f));
+  add_coloured_sheet(w, "gamesheet", gamesheet);
+  add_option_assets(w);
   add_sheet(w, "backgrounds", {"bg_sky.png", "bg_ground.png"}, {80, 160, 240, 255});
   const std::vector<std::string> armature_frames = add_game_armatures(w);
   add_armature_sheet(w, "merge", armature_frames, armature_frame_colour("merge", 0)[1]);

@@ -92,6 +92,22 @@ void XTestInput::click(int x, int y, unsigned button) {
   flush();
 }
 
+void XTestInput::button(unsigned button, bool down) {
+  if (!ok()) return;
+  XTestFakeButtonEvent(as_display(display_), button, down ? True : False, CurrentTime);
+  flush();
+}
+
+void XTestInput::drag(int from_x, int from_y, int to_x, int to_y, int steps, unsigned button_number) {
+  if (!ok()) return;
+  move_pointer(from_x, from_y);
+  button(button_number, true);
+  for (int i = 1; i <= steps; ++i) {
+    move_pointer(from_x + (to_x - from_x) * i / steps, from_y + (to_y - from_y) * i / steps);
+  }
+  button(button_number, false);
+}
+
 void XTestInput::key(const std::string& keysym_name, bool down) {
   if (!ok()) return;
   const KeySym sym = XStringToKeysym(keysym_name.c_str());

@@ -23,6 +23,10 @@ class XTestInput {
   void move_pointer(int x, int y);
   // Button 1 is the left button.
   void click(int x, int y, unsigned button = 1);
+  // A mouse button down or up where the pointer is.
+  void button(unsigned button, bool down);
+  // A press at the start, moves in `steps` equal steps to the end, a release there.
+  void drag(int from_x, int from_y, int to_x, int to_y, int steps = 8, unsigned button = 1);
   // A key by its X key-sym name ("F11", "Return", "Alt_L"), down or up.
   void key(const std::string& keysym_name, bool down);
   // Down and up, with the modifier (a key-sym name, or empty) held around it.
