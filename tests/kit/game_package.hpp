@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kit/zip_writer.hpp"
@@ -31,6 +32,12 @@ std::vector<std::string> add_game_armatures(ZipWriter& writer);
 // ("merge", "merge_summer" or "merge_firework"); every frame of every sheet
 // has its own.
 std::array<std::uint8_t, 4> armature_frame_colour(std::string_view sheet_base, std::size_t frame_index);
+
+// The title's pictures by skin ("way_to_school", "last_summer",
+// "firework_show") and the solid colour of each: the heroine pictures, then
+// the top backgrounds (JPEG, so within a few steps of the colour).
+const std::vector<std::pair<std::string, std::array<std::uint8_t, 3>>>& title_heroine_colours();
+const std::vector<std::pair<std::string, std::array<std::uint8_t, 3>>>& title_background_colours();
 
 // Adds the placeholder assets to the writer.
 void add_game_assets(ZipWriter& writer);
