@@ -123,6 +123,11 @@ void build_loading_display(Game& game) {
     }
   }
   title_scene(game).glyph_records = std::move(records);
+  // Reading a font takes longer than the rest of the menu's build: the menu's
+  // fonts are read into the cache now, so the step that ends the loading
+  // display stays short.
+  parse_bitmap_font(*game.assets, kButtonFont);
+  parse_bitmap_font(*game.assets, kRecordFont);
 }
 
 NodeHandle make_record_label(Game& game, std::string_view text, Color3 color, float x) {

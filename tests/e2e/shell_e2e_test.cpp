@@ -100,8 +100,9 @@ TEST(ShellE2E, ANamedWindowlessDriverRunsPacedWithBoundedMemory) {
   kit::ProcessOptions options;
   options.env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "DISPLAY", "WAYLAND_DISPLAY", "TAVISA_SEED=7"};
   kit::RunningProcess game(folder.exe(), options);
-  // Past the loading, whose decoded sounds legitimately add memory.
-  std::this_thread::sleep_for(2s);
+  // Past the loading and the title's intro (about 4.2 s of game time), whose
+  // decoded sounds, pictures and music legitimately add memory.
+  std::this_thread::sleep_for(7s);
   const auto start = kit::proc_stats(game.pid());
   ASSERT_TRUE(start) << "the game ended early";
   const auto wall_start = std::chrono::steady_clock::now();
@@ -123,7 +124,10 @@ TEST(ShellE2E, ANamedWindowlessDriverRunsPacedWithBoundedMemory) {
   // Frames kept by the driver grow the memory by megabytes a second even
   // at 60 frames a second.
   EXPECT_LT(second_half - first_half, 2.0) << "resident " << first_half << " MB, then " << second_half << " MB";
-  EXPECT_LT(cores, 1.5);
+  // The title's menu fills the screen with pictures, which a software
+  // renderer draws at some cost at 60 frames a second; unpaced frames take
+  // many more cores.
+  EXPECT_LT(cores, 2.5);
   std::cout << "resident " << first_half << " MB, then " << second_half << " MB; " << cores << " cores\n";
   EXPECT_EQ(game.terminate(5s), 0);
 }
