@@ -13,14 +13,6 @@
 
 namespace q {
 
-void enter_title_phase(Game& game, TitlePhase phase) {
-  title_scene(game).sub_state = phase;
-}
-
-void step_title_scene(Game& game) {
-  (void)title_scene(game);
-}
-
 void enter_play_scene(Game& game, NodeHandle root, std::optional<std::string> demonstration) {
   load_sprite_sheet(*game.assets, "gamesheet.plist");
   load_sprite_sheet(*game.assets, "backgrounds.plist");

@@ -5,6 +5,7 @@
 #include "armature/armature_draw.hpp"
 #include "base/fatal.hpp"
 #include "game/scene_services.hpp"
+#include "game/title_scene.hpp"
 #include "node/action_pass.hpp"
 #include "node/node_draw.hpp"
 #include "node/sprite_builders.hpp"
@@ -53,41 +54,6 @@ void shutter_axis(float centre, float close, float g, float& low, float& high) {
   if (high > 1.0f) {
     low -= high - 1.0f;
     high = 1.0f;
-  }
-}
-
-void enter_title(Game& game, TitleEntry entry) {
-  Node layer = screen_node(game);
-  const NodeHandle layer_handle = insert_node(game.nodes, std::move(layer));
-  add_child(game.nodes, *game.root, layer_handle, 4660, 0);
-  apply_game_volume_settings(game);
-  auto title = std::make_unique<TitleScene>();
-  title->layer = layer_handle;
-  title->sub_state = TitlePhase::None;
-  set_scene(game, std::move(title));
-  restart_loader(game, false);
-  Node backdrop = screen_node(game);
-  ColorLayerContent white;
-  for (Color4& c : white.corner_colors) c = Color4{255, 255, 255, 255};
-  backdrop.node_content = white;
-  const NodeHandle backdrop_handle = insert_node(game.nodes, std::move(backdrop));
-  add_child(game.nodes, layer_handle, backdrop_handle, 999, -1);
-  switch (entry) {
-    case TitleEntry::StartUp:
-      enter_title_phase(game, TitlePhase::Loading);
-      break;
-    case TitleEntry::BackToMenu:
-      if (scene_kind(game) != Scene::Title) {
-        fatal_error("internal error: entered unreachable code: le titre n'est pas la scène en cours");
-      }
-      title_scene(game).came_from_menu = true;
-      enter_title_phase(game, TitlePhase::MainMenu);
-      break;
-    case TitleEntry::AfterRun:
-      enter_title_phase(game, TitlePhase::TitleText);
-      break;
-    default:
-      break;
   }
 }
 
@@ -163,7 +129,7 @@ void switch_scene(Game& game, SceneTarget target) {
 
   switch (target.scene) {
     case Scene::Title:
-      enter_title(game, static_cast<TitleEntry>(target.variant));
+      enter_title_scene(game, target.variant);
       break;
     case Scene::Run:
       enter_play_scene(game, *game.root, std::nullopt);

@@ -352,16 +352,40 @@ struct Mix {
     (*this)(p.countdown);
   }
   void operator()(const std::monostate&) const {}
+  void operator()(const LoadingGlyph& r) const {
+    (*this)(r.node);
+    (*this)(r.home_position);
+    (*this)(r.end_offset);
+    (*this)(r.bounce_offset);
+    (*this)(r.hop_length);
+    (*this)(r.bounce_counter);
+    (*this)(r.spin_turns);
+    (*this)(r.swoop);
+    (*this)(r.delay);
+    (*this)(r.flight_total);
+    (*this)(r.time_left);
+  }
+  void operator()(const FlyInGlyph& r) const {
+    (*this)(r.node);
+    (*this)(r.home_position);
+    (*this)(r.home_scale);
+    (*this)(r.spin);
+    (*this)(r.start_point);
+    (*this)(r.delay);
+    (*this)(r.duration);
+    (*this)(r.time_left);
+    (*this)(r.arc);
+  }
   void operator()(const TitleScene& s) const {
-    (*this)(s.loading_glyphs);
-    (*this)(s.fly_ins);
+    (*this)(s.glyph_records);
+    (*this)(s.fly_in_records);
     (*this)(s.layer);
-    (*this)(s.loading_label);
     (*this)(s.loading_complete);
-    (*this)(s.came_from_menu);
+    (*this)(s.from_menu);
     (*this)(s.intro_done);
     (*this)(s.sound_on);
-    (*this)(s.sub_state);
+    (*this)(s.state);
+    (*this)(s.loading_steps);
   }
   void operator()(const PlayState& s) const {
     (*this)(s.kind);

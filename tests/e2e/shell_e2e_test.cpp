@@ -104,10 +104,11 @@ TEST(ShellE2E, ANamedWindowlessDriverRunsPacedWithBoundedMemory) {
   const char* asan = std::getenv("ASAN_OPTIONS");
   options.env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "quarantine_size_mb=0");
   kit::RunningProcess game(folder.exe(), options);
-  // Past the loading, whose decoded sounds legitimately add memory: until
+  // Past the loading and the title's intro (about 4.2 s of game time), whose
+  // decoded sounds, pictures and music legitimately add memory: then until
   // the resident size holds still for half a second (a slow build loads for
   // longer), at most 30 s.
-  std::this_thread::sleep_for(2s);
+  std::this_thread::sleep_for(7s);
   double settled = -1.0;
   for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
     const auto s = kit::proc_stats(game.pid());
@@ -137,7 +138,10 @@ TEST(ShellE2E, ANamedWindowlessDriverRunsPacedWithBoundedMemory) {
   // Frames kept by the driver grow the memory by megabytes a second even
   // at 60 frames a second.
   EXPECT_LT(second_half - first_half, 2.0) << "resident " << first_half << " MB, then " << second_half << " MB";
-  EXPECT_LT(cores, 1.5);
+  // The title's menu fills the screen with pictures, which a software
+  // renderer draws at some cost at 60 frames a second; unpaced frames take
+  // many more cores.
+  EXPECT_LT(cores, 2.5);
   std::cout << "resident " << first_half << " MB, then " << second_half << " MB; " << cores << " cores\n";
   EXPECT_EQ(game.terminate(5s), 0);
 }

@@ -148,7 +148,7 @@ TEST(GameLoop, TutorialRunAndTitleVariants) {
   ASSERT_TRUE(play_scene(g).tutorial);
   EXPECT_TRUE(play_scene(g).tutorial->came_from_options);
   switch_scene(g, title_target(TitleEntry::BackToMenu));
-  EXPECT_TRUE(title_scene(g).came_from_menu);
+  EXPECT_TRUE(title_scene(g).from_menu);
   switch_scene(g, SceneTarget{Scene::Title, false, 7});
   EXPECT_EQ(scene_kind(g), Scene::Title);
   switch_scene(g, SceneTarget{Scene::GalleryPage, false, 12345});

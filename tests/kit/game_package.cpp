@@ -195,6 +195,24 @@ void add_interface_assets(ZipWriter& w) {
   w.add_asset("arialblack32_0.png", png_solid(320, 72), 0);
 }
 
+// The title's pictures, music and title calls (its fonts are among the text
+// assets).
+void add_title_assets(ZipWriter& w) {
+  for (const auto& [picture, colour] : title_heroine_colours()) {
+    w.add_asset(picture, png_solid(200, 400, {colour[0], colour[1], colour[2], 255}), 0);
+  }
+  for (const auto& [picture, colour] : title_background_colours()) {
+    w.add_asset(picture, jpeg_solid(1138, 640, colour), 0);
+  }
+  w.add_asset("neon.png", png_solid(120, 80, {255, 0, 200, 255}), 0);
+  w.add_asset("insetframe.png", png_solid(60, 40, {90, 90, 90, 255}), 0);
+  w.add_asset("bgmogg/bgm0.ogg", sine_ogg(44100, 2, 88200, 262.0f, 0.4f), 0);
+  for (int n = 1; n <= 7; ++n) {
+    const std::string name = "spvoiceogg/titlecall0" + std::to_string(n) + ".ogg";
+    w.add_asset(name, sine_ogg(22050, 1, 2205, 500.0f + 50.0f * static_cast<float>(n)), 0);
+  }
+}
+
 }  // namespace
 
 const std::vector<std::string>& game_armature_names() {
@@ -240,10 +258,24 @@ std::array<std::uint8_t, 4> armature_frame_colour(std::string_view sheet_base, s
   return cell_colour(frame_index, green);
 }
 
+const std::vector<std::pair<std::string, std::array<std::uint8_t, 3>>>& title_heroine_colours() {
+  static const std::vector<std::pair<std::string, std::array<std::uint8_t, 3>>> colours = {
+      {"tavisa.png", {230, 60, 140}}, {"tavisa_summer.png", {60, 200, 230}}, {"tavisa_firework.png", {120, 40, 200}}};
+  return colours;
+}
+
+const std::vector<std::pair<std::string, std::array<std::uint8_t, 3>>>& title_background_colours() {
+  static const std::vector<std::pair<std::string, std::array<std::uint8_t, 3>>> colours = {
+      {"topbg.jpg", {40, 120, 200}}, {"topbg_summer.jpg", {60, 180, 80}}, {"topbg_firework.jpg", {30, 30, 90}}};
+  return colours;
+}
+
 void add_game_assets(ZipWriter& w) {
   add_interface_assets(w);
+  add_title_assets(w);
   std::vector<ColouredFrame> gamesheet = solid_frames(
-      {"seeyou.png", "c_taichifly.png", "c_taichifly_summer.png", "c_taichifly_firework.png"}, {240, 200, 40, 255});
+      {"seeyou.png", "c_taichifly.png", "c_taichifly_summer.png", "c_taichifly_firework.png", "hshine.png"},
+      {240, 200, 40, 255});
   for (ColouredFrame& f : option_sheet_frames()) gamesheet.push_back(std::move(f));
   add_coloured_sheet(w, "gamesheet", gamesheet);
   add_option_assets(w);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kit/zip_writer.hpp"
@@ -53,6 +54,11 @@ std::array<std::uint8_t, 4> gallery_asset_colour(std::string_view name);
 // The codes of the placeholder contents 0 to 5 as an "achievement_cache"
 // text, every content earned but 6 and 7.
 std::string earned_gallery_cache();
+// The title's pictures by skin ("way_to_school", "last_summer",
+// "firework_show") and the solid colour of each: the heroine pictures, then
+// the top backgrounds (JPEG, so within a few steps of the colour).
+const std::vector<std::pair<std::string, std::array<std::uint8_t, 3>>>& title_heroine_colours();
+const std::vector<std::pair<std::string, std::array<std::uint8_t, 3>>>& title_background_colours();
 
 // Adds the placeholder assets to the writer.
 void add_game_assets(ZipWriter& writer);

@@ -57,6 +57,22 @@ bool XTestInput::focus_window_of(int pid) {
   return true;
 }
 
+std::optional<XTestInput::WindowRect> XTestInput::window_rect_of(int pid) {
+  if (!ok()) return std::nullopt;
+  Display* d = as_display(display_);
+  const Atom pid_atom = XInternAtom(d, "_NET_WM_PID", True);
+  if (pid_atom == None) return std::nullopt;
+  const Window root = DefaultRootWindow(d);
+  const Window w = window_of_pid(d, root, pid_atom, static_cast<unsigned long>(pid));
+  if (w == 0) return std::nullopt;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(d, w, &attributes)) return std::nullopt;
+  int x = 0, y = 0;
+  Window child = 0;
+  if (!XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child)) return std::nullopt;
+  return WindowRect{x, y, attributes.width, attributes.height};
+}
+
 XTestInput::XTestInput() {
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) return;

@@ -2,6 +2,7 @@
 // Synthetic keyboard and mouse input on the X display of $DISPLAY through
 // the XTest extension, as a user at the screen would give it.
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace q::kit {
@@ -19,6 +20,15 @@ class XTestInput {
   // it the keyboard focus, so keys reach it whatever other windows are up;
   // false when the process has no window yet.
   bool focus_window_of(int pid);
+  // Where the process's top-level window lies on the screen, in pixels from
+  // the screen's top left; none when the process has no window yet.
+  struct WindowRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+  };
+  std::optional<WindowRect> window_rect_of(int pid);
   // Screen coordinates, pixels from the top left.
   void move_pointer(int x, int y);
   // Button 1 is the left button.

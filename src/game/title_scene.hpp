@@ -1,0 +1,48 @@
+#pragma once
+// The title scene: its entry by variant, the loading display, the main menu
+// with START, GALLERY, OPTION and the sound switch, the best distance, the
+// title music and title calls, and the ways out of the title.
+//
+// enter_title_phase and step_title_scene are declared with the other scene
+// services (game/scene_services.hpp). Every operation here requires the title
+// to be the current scene and ends the process otherwise.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "game/game.hpp"
+
+namespace q {
+
+// The title branch of the scene switch: the title layer under the root, the
+// volumes applied, a new TitleScene, the loader restarted, the white
+// background, then the variant's phase (none for an unknown variant).
+void enter_title_scene(Game& game, std::int32_t variant);
+
+// The title music unless music is playing and, with `with_call`, one random
+// title call unless the effects are stored as off.
+void play_title_music(Game& game, bool with_call);
+
+// The best distance as the title shows it: the number in single precision
+// with two decimals, right-aligned in 8 characters, then "m". None gives 0.
+std::string format_best_distance(std::optional<double> best_record);
+
+// The tap callbacks of the four menu buttons.
+void on_title_start_button(Game& game, NodeHandle button);
+void on_title_gallery_button(Game& game, NodeHandle button);
+void on_title_option_button(Game& game, NodeHandle button);
+void on_sound_toggle(Game& game, NodeHandle button);
+
+// The Call at the end of START's zoom: a run, or on a first game the run with
+// the tutorial (storing "is_first_game" as false).
+void start_game_after_title(Game& game, NodeHandle node);
+// A Call that requests the target with a 0.6 s cross-fade.
+NodeCallback request_target_with_fade(SceneTarget target);
+// The Call that builds the main menu after the title text's slide.
+void show_title_menu(Game& game, NodeHandle node);
+
+// GALLERY and OPTION: the button flies to the top left corner, the others
+// hide, a white sheet opens over the screen and then the target fades in.
+void leave_title_through_button(Game& game, std::int32_t button_tag, SceneTarget target);
+
+}  // namespace q
