@@ -13,6 +13,7 @@
 #include "kit/image_writer.hpp"
 #include "kit/ogg_writer.hpp"
 #include "kit/plist_writer.hpp"
+#include "kit/run_package.hpp"
 #include "kit/text_package.hpp"
 #include "kit/xml_writer.hpp"
 
@@ -183,7 +184,7 @@ void add_interface_assets(ZipWriter& w) {
   font.line_height = 32.0f;
   font.base = 26.0f;
   font.page_file = "arialblack32_0.png";
-  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 :%\".";
   for (std::size_t i = 0; i < letters.size(); ++i) {
     const float x = static_cast<float>(i % 16) * 20.0f;
     const float y = static_cast<float>(i / 16) * 24.0f;
@@ -240,9 +241,8 @@ std::array<std::uint8_t, 4> armature_frame_colour(std::string_view sheet_base, s
 
 void add_game_assets(ZipWriter& w) {
   add_interface_assets(w);
-  add_sheet(w, "gamesheet", {"seeyou.png", "c_taichifly.png", "c_taichifly_summer.png", "c_taichifly_firework.png"},
-            {240, 200, 40, 255});
-  add_sheet(w, "backgrounds", {"bg_sky.png", "bg_ground.png"}, {80, 160, 240, 255});
+  add_sheet(w, "gamesheet", {"seeyou.png"}, {240, 200, 40, 255});
+  add_run_assets(w);
   const std::vector<std::string> armature_frames = add_game_armatures(w);
   add_armature_sheet(w, "merge", armature_frames, armature_frame_colour("merge", 0)[1]);
   add_armature_sheet(w, "merge_summer", armature_frames, armature_frame_colour("merge_summer", 0)[1]);
