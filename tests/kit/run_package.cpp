@@ -1,6 +1,7 @@
 #include "kit/run_package.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "kit/fnt_writer.hpp"
 #include "kit/image_writer.hpp"
@@ -163,7 +164,8 @@ const AssetSpec* find_spec(std::string_view name, std::size_t& index) {
   return nullptr;
 }
 
-void add_run_sheet(ZipWriter& w) {
+// The sheet's plist and picture, encoded once per process.
+std::pair<std::string, Bytes> encode_run_sheet() {
   std::uint32_t height = 0;
   const std::vector<Placed> placed = pack_frames(height);
   Bytes rgba(std::size_t{kSheetWidth} * height * 4, 0);
@@ -182,8 +184,13 @@ void add_run_sheet(ZipWriter& w) {
     f.height = f.source_height = static_cast<float>(p.spec.height);
     specs.push_back(f);
   }
-  w.add_asset("backgrounds.plist", sprite_sheet_plist(specs, "backgrounds.png"));
-  w.add_asset("backgrounds.png", png_rgba(kSheetWidth, height, rgba), 0);
+  return {sprite_sheet_plist(specs, "backgrounds.png"), png_rgba(kSheetWidth, height, rgba)};
+}
+
+void add_run_sheet(ZipWriter& w) {
+  static const std::pair<std::string, Bytes> sheet = encode_run_sheet();
+  w.add_asset("backgrounds.plist", sheet.first);
+  w.add_asset("backgrounds.png", sheet.second, 0);
 }
 
 // "TARGET" in a 64-pixel font and the two character maps of the HUD.
@@ -241,14 +248,16 @@ std::array<std::uint32_t, 2> run_asset_size(std::string_view name) {
 
 void add_run_assets(ZipWriter& w) {
   add_run_sheet(w);
-  for (const AssetSpec& p : kPictures) {
-    const std::array<std::uint8_t, 4> c = run_asset_colour(p.name);
-    if (p.name.ends_with(".jpg")) {
-      w.add_asset(std::string(p.name), jpeg_solid(p.width, p.height, {c[0], c[1], c[2]}), 0);
-    } else {
-      w.add_asset(std::string(p.name), png_solid(p.width, p.height, c), 0);
+  static const std::vector<Bytes> pictures = [] {
+    std::vector<Bytes> out;
+    for (const AssetSpec& p : kPictures) {
+      const std::array<std::uint8_t, 4> c = run_asset_colour(p.name);
+      out.push_back(p.name.ends_with(".jpg") ? jpeg_solid(p.width, p.height, {c[0], c[1], c[2]})
+                                             : png_solid(p.width, p.height, c));
     }
-  }
+    return out;
+  }();
+  for (std::size_t i = 0; i < pictures.size(); ++i) w.add_asset(kPictures[i].name, pictures[i], 0);
   add_run_fonts(w);
   w.add_asset("seogg/se09.ogg", sine_ogg(22050, 1, 2205), 0);
 }

@@ -93,6 +93,13 @@ inline bool shows_picture(const Game& game, NodeHandle node, std::string_view pi
   return name && *name && **name == picture;
 }
 
+// Colours both labels of a caption/value pair red.
+inline void set_label_pair_red(Game& game, NodeHandle pair) {
+  for (const std::int32_t tag : {1, 2}) {
+    if (const auto c = child_by_tag(game.nodes, pair, tag)) set_color(game.nodes, *c, Color3{255, 0, 0});
+  }
+}
+
 inline bool unlocked(Game& game, std::int32_t id) {
   return is_achievement_unlocked(game.save_store, game.gallery_table, id);
 }
