@@ -21,7 +21,7 @@ ReplayRun::ReplayRun(ReplaySetup setup) : setup_(std::move(setup)) {
   auto archive = build_zip_index(kit::game_package());
   GameSetup g;
   g.assets = std::make_shared<AssetStore>(std::move(*archive.archive));
-  g.backend = std::make_unique<RecordingBackend>();
+  g.backend = setup_.backend ? setup_.backend() : std::make_unique<RecordingBackend>();
   g.open_audio = false;
   g.seed_text = setup_.seed;
   g.save_store.values = setup_.save_values;

@@ -5,6 +5,7 @@
 // gives the same hashes in every run.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "determinism/state_hash.hpp"
 #include "game/game.hpp"
 #include "platform/window.hpp"
+#include "render/render_backend.hpp"
 
 namespace q::determinism {
 
@@ -47,6 +49,8 @@ struct ReplaySetup {
   std::vector<ReplayEvent> script;
   // The gallery table (the table of achievements); the package's when empty.
   GalleryTable gallery_table;
+  // The rendering backend; the recording backend when none is given.
+  std::function<std::unique_ptr<RenderBackend>()> backend;
 };
 
 class ReplayRun {
