@@ -559,6 +559,9 @@ void build_play_scene(Game& game) {
     n.position = Vec2{b.w / 2.0f, b.h / 2.0f};
     n.visible = false;
   });
+  // No handle names the placeholder any more; freeing it keeps each run from
+  // leaving a detached node behind.
+  remove_node_tree(game.nodes, play_scene(game).placeholder_node);
 }
 
 }  // namespace q::play

@@ -118,6 +118,8 @@ TEST(PlayConstruction, HiddenAndVisibleAfterTheBuild) {
                              r.pause_button_menu}) {
     EXPECT_TRUE(test::node_of(g, n).visible);
   }
+  // The placeholder is gone once nothing names it.
+  EXPECT_FALSE(g.nodes.alive(r.placeholder_node));
   // Two children of the flyer bear tag 10: the lookup finds the ring.
   EXPECT_TRUE(test::shows_frame(g, test::child(g, r.flyer_node, 10), "bakucff.png"));
   EXPECT_EQ(test::node_of(g, r.mode_gauge_label).tag, 10);
