@@ -82,7 +82,7 @@ SceneTouchRoute scene_release_route(Game& game) {
       const PlayScene& run = play_scene(game);
       if (run.open_gallery_page) return SceneTouchRoute::GalleryPage;
       if (run.tutorial) return SceneTouchRoute::Tutorial;
-      if (run.play_state.kind == PlayStateKind::Start && run.meter_release_armed) return SceneTouchRoute::LaunchMeter;
+      if (run.play_state.kind == PlayStateKind::Start && run.release_gate) return SceneTouchRoute::LaunchMeter;
       if (run.play_state.kind == PlayStateKind::Flight) return SceneTouchRoute::Flight;
       return SceneTouchRoute::None;
     }

@@ -13,25 +13,6 @@
 
 namespace q {
 
-void enter_play_scene(Game& game, NodeHandle root, std::optional<std::string> demonstration) {
-  load_sprite_sheet(*game.assets, "gamesheet.plist");
-  load_sprite_sheet(*game.assets, "backgrounds.plist");
-  auto scene = std::make_unique<PlayScene>();
-  scene->play_root = root;
-  scene->demonstration = std::move(demonstration);
-  set_scene(game, std::move(scene));
-  restart_loader(game, false);
-  apply_game_volume_settings(game);
-}
-
-void init_tutorial(PlayScene& scene, bool came_from_options) {
-  scene.tutorial = Tutorial{came_from_options, true, 0};
-}
-
-void update_play_scene(Game& game) {
-  if (play_scene(game).open_gallery_page) update_gallery_page(game);
-}
-
 void restart_loader(Game& game, bool armatures_only) {
   game.loader = LoaderState{0, 0, 0.0f, true, armatures_only};
 }

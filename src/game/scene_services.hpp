@@ -15,9 +15,13 @@ namespace q {
 void enter_title_phase(Game& game, TitlePhase phase);
 void step_title_scene(Game& game);
 
-// Run.
+// Run (defined in game/play).
+// Creates the PlayScene under a new play_root in its loading state and
+// restarts the loader; a demonstration's name comes with a gallery page.
 void enter_play_scene(Game& game, NodeHandle root, std::optional<std::string> demonstration);
+// Makes the run's tutorial present at its start.
 void init_tutorial(PlayScene& scene, bool came_from_options);
+// The run's part of an unpaused game step.
 void update_play_scene(Game& game);
 
 // Options (the gallery and its pages: gallery_grid.hpp, gallery_page.hpp).

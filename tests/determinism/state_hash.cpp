@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <type_traits>
 
 #include "armature/armature.hpp"
@@ -390,8 +392,8 @@ struct Mix {
   void operator()(const PlayState& s) const {
     (*this)(s.kind);
     (*this)(s.distance);
-    (*this)(s.launch_angle);
-    (*this)(s.launch_power);
+    (*this)(s.angle);
+    (*this)(s.power);
   }
   void operator()(const SeasonBackground& b) const {
     (*this)(b.tiles);
@@ -413,19 +415,239 @@ struct Mix {
     (*this)(s.clock);
     (*this)(s.back_enabled);
   }
+  template <typename T>
+  void operator()(const std::deque<T>& list) const {
+    (*this)(list.size());
+    for (const T& v : list) (*this)(v);
+  }
+  template <typename K, typename V>
+  void operator()(const std::map<K, V>& map) const {
+    (*this)(map.size());
+    for (const auto& [k, v] : map) {
+      (*this)(k);
+      (*this)(v);
+    }
+  }
+  void operator()(const CastKeyframe& k) const {
+    (*this)(k.velocity);
+    (*this)(k.spin);
+    (*this)(k.jump);
+  }
+  void operator()(const CastMember& c) const {
+    (*this)(c.blocked_member);
+    (*this)(c.bones);
+    (*this)(c.outer_node);
+    (*this)(c.armature_node);
+    (*this)(c.kick);
+    (*this)(c.keyframes);
+    (*this)(c.id);
+    (*this)(c.x);
+    (*this)(c.screen_offset);
+    (*this)(c.hit_margin);
+    (*this)(c.hit_height);
+    (*this)(c.hit_x0);
+    (*this)(c.hit_x1);
+    (*this)(c.hit_y1);
+    (*this)(c.next_id);
+    (*this)(c.state);
+    (*this)(c.step);
+    (*this)(c.key_velocity);
+    (*this)(c.key_spin);
+    (*this)(c.key_jump);
+    for (const float v : c.spin_speeds) (*this)(v);
+    (*this)(c.start_angle);
+    (*this)(c.placed);
+    (*this)(c.passed);
+    (*this)(c.armed);
+    (*this)(c.active);
+    (*this)(c.awaiting_tap);
+    (*this)(c.alt_voice);
+    (*this)(c.special_running);
+    (*this)(c.completion_armed);
+    (*this)(c.frame_events_armed);
+    (*this)(c.slot);
+  }
+  void operator()(const NodePair& p) const {
+    (*this)(p.first);
+    (*this)(p.second);
+  }
+  void operator()(const WayToSchoolLayers& l) const {
+    (*this)(l.rail);
+    (*this)(l.woods0);
+    (*this)(l.woods1);
+    (*this)(l.woods2);
+    (*this)(l.mountain);
+    (*this)(l.shrine);
+    (*this)(l.clouds_a);
+    (*this)(l.clouds_b);
+  }
+  void operator()(const LastSummerLayers& l) const {
+    (*this)(l.shorefront);
+    (*this)(l.shoreback);
+    (*this)(l.palms);
+    (*this)(l.sealine);
+    (*this)(l.beach_object);
+    (*this)(l.island_1);
+    (*this)(l.island_2);
+    (*this)(l.clouds_a);
+    (*this)(l.clouds_b);
+  }
+  void operator()(const FireworkShowLayers& l) const {
+    (*this)(l.n_woods0);
+    (*this)(l.n_woods1);
+    (*this)(l.n_rail);
+    (*this)(l.lights);
+    (*this)(l.n_mountain);
+    (*this)(l.nightscape);
+  }
+  void operator()(const BackgroundLayers& b) const {
+    (*this)(b.index());
+    std::visit(*this, b);
+  }
+  void operator()(const Firework& f) const {
+    (*this)(f.position);
+    (*this)(f.strength);
+    (*this)(f.life);
+    (*this)(f.rings);
+    (*this)(f.ring_size);
+    (*this)(f.trail_length);
+    (*this)(f.palette);
+  }
+  void operator()(const FireworksShow& f) const {
+    (*this)(f.fireworks);
+    (*this)(f.layer);
+    (*this)(f.triangles);
+    (*this)(f.firework_life);
+    (*this)(f.max_fireworks);
+  }
+  void operator()(const MessageBox& m) const { (*this)(m.node); }
   void operator()(const Tutorial& t) const {
-    (*this)(t.came_from_options);
-    (*this)(t.running);
+    (*this)(t.message_box);
+    (*this)(t.press_point);
+    (*this)(t.menu);
+    (*this)(t.skip_button);
+    (*this)(t.sub_step);
+    (*this)(t.cycle_index);
+    (*this)(t.crash_count);
+    (*this)(t.step_timer);
+    (*this)(t.time_limit);
+    (*this)(t.intro_delay);
+    (*this)(t.from_options);
+    (*this)(t.hold);
+    (*this)(t.hold_requested);
+    (*this)(t.intro_pending);
+    (*this)(t.tap_cancelled);
     (*this)(t.step);
+    (*this)(t.return_step);
+  }
+  void operator()(const Demonstration& d) const {
+    (*this)(d.held);
+    (*this)(d.step);
   }
   void operator()(const PlayScene& s) const {
-    (*this)(s.play_root);
+    (*this)(s.last_spawned);
+    (*this)(s.cast_queue);
+    (*this)(s.gauge_label_shown);
+    (*this)(s.gauge_label_value);
+    (*this)(s.saved_velocity);
+    (*this)(s.velocity);
+    (*this)(s.distance);
+    (*this)(s.height);
+    (*this)(s.spin);
+    (*this)(s.launch_power);
+    (*this)(s.launch_angle);
+    (*this)(s.slow_steps);
+    (*this)(s.slow_step);
+    (*this)(s.next_spawn_distance);
+    (*this)(s.hud_counter);
+    (*this)(s.firework_counter);
+    (*this)(s.tap_result);
+    (*this)(s.crash_gauge_state);
+    (*this)(s.crash_gauge);
+    (*this)(s.falling_crashes_left);
+    (*this)(s.base_step);
+    (*this)(s.tap_window);
+    (*this)(s.special_mode);
+    (*this)(s.mode_gauge);
+    (*this)(s.crash_stat_bits);
+    (*this)(s.special_bits);
+    (*this)(s.block_count);
+    (*this)(s.tomoki_sakuraba_hits);
+    (*this)(s.pending_mode);
+    (*this)(s.kick_count);
+    (*this)(s.cruise);
+    (*this)(s.aerial_crash_idle);
+    (*this)(s.flat_flight);
+    (*this)(s.youko_gate);
+    (*this)(s.special_flags);
+    (*this)(s.combo_pending);
+    (*this)(s.cff_ready);
+    (*this)(s.record_mark_shown);
+    (*this)(s.aerial_crash_available);
+    (*this)(s.aerial_crash_ready);
+    (*this)(s.speedometer_hidden);
+    (*this)(s.no_records);
+    (*this)(s.auto_tap);
+    (*this)(s.cff_spent);
+    (*this)(s.heroine);
+    (*this)(s.youko_block);
+    (*this)(s.cast);
+    (*this)(s.fireworks_show);
+    (*this)(s.demonstration_name);
+    (*this)(s.demonstration);
+    (*this)(s.tutorial);
+    (*this)(s.background_layers);
     (*this)(s.play_state);
     (*this)(s.saved_play_state);
+    (*this)(s.flyer_node);
+    (*this)(s.flyer_body_node);
+    (*this)(s.wind_lines_node);
+    (*this)(s.mode_gauge_label);
+    (*this)(s.wobble_counter);
+    (*this)(s.squash_counter);
+    (*this)(s.cruise_voice);
+    (*this)(s.flyer_hidden);
+    (*this)(s.play_root);
+    (*this)(s.world_layer);
+    (*this)(s.near_background);
+    (*this)(s.far_background);
+    (*this)(s.effect_layer);
+    (*this)(s.launch_meter);
+    (*this)(s.record_label);
+    (*this)(s.best_record_label);
+    (*this)(s.speed_group);
+    (*this)(s.speed_label);
+    (*this)(s.speed_arrow);
+    (*this)(s.height_marker);
+    (*this)(s.height_marker_icon);
+    (*this)(s.height_label);
+    (*this)(s.special_prompt);
+    (*this)(s.specials_panel);
+    (*this)(s.approach_indicator);
+    (*this)(s.approach_lines);
+    (*this)(s.pause_button_menu);
+    (*this)(s.pause_panel);
+    (*this)(s.pause_menu);
+    (*this)(s.aerial_icon);
+    (*this)(s.crash_gauge_group);
+    (*this)(s.crash_gauge_label);
+    (*this)(s.speedometer_mode);
+    (*this)(s.approach_counter);
     (*this)(s.open_gallery_page);
-    (*this)(s.tutorial);
-    (*this)(s.meter_release_armed);
-    (*this)(s.demonstration);
+    (*this)(s.firework_flash);
+    (*this)(s.award_flags);
+    (*this)(s.chosen_angle);
+    (*this)(s.chosen_power);
+    (*this)(s.prompt_voice);
+    (*this)(s.beach_object_base);
+    (*this)(s.best_record);
+    (*this)(s.play_timer);
+    (*this)(s.speed_lines_timer);
+    (*this)(s.release_gate);
+    (*this)(s.special_shine);
+    (*this)(s.scene_built);
+    (*this)(s.hud_color);
+    (*this)(s.placeholder_node);
   }
   void operator()(const VolumeSlider& v) const {
     (*this)(v.root_node);

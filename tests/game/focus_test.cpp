@@ -176,7 +176,7 @@ TEST(Focus, ActivatingWithoutFocusInARunIsATapAnywhere) {
   const NodeHandle m = h.menu();
   h.button(m, "a", 100, 100);
   on_pointer_press(g, -10000.0f, -10000.0f);
-  EXPECT_TRUE(run.meter_release_armed);
+  EXPECT_TRUE(run.release_gate);
   on_activate(g);
   EXPECT_EQ(run.play_state.kind, PlayStateKind::Ready);
   EXPECT_TRUE(h.log.empty());

@@ -146,7 +146,7 @@ TEST(GameLoop, TutorialRunAndTitleVariants) {
   switch_scene(g, SceneTarget{Scene::RunWithTutorial, true, 0});
   ASSERT_EQ(scene_kind(g), Scene::Run);
   ASSERT_TRUE(play_scene(g).tutorial);
-  EXPECT_TRUE(play_scene(g).tutorial->came_from_options);
+  EXPECT_TRUE(play_scene(g).tutorial->from_options);
   switch_scene(g, title_target(TitleEntry::BackToMenu));
   EXPECT_TRUE(title_scene(g).from_menu);
   switch_scene(g, SceneTarget{Scene::Title, false, 7});
@@ -169,7 +169,7 @@ TEST(GameLoop, GalleryPageOfAnAnimationShowsOverARun) {
   switch_scene(g, SceneTarget{Scene::GalleryPage, false, 7});
   ASSERT_EQ(scene_kind(g), Scene::Run);
   EXPECT_TRUE(g.loader.active);  // the run restarts the loader
-  EXPECT_EQ(play_scene(g).demonstration, "demo_kiri");
+  EXPECT_EQ(play_scene(g).demonstration_name, "demo_kiri");
   ASSERT_TRUE(play_scene(g).open_gallery_page);
   EXPECT_EQ(play_scene(g).open_gallery_page->content_id, 7);
 }

@@ -84,7 +84,7 @@ TEST(WindowInput, TouchesDriveThePointerAndACancelKeepsIt) {
   Game& g = h.g();
   PlayScene& run = test::enter_run(g, 2);
   g.touch(TouchPhase::Began, 5, 100, 100);
-  EXPECT_TRUE(run.meter_release_armed);
+  EXPECT_TRUE(run.release_gate);
   g.touch(TouchPhase::Cancelled, 5, 100, 100);
   EXPECT_TRUE(g.pointer_held);
   EXPECT_TRUE(g.press_to_scene);
@@ -99,7 +99,7 @@ TEST(WindowInput, SpaceInTheStartStateIsATap) {
   Game& g = h.g();
   PlayScene& run = test::enter_run(g, 2);
   g.key_down(Key::Space, {}, false);
-  EXPECT_TRUE(run.meter_release_armed);
+  EXPECT_TRUE(run.release_gate);
   EXPECT_EQ(run.play_state.kind, PlayStateKind::Start);
   g.key_down(Key::Space, {}, true);  // auto-repeat: nothing
   g.key_up(Key::Space, {});

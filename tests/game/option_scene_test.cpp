@@ -328,7 +328,7 @@ TEST(OptionScene, TutorialIsRequestedAsARunFromTheOptions) {
   switch_scene(h.g(), r.target);
   ASSERT_EQ(scene_kind(h.g()), Scene::Run);
   ASSERT_TRUE(play_scene(h.g()).tutorial);
-  EXPECT_TRUE(play_scene(h.g()).tutorial->came_from_options);
+  EXPECT_TRUE(play_scene(h.g()).tutorial->from_options);
 }
 
 TEST(OptionScene, CreditsPanel) {

@@ -150,11 +150,11 @@ TEST(PointerDispatch, ModalMenuShutsTheSceneOut) {
   g.modal_menu = dialog;
   run_events(g, {{'P', 400, 300}});
   EXPECT_FALSE(g.press_to_scene);
-  EXPECT_FALSE(play_scene(g).meter_release_armed);
+  EXPECT_FALSE(play_scene(g).release_gate);
   g.modal_menu.reset();
   run_events(g, {{'P', 400, 300}});
   EXPECT_TRUE(g.press_to_scene);
-  EXPECT_TRUE(run.meter_release_armed);
+  EXPECT_TRUE(run.release_gate);
 }
 
 TEST(PointerDispatch, CallbacksThatRemoveTheirOwnButtonOrMenu) {
@@ -259,7 +259,7 @@ struct RouteCase {
 TEST(PointerDispatch, SceneRoutes) {
   using R = SceneTouchRoute;
   const auto run = [](std::int32_t kind, bool armed) {
-    return [kind, armed](Game& g) { test::enter_run(g, kind).meter_release_armed = armed; };
+    return [kind, armed](Game& g) { test::enter_run(g, kind).release_gate = armed; };
   };
   const std::vector<RouteCase> cases = {
       {"title", [](Game&) {}, R::None, R::None, R::None},
@@ -299,11 +299,13 @@ TEST(PointerDispatch, SceneTouchesInARun) {
   run_events(g, {{'P', 10, 10}});
   EXPECT_TRUE(g.press_to_scene);
   EXPECT_EQ(g.pointer_state, PointerState::Idle);
-  EXPECT_TRUE(run.meter_release_armed);
+  EXPECT_TRUE(run.release_gate);
   run_events(g, {{'M', 50, 50}, {'R', 50, 50}});
   EXPECT_FALSE(g.press_to_scene);
   EXPECT_EQ(run.play_state.kind, PlayStateKind::Ready);
-  EXPECT_FALSE(run.meter_release_armed);
+  // The gate stays set: the run has left the start state, so later releases
+  // do nothing.
+  EXPECT_TRUE(run.release_gate);
   // In the ready state a touch reaches the run but its release does nothing.
   run_events(g, {{'P', 10, 10}, {'R', 10, 10}});
   EXPECT_EQ(run.play_state.kind, PlayStateKind::Ready);

@@ -15,6 +15,7 @@
 #include "kit/ogg_writer.hpp"
 #include "kit/option_assets.hpp"
 #include "kit/plist_writer.hpp"
+#include "kit/run_package.hpp"
 #include "kit/text_package.hpp"
 #include "kit/xml_writer.hpp"
 
@@ -185,7 +186,7 @@ void add_interface_assets(ZipWriter& w) {
   font.line_height = 32.0f;
   font.base = 26.0f;
   font.page_file = "arialblack32_0.png";
-  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 :%\".";
   for (std::size_t i = 0; i < letters.size(); ++i) {
     const float x = static_cast<float>(i % 16) * 20.0f;
     const float y = static_cast<float>(i / 16) * 24.0f;
@@ -273,13 +274,11 @@ const std::vector<std::pair<std::string, std::array<std::uint8_t, 3>>>& title_ba
 void add_game_assets(ZipWriter& w) {
   add_interface_assets(w);
   add_title_assets(w);
-  std::vector<ColouredFrame> gamesheet = solid_frames(
-      {"seeyou.png", "c_taichifly.png", "c_taichifly_summer.png", "c_taichifly_firework.png", "hshine.png"},
-      {240, 200, 40, 255});
+  std::vector<ColouredFrame> gamesheet = solid_frames({"seeyou.png", "hshine.png"}, {240, 200, 40, 255});
   for (ColouredFrame& f : option_sheet_frames()) gamesheet.push_back(std::move(f));
   add_coloured_sheet(w, "gamesheet", gamesheet);
   add_option_assets(w);
-  add_sheet(w, "backgrounds", {"bg_sky.png", "bg_ground.png"}, {80, 160, 240, 255});
+  add_run_assets(w);
   const std::vector<std::string> armature_frames = add_game_armatures(w);
   add_armature_sheet(w, "merge", armature_frames, armature_frame_colour("merge", 0)[1]);
   add_armature_sheet(w, "merge_summer", armature_frames, armature_frame_colour("merge_summer", 0)[1]);

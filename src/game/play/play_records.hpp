@@ -1,0 +1,181 @@
+#pragma once
+// The records a PlayScene holds besides its own fields: the cast members,
+// the background layers, the fireworks show, the tutorial with its message
+// box and the demonstration. Plain data; the play code fills and reads them.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/color.hpp"
+#include "base/geometry.hpp"
+#include "node/node_handle.hpp"
+
+namespace q {
+
+// ---- Cast ----
+
+// A cast member's reaction state.
+enum class CastState : std::int32_t {
+  Pending = -1,
+  Normal = 0,
+  Crash = 1,
+  Combo = 2,
+  Blocked = 3,
+  CffChance = 4,
+};
+
+// One key of a member's special path, reached at its step.
+struct CastKeyframe {
+  // Logical units per step.
+  Vec2 velocity;
+  // Degrees per step.
+  float spin = 0.0f;
+  // Logical units, applied once when the key is reached.
+  Vec2 jump;
+};
+
+// One character of a run: its two nodes, its place and hit box in the run
+// and its reaction state.
+struct CastMember {
+  // youko_block only: the member it stands in for.
+  std::optional<std::size_t> blocked_member;
+  // Indices of the bones the cast code moves, in the armature's bone list.
+  std::vector<std::uint64_t> bones;
+  // Under the world layer, tagged with the id; hidden when made.
+  NodeHandle outer_node;
+  // The ArmatureNode under outer_node (tag 999, z-order 1).
+  NodeHandle armature_node;
+  // Strength and angle in degrees of the member's own kick.
+  Vec2 kick;
+  std::map<std::int32_t, CastKeyframe> keyframes;
+  std::uint32_t id = 0;
+  // Distance at which the member stands.
+  float x = -1.0f;
+  float screen_offset = 0.0f;
+  float hit_margin = 0.5f;
+  float hit_height = 0.5f;
+  float hit_x0 = 0.0f;
+  float hit_x1 = 0.0f;
+  float hit_y1 = 0.0f;
+  std::uint32_t next_id = 0;
+  CastState state = CastState::Pending;
+  std::int32_t step = 0;
+  Vec2 key_velocity;
+  float key_spin = 0.0f;
+  Vec2 key_jump;
+  float spin_speeds[3] = {0.0f, 0.0f, 0.0f};
+  // Heroine only: the launch angle.
+  float start_angle = 0.0f;
+  bool placed = false;
+  bool passed = false;
+  bool armed = false;
+  bool active = false;
+  bool awaiting_tap = false;
+  bool alt_voice = false;
+  bool special_running = false;
+  bool completion_armed = false;
+  bool frame_events_armed = false;
+  std::uint8_t slot = 0;
+};
+
+// ---- Backgrounds ----
+
+// Two nodes placed a spacing apart.
+struct NodePair {
+  NodeHandle first;
+  NodeHandle second;
+};
+
+struct WayToSchoolLayers {
+  std::vector<NodeHandle> rail;
+  std::vector<NodeHandle> woods0;
+  std::vector<NodeHandle> woods1;
+  std::vector<NodeHandle> woods2;
+  std::vector<NodeHandle> mountain;
+  NodeHandle shrine;
+  NodePair clouds_a;
+  NodePair clouds_b;
+};
+
+struct LastSummerLayers {
+  std::vector<NodeHandle> shorefront;
+  std::vector<NodeHandle> shoreback;
+  std::vector<NodeHandle> palms;
+  std::vector<NodeHandle> sealine;
+  NodeHandle beach_object;
+  NodeHandle island_1;
+  NodeHandle island_2;
+  NodePair clouds_a;
+  NodePair clouds_b;
+};
+
+struct FireworkShowLayers {
+  std::vector<NodeHandle> n_woods0;
+  std::vector<NodeHandle> n_woods1;
+  std::vector<NodeHandle> n_rail;
+  std::vector<NodeHandle> lights;
+  std::vector<NodeHandle> n_mountain;
+  std::vector<NodeHandle> nightscape;
+};
+
+// The layers of the run's skin; monostate before the scene is built.
+using BackgroundLayers = std::variant<std::monostate, WayToSchoolLayers, LastSummerLayers, FireworkShowLayers>;
+
+// ---- Fireworks ----
+
+struct Firework {
+  Vec2 position;
+  float strength = 0.0f;
+  float life = 0.0f;
+  std::uint32_t rings = 0;
+  std::uint32_t ring_size = 0;
+  std::uint32_t trail_length = 0;
+  std::vector<ColorF> palette;
+};
+
+struct FireworksShow {
+  std::vector<Firework> fireworks;
+  NodeHandle layer;
+  NodeHandle triangles;
+  float firework_life = 2.0f;
+  std::uint32_t max_fireworks = 8;
+};
+
+// ---- Tutorial, message box, demonstration ----
+
+struct MessageBox {
+  NodeHandle node;
+};
+
+struct Tutorial {
+  std::optional<MessageBox> message_box;
+  Vec2 press_point;
+  NodeHandle menu;
+  NodeHandle skip_button;
+  std::uint32_t sub_step = 0;
+  std::uint32_t cycle_index = 0;
+  std::uint32_t crash_count = 0;
+  float step_timer = 0.0f;
+  float time_limit = 0.0f;
+  float intro_delay = 2.0f;
+  // The tutorial was started from the options; its end returns there.
+  bool from_options = false;
+  bool hold = true;
+  bool hold_requested = false;
+  bool intro_pending = false;
+  bool tap_cancelled = false;
+  std::uint8_t step = 0;
+  // 255: none.
+  std::uint8_t return_step = 255;
+};
+
+struct Demonstration {
+  // The demonstration holds the run (its flight does not step).
+  bool held = false;
+  std::uint32_t step = 0;
+};
+
+}  // namespace q

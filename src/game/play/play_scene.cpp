@@ -1,0 +1,164 @@
+#include "game/play/play_scene.hpp"
+
+#include "game/play/play_cast.hpp"
+#include "game/play/play_construction.hpp"
+#include "game/play/play_demo.hpp"
+#include "game/play/play_fireworks.hpp"
+#include "game/play/play_flight.hpp"
+#include "game/play/play_hud.hpp"
+#include "game/play/play_launch_meter.hpp"
+#include "game/play/play_nodes.hpp"
+#include "game/play/play_states.hpp"
+#include "game/play/play_tutorial.hpp"
+#include "game/scene_input.hpp"
+#include "game/scene_services.hpp"
+#include "node/action_pass.hpp"
+
+namespace q {
+
+namespace {
+
+// Every node handle of the scene but play_root names the placeholder.
+void point_handles_at(PlayScene& run, NodeHandle placeholder) {
+  run.placeholder_node = placeholder;
+  for (NodeHandle* h : {&run.flyer_node,     &run.flyer_body_node,   &run.wind_lines_node,   &run.mode_gauge_label,
+                        &run.world_layer,    &run.near_background,   &run.far_background,    &run.effect_layer,
+                        &run.launch_meter,   &run.record_label,      &run.best_record_label, &run.speed_group,
+                        &run.speed_label,    &run.speed_arrow,       &run.height_marker,     &run.height_marker_icon,
+                        &run.height_label,   &run.special_prompt,    &run.specials_panel,    &run.approach_indicator,
+                        &run.approach_lines, &run.pause_button_menu, &run.pause_panel,       &run.pause_menu,
+                        &run.aerial_icon,    &run.crash_gauge_group, &run.crash_gauge_label}) {
+    *h = placeholder;
+  }
+}
+
+}  // namespace
+
+void enter_play_scene(Game& game, NodeHandle root, std::optional<std::string> demonstration) {
+  load_sprite_sheet(*game.assets, "gamesheet.plist");
+  load_sprite_sheet(*game.assets, "backgrounds.plist");
+  const float w = game.logical_size[0];
+  const float h = game.logical_size[1];
+
+  const NodeHandle play_root = play::empty_node(game, Size2{w, h}, true);
+  play::attach(game, root, play_root, 4660, 0);
+  const NodeHandle placeholder = play::empty_node(game);
+
+  auto run = std::make_unique<PlayScene>();
+  run->play_root = play_root;
+  point_handles_at(*run, placeholder);
+  run->heroine = play::new_cast_member(placeholder, placeholder, 0, 105, w);
+  run->youko_block = play::new_cast_member(placeholder, placeholder, 0, 105, w);
+  run->demonstration_name = std::move(demonstration);
+  set_scene(game, std::move(run));
+
+  restart_loader(game, false);
+  apply_game_volume_settings(game);
+  set_play_state(game, PlayState{PlayStateKind::Loading});
+}
+
+void init_tutorial(PlayScene& scene, bool came_from_options) {
+  Tutorial t;
+  t.menu = scene.play_root;
+  t.skip_button = scene.play_root;
+  t.from_options = came_from_options;
+  scene.tutorial = t;
+}
+
+void update_play_scene(Game& game) {
+  PlayScene& run = play_scene(game);
+  const bool loading_done =
+      run.play_state.kind == PlayStateKind::Loading && game.loader.progress == 1.0f && !run.scene_built;
+  if (!run.tutorial) {
+    if (loading_done) {
+      run.scene_built = true;
+      if (!run.demonstration_name) {
+        play::start_new_game(game);
+      } else {
+        play::build_play_scene(game);
+        play::start_demonstration(game);
+      }
+    } else if (run.play_state.kind == PlayStateKind::Flight) {
+      if (!run.demonstration) {
+        play::play_step(game);
+      } else if (!run.demonstration->held) {
+        play::play_step(game);
+        play::step_demonstration(game);
+      }
+    }
+    if (play_scene(game).open_gallery_page) update_gallery_page(game);
+  } else {
+    if (loading_done) {
+      run.scene_built = true;
+      play::build_play_scene(game);
+      play::start_tutorial(game);
+    }
+    play::step_message_box(game);
+    play::step_tutorial(game);
+  }
+  if (play_scene(game).scene_built) {
+    play::step_speed_lines(game);
+    play::step_fireworks(game);
+  }
+}
+
+namespace play {
+
+void start_new_game(Game& game) {
+  build_play_scene(game);
+  PlayScene& run = play_scene(game);
+  const float best = stored_float(game.save_store, "best_record");
+  set_record_value(game, run.best_record_label, best);
+  set_record_value(game, run.record_label, 0.00001f);
+  start_zoom_intro(game);
+  std::vector<Action> opening;
+  opening.push_back(make_delay(0.5f));
+  opening.push_back(make_call(game_callback(enter_start_state)));
+  run_action(game.nodes, run.play_root, make_sequence(std::move(opening)));
+  run.best_record = best;
+  if (const std::optional<NodeHandle> arrow = child_tagged(game, run.world_layer, 202)) {
+    run_action(game.nodes, *arrow, make_repeat_forever(make_jump_by(0.4f, Vec2{0.0f, 0.0f}, -6.0f, 1)));
+  }
+}
+
+void start_zoom_intro(Game& game) {
+  PlayScene& run = play_scene(game);
+  const std::optional<NodeHandle> target = child_tagged(game, run.world_layer, 201);
+  if (!target) return;
+  const float w = game.logical_size[0];
+  const float label_width = content_size(game, *target).width;
+  float g = 4.0f;
+  if (const std::optional<NodeHandle> first_glyph = child_tagged(game, *target, 0)) {
+    g = content_size(game, *first_glyph).width + 4.0f;
+  }
+  edit(game, run.play_root, [&](Node& n) {
+    n.anchor = Vec2{(0.57f * w - label_width * 0.5f + g) / w, 0.65f};
+    n.scale = Vec2{20.0f, 20.0f};
+  });
+  run_action(game.nodes, run.play_root, make_ease(make_scale_to(0.4f, Vec2{1.0f, 1.0f}), EaseKind::Out, 4.0f));
+}
+
+void enter_start_state(Game& game, NodeHandle) {
+  start_launch_meter(game);
+  set_visible(game, play_scene(game).launch_meter, true);
+  set_play_state(game, PlayState{PlayStateKind::Start});
+  const PlayScene& run = play_scene(game);
+  set_visible(game, run.record_label, true);
+  set_visible(game, run.best_record_label, true);
+}
+
+std::vector<NodeHandle> children_by_tag_range(Game& game, NodeHandle parent, std::int32_t first, std::int32_t last) {
+  (void)play_scene(game);
+  std::vector<NodeHandle> found;
+  if (!game.nodes.alive(parent)) return found;
+  for (std::int64_t tag = first; tag <= last; ++tag) {
+    if (const std::optional<NodeHandle> child = child_tagged(game, parent, static_cast<std::int32_t>(tag))) {
+      found.push_back(*child);
+    }
+  }
+  return found;
+}
+
+}  // namespace play
+
+}  // namespace q

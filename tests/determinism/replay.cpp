@@ -1,0 +1,113 @@
+#include "determinism/replay.hpp"
+
+#include "assets/asset_store.hpp"
+#include "game/create_game.hpp"
+#include "game/input.hpp"
+#include "game/scene_switch.hpp"
+#include "kit/game_package.hpp"
+#include "render/frame.hpp"
+#include "render/recording_backend.hpp"
+
+namespace q::determinism {
+
+namespace {
+
+constexpr float kDrawableWidth = 1280.0f;
+constexpr float kDrawableHeight = 720.0f;
+
+}  // namespace
+
+ReplayRun::ReplayRun(ReplaySetup setup) : setup_(std::move(setup)) {
+  auto archive = build_zip_index(kit::game_package());
+  GameSetup g;
+  g.assets = std::make_shared<AssetStore>(std::move(*archive.archive));
+  g.backend = setup_.backend ? setup_.backend() : std::make_unique<RecordingBackend>();
+  g.open_audio = false;
+  g.seed_text = setup_.seed;
+  g.save_store.values = setup_.save_values;
+  // The clock never moves: the harness steps the game itself.
+  g.host.now = [] { return 1000.0; };
+  g.host.drawable_size = [] { return std::array<float, 2>{kDrawableWidth, kDrawableHeight}; };
+  g.host.poll_pad = [this](int i) -> std::optional<std::array<std::int32_t, 3>> {
+    if (i == 0) return pad_;
+    return std::nullopt;
+  };
+  game_ = build_game(std::move(g));
+  if (!setup_.gallery_table.empty()) game_->gallery_table = setup_.gallery_table;
+}
+
+ReplayRun::~ReplayRun() = default;
+
+void ReplayRun::deliver(const ReplayEvent& e) {
+  Game& game = *game_;
+  // Logical points become window points through the letterbox, so that the
+  // window's handlers see them as the shell would deliver them.
+  const PixelRect area =
+      letterbox_viewport(kDrawableWidth, kDrawableHeight, game.logical_size[0], game.logical_size[1]);
+  const float k = static_cast<float>(area.width) / game.logical_size[0];
+  const float wx = e.point.x * k + static_cast<float>(area.x);
+  const float wy = kDrawableHeight - (e.point.y * k + static_cast<float>(area.y));
+  switch (e.kind) {
+    case ReplayEventKind::PointerPress:
+      game.pointer_down(0, wx, wy);
+      break;
+    case ReplayEventKind::PointerMove:
+      game.pointer_move(wx, wy);
+      break;
+    case ReplayEventKind::PointerRelease:
+      game.pointer_up(0, wx, wy);
+      break;
+    case ReplayEventKind::KeyDown:
+      game.key_down(e.key, {}, false);
+      break;
+    case ReplayEventKind::KeyUp:
+      game.key_up(e.key, {});
+      break;
+    case ReplayEventKind::Pad:
+      pad_ = e.pad;
+      break;
+    case ReplayEventKind::Request:
+      request_scene(game, e.request);
+      break;
+  }
+}
+
+void ReplayRun::tick() {
+  ++ticks_;
+  for (const ReplayEvent& e : setup_.script) {
+    if (e.tick == ticks_) deliver(e);
+  }
+  Game& game = *game_;
+  poll_game_pads(game);
+  tick_game(game);
+  if (game.pending_switch) {
+    const PixelRect area =
+        letterbox_viewport(kDrawableWidth, kDrawableHeight, game.logical_size[0], game.logical_size[1]);
+    begin_frame(game.sprite_batch, area, game.logical_size[0], game.logical_size[1]);
+    perform_pending_switch(game);
+    end_frame(game.sprite_batch);
+  }
+}
+
+void ReplayRun::run_until(int tick) {
+  while (ticks_ < tick) this->tick();
+}
+
+std::vector<StateHash> replay_hashes(const ReplaySetup& setup, int ticks) {
+  ReplayRun run(setup);
+  std::vector<StateHash> hashes;
+  for (int i = 0; i < ticks; ++i) {
+    run.tick();
+    hashes.push_back(hash_game_state(run.game()));
+  }
+  return hashes;
+}
+
+SaveMap pinned_skin(Skin skin) {
+  SaveMap values;
+  values["game_version"] = SaveValue::of_number(12);
+  values["skin_selected"] = SaveValue::of_number(static_cast<double>(static_cast<std::int32_t>(skin)));
+  return values;
+}
+
+}  // namespace q::determinism

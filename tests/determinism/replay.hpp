@@ -1,0 +1,87 @@
+#pragma once
+// The replay harness: a headless Game on the placeholder package, started
+// from a fixed seed and a fixed save file, driven by an input script keyed
+// by tick, with one hash of the whole game state per tick. The same script
+// gives the same hashes in every run.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "determinism/state_hash.hpp"
+#include "game/game.hpp"
+#include "platform/window.hpp"
+#include "render/render_backend.hpp"
+
+namespace q::determinism {
+
+enum class ReplayEventKind : std::uint8_t {
+  // The pointer in logical units (origin bottom left, y up).
+  PointerPress = 0,
+  PointerMove = 1,
+  PointerRelease = 2,
+  KeyDown = 3,
+  KeyUp = 4,
+  // Pad 0 holds the raw state (buttons mask, left stick x and y) from this
+  // tick on; its edges are what the pad poll acts on.
+  Pad = 5,
+  // A scene request, as a menu would make it.
+  Request = 6,
+};
+
+struct ReplayEvent {
+  // Delivered before the game step of that tick (ticks count from 1).
+  int tick = 1;
+  ReplayEventKind kind = ReplayEventKind::PointerPress;
+  Vec2 point;
+  Key key = Key::Space;
+  std::array<std::int32_t, 3> pad{};
+  SceneRequest request;
+};
+
+struct ReplaySetup {
+  std::string seed = "12345";
+  // The save file's settings and statistics (no file is written).
+  SaveMap save_values;
+  std::vector<ReplayEvent> script;
+  // The gallery table (the table of achievements); the package's when empty.
+  GalleryTable gallery_table;
+  // The rendering backend; the recording backend when none is given.
+  std::function<std::unique_ptr<RenderBackend>()> backend;
+};
+
+class ReplayRun {
+ public:
+  explicit ReplayRun(ReplaySetup setup);
+  ~ReplayRun();
+  ReplayRun(const ReplayRun&) = delete;
+  ReplayRun& operator=(const ReplayRun&) = delete;
+
+  // One frame: the tick's events, the pad poll, tick_game, and a pending
+  // switch carried out as draw does (the recording backend stands in for the
+  // screen captures).
+  void tick();
+  void run_until(int tick);
+  Game& game() { return *game_; }
+  int ticks() const { return ticks_; }
+
+ private:
+  void deliver(const ReplayEvent& e);
+
+  ReplaySetup setup_;
+  // Pad 0 is connected and idle until the script says otherwise.
+  std::array<std::int32_t, 3> pad_{};
+  int ticks_ = 0;
+  std::unique_ptr<Game> game_;
+};
+
+// The hash after each of the first `ticks` ticks.
+std::vector<StateHash> replay_hashes(const ReplaySetup& setup, int ticks);
+
+// The save values that pin a skin (and skip the first-start migration).
+SaveMap pinned_skin(Skin skin);
+
+}  // namespace q::determinism
