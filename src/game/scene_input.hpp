@@ -1,9 +1,7 @@
 #pragma once
 // What the pointer dispatch, the focus navigation and the pause toggle call
-// of the run (the options, the gallery grid and the gallery pages have
-// headers of their own). The scenes fill these in; until then each keeps to
-// what its callers rely on (the fatal check of its scene, a refused press, no
-// focusable items of a scene that has none yet).
+// of the scenes: the run's services (defined by the run in game/play) and the
+// headers of the options, the gallery grid and the gallery pages.
 #include <cstdint>
 #include <optional>
 #include <vector>
