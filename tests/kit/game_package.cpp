@@ -284,8 +284,8 @@ const std::vector<std::string>& cast_sound_names() {
                            "se18", "se131317", "se_touko_sp", "se10", "se19"}) {
       out.push_back(std::string("seogg/") + se + ".ogg");
     }
-    const std::pair<const char*, int> voices[] = {{"youko", 3},  {"tomoki", 2}, {"sakuraba", 2}, {"misato", 3},
-                                                  {"kiri", 5},   {"miki", 5},   {"touko", 6},    {"tavisa", 5}};
+    const std::pair<const char*, int> voices[] = {{"youko", 3}, {"tomoki", 2}, {"sakuraba", 2}, {"misato", 3},
+                                                  {"kiri", 5},  {"miki", 5},   {"touko", 6},    {"tavisa", 5}};
     for (const auto& [who, count] : voices) {
       for (int n = 1; n <= count; ++n) out.push_back("voiceogg/" + std::string(who) + "0" + std::to_string(n) + ".ogg");
     }

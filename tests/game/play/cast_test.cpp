@@ -103,8 +103,8 @@ TEST(CastStep, HitBoxIsOpen) {
     bool hit;
   };
   // tomoki at 50: margin -0.25 gives (49.75, 50.25), height 1.5 gives 2.0.
-  const Case cases[] = {{49.75f, 0.5f, false}, {50.25f, 0.5f, false}, {50.0f, 2.0f, false},
-                        {49.76f, 1.99f, true}, {50.24f, 0.0f, true}};
+  const Case cases[] = {
+      {49.75f, 0.5f, false}, {50.25f, 0.5f, false}, {50.0f, 2.0f, false}, {49.76f, 1.99f, true}, {50.24f, 0.0f, true}};
   for (const Case& k : cases) {
     CastRun c;
     c.place(kTomoki, 50.0f);
@@ -170,8 +170,7 @@ TEST(CastReactions, NormalHitsByMember) {
   const Case cases[] = {
       {kYouko, 55.0f, 0.0016262312f, {10.0f, -5.0f}, true, {}, nullptr, "voiceogg/youko03.ogg"},
       {kTomoki, 50.0f, 0.002555506f, {7.0f, 3.5f}, true, {}, "seogg/se14.ogg", "voiceogg/tomoki02.ogg"},
-      {kSakuraba, 50.0f, 0.0017888545f, {4.607685f, 10.186719f}, true, {}, "seogg/se14.ogg",
-       "voiceogg/sakuraba02.ogg"},
+      {kSakuraba, 50.0f, 0.0017888545f, {4.607685f, 10.186719f}, true, {}, "seogg/se14.ogg", "voiceogg/sakuraba02.ogg"},
       {kMisato, 1000.0f, 0.0f, {10.0f, -5.0f}, true, {}, "seogg/se15.ogg", nullptr},
       {kKiri, 50.0f, 0.0f, {}, false, {10.0f, 45.0f}, "voiceogg/kiri05.ogg", nullptr},
       {kMiki, 50.0f, 0.0f, {}, false, {11.0f, 70.0f}, "voiceogg/miki05.ogg", nullptr},
