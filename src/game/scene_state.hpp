@@ -197,6 +197,9 @@ struct PlayScene {
   bool no_records = false;
   bool auto_tap = false;
   bool cff_spent = false;
+  // Grows with every restriction of the cast; the cast's delayed calls made
+  // before it do nothing.
+  std::uint32_t cast_epoch = 0;
 
   // ---- Cast and optional parts ----
   CastMember heroine;

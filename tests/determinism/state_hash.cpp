@@ -589,6 +589,7 @@ struct Mix {
     (*this)(s.no_records);
     (*this)(s.auto_tap);
     (*this)(s.cff_spent);
+    (*this)(s.cast_epoch);
     (*this)(s.heroine);
     (*this)(s.youko_block);
     (*this)(s.cast);

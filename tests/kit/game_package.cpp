@@ -245,6 +245,12 @@ std::vector<std::string> add_game_armatures(ZipWriter& w) {
     } else if (name == "sakuraba") {
       bones.push_back("angle_up");
       bones.push_back("angle_down");
+      for (const char* curry : {"curry1a", "curry2", "curry1b"}) bones.push_back(curry);
+    } else if (name == "kiri" || name == "miki") {
+      bones.push_back("taichi");
+      extra = {movement("combo", 60, 0, false, {swing("body", 60, "special_unpause", 50)})};
+    } else if (name == "touko") {
+      bones.push_back("taichi");
     }
     ArmatureFileSpec file;
     file.armatures.push_back(character(name, bones, std::move(extra), frames));
@@ -271,6 +277,41 @@ const std::vector<std::pair<std::string, std::array<std::uint8_t, 3>>>& title_ba
   return colours;
 }
 
+const std::vector<std::string>& cast_sound_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const char* se : {"se01", "se05", "se06", "se08", "se09x3", "se12", "se13", "se14", "se15", "se16", "se17",
+                           "se18", "se131317", "se_touko_sp", "se10", "se19"}) {
+      out.push_back(std::string("seogg/") + se + ".ogg");
+    }
+    const std::pair<const char*, int> voices[] = {{"youko", 3}, {"tomoki", 2}, {"sakuraba", 2}, {"misato", 3},
+                                                  {"kiri", 5},  {"miki", 5},   {"touko", 6},    {"tavisa", 5}};
+    for (const auto& [who, count] : voices) {
+      for (int n = 1; n <= count; ++n) out.push_back("voiceogg/" + std::string(who) + "0" + std::to_string(n) + ".ogg");
+    }
+    out.push_back("voiceogg/touko07se.ogg");
+    return out;
+  }();
+  return names;
+}
+
+void add_cast_sounds(ZipWriter& w) {
+  // Each sound its own pitch, so captured audio can tell them apart; encoded
+  // once for every package made.
+  static const std::vector<std::pair<std::string, Bytes>> sounds = [] {
+    std::vector<std::pair<std::string, Bytes>> out;
+    float pitch = 300.0f;
+    for (const std::string& name : cast_sound_names()) {
+      // Other parts of the kit add these.
+      if (name == "seogg/se01.ogg" || name == "seogg/se14.ogg" || name == "voiceogg/tavisa01.ogg") continue;
+      out.emplace_back(name, sine_ogg(22050, 1, 2205, pitch));
+      pitch += 20.0f;
+    }
+    return out;
+  }();
+  for (const auto& [name, bytes] : sounds) w.add_asset(name, bytes, 0);
+}
+
 void add_game_assets(ZipWriter& w) {
   add_interface_assets(w);
   add_title_assets(w);
@@ -290,6 +331,7 @@ void add_game_assets(ZipWriter& w) {
     w.add_asset(name, tone, 0);
   }
   w.add_asset("bgmogg/bgm1.ogg", sine_ogg(44100, 2, 44100, 330.0f, 0.3f), 0);
+  add_cast_sounds(w);
 }
 
 namespace {

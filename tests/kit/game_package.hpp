@@ -25,7 +25,9 @@ const std::vector<std::string>& game_armature_names();
 // adds "start_crash" (frame event "eventCrash"), "aerial_crash_u" and
 // "aerial_crash_d"; youko_block "block" (frame event "special_check_cff")
 // and "cancel"; misato a "taichi" bone and "cffb"; sakuraba the bones
-// "angle_up" and "angle_down". Returns the frame names in sheet order.
+// "angle_up", "angle_down", "curry1a", "curry2" and "curry1b"; kiri and miki
+// a "taichi" bone and "combo" (frame event "special_unpause" at frame 50);
+// touko a "taichi" bone. Returns the frame names in sheet order.
 std::vector<std::string> add_game_armatures(ZipWriter& writer);
 
 // The solid colour of the armature frame of that index in a skin's sheet
@@ -59,6 +61,12 @@ std::string earned_gallery_cache();
 // the top backgrounds (JPEG, so within a few steps of the colour).
 const std::vector<std::pair<std::string, std::array<std::uint8_t, 3>>>& title_heroine_colours();
 const std::vector<std::pair<std::string, std::array<std::uint8_t, 3>>>& title_background_colours();
+
+// The cast's effects and voices, every one in the package as a short tone
+// of a pitch of its own (the heroine's "voiceogg/tavisa01.ogg" to
+// "voiceogg/tavisa05.ogg" among them).
+const std::vector<std::string>& cast_sound_names();
+void add_cast_sounds(ZipWriter& writer);
 
 // Adds the placeholder assets to the writer.
 void add_game_assets(ZipWriter& writer);

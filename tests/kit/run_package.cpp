@@ -72,6 +72,11 @@ constexpr AssetSpec kFrames[] = {
     {"t_zuba.png", 120, 80},
     {"t_recharge.png", 120, 40},
     {"t_convert.png", 120, 40},
+    // touko's blades.
+    {"blade1.png", 80, 80},
+    {"blade2.png", 80, 80},
+    {"blade3.png", 80, 80},
+    {"blade4.png", 80, 80},
     // Launch site and special result.
     {"taichi_stand.png", 120, 200},
     {"taichi_stand_summer.png", 120, 200},

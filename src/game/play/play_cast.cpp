@@ -17,10 +17,4 @@ CastMember new_cast_member(NodeHandle outer_node, NodeHandle armature_node, std:
   return member;
 }
 
-void start_heroine_crash(Game& game) {
-  (void)play_scene(game);
-}
-
-void on_cast_event(Game&, CastEventOwner, NodeHandle, const ArmatureEvent&) {}
-
 }  // namespace q::play

@@ -13,5 +13,7 @@ Firework new_firework(Game& game, Vec2 position, float strength, float life, std
 // One game step of the speed lines and of the fireworks.
 void step_speed_lines(Game& game);
 void step_fireworks(Game& game);
+// Launches one firework when the show is present and not full.
+void launch_firework(Game& game);
 
 }  // namespace q::play

@@ -158,11 +158,13 @@ TEST(PlayConstruction, TheCastAndItsEventCallbacks) {
     EXPECT_EQ(test::node_of(g, m.outer_node).position, (Vec2{kW / 2.0f, 0.0f}));
     EXPECT_TRUE(g.event_callbacks.contains(m.armature_node)) << m.id;
   }
-  // The package's misato has the bone "taichi" third; the other armatures
-  // lack the named bones.
+  // The package's misato and kiri have the bone "taichi" third; sakuraba has
+  // "curry1a", "curry2" and "curry1b" after her body, head and two angle
+  // bones; youko lacks the named bones.
   EXPECT_EQ(r.cast[3].bones, (std::vector<std::uint64_t>{2}));
-  EXPECT_TRUE(r.cast[2].bones.empty());
-  EXPECT_TRUE(r.cast[4].bones.empty());
+  EXPECT_EQ(r.cast[2].bones, (std::vector<std::uint64_t>{4, 5, 6}));
+  EXPECT_EQ(r.cast[4].bones, (std::vector<std::uint64_t>{2}));
+  EXPECT_TRUE(r.cast[0].bones.empty());
   EXPECT_EQ(r.heroine.id, 105u);
   EXPECT_EQ(r.heroine.screen_offset, 0.0f);
   EXPECT_EQ(test::node_of(g, r.heroine.outer_node).position, (Vec2{kW / 2.0f, 50.0f}));

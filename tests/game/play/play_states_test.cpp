@@ -94,7 +94,8 @@ TEST(PlayStates, ReadyStatePlacesTheFlyerAndTheHeroine) {
   set_play_state(g, PlayState{PlayStateKind::Ready});
   // The body frame is 80 x 80 pixels: the flyer is 40 units high.
   EXPECT_EQ(test::node_of(g, r.flyer_node).position, (Vec2{kW * 0.5f + 50.0f, 20.0f}));
-  EXPECT_EQ(r.heroine.x, 0.0f);
+  // Placed at 0, then the heroine's start animation leaves her record at -1.
+  EXPECT_EQ(r.heroine.x, -1.0f);
   EXPECT_EQ(test::node_of(g, r.heroine.outer_node).position, (Vec2{0.0f, 0.0f}));
   // The flyer waits 0.5 s, then slides 100 units left in 0.5 s: 60 passes
   // after the first.

@@ -1,0 +1,265 @@
+#include "game/play/special_modes.hpp"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "game/gallery_table.hpp"
+#include "game/play/cast.hpp"
+#include "game/play/cast_reactions.hpp"
+#include "game/play/play_cast.hpp"
+#include "game/play/play_flight.hpp"
+#include "game/play/play_nodes.hpp"
+#include "node/action_pass.hpp"
+#include "text/bitmap_label.hpp"
+
+namespace q::play {
+
+namespace {
+
+template <typename... A>
+Action sequence(A&&... actions) {
+  std::vector<Action> list;
+  (list.push_back(std::forward<A>(actions)), ...);
+  return make_sequence(std::move(list));
+}
+
+Action turn_and_shrink(float duration, Vec2 rotation, float scale) {
+  std::vector<Action> list;
+  list.push_back(make_rotate_to(duration, rotation));
+  list.push_back(make_scale_to(duration, Vec2{scale, scale}));
+  return make_spawn(std::move(list));
+}
+
+std::int32_t mode_of(std::uint32_t id) {
+  switch (id) {
+    case kIdTouko:
+      return 1;
+    case kIdKiri:
+      return 2;
+    case kIdMiki:
+      return 3;
+    case kIdMisato:
+      return 0;
+    default:
+      return 99;
+  }
+}
+
+Color3 mode_tint(std::int32_t mode) {
+  switch (std::clamp(mode, 0, 3)) {
+    case 0:
+      return Color3{128, 255, 128};
+    case 1:
+      return Color3{255, 128, 128};
+    case 2:
+      return Color3{128, 128, 255};
+    default:
+      return Color3{255, 255, 128};
+  }
+}
+
+// Misato's normal movement has ended: the flight ends where it is.
+void end_flight_at_misato(Game& game, std::size_t index) {
+  PlayScene& run = play_scene(game);
+  run.slow_steps = 0.0f;
+  run.slow_step = 0.0f;
+  run.velocity = Vec2{};
+  run.height = 0.0f;
+  if (run.special_mode == 1) {
+    set_opacity(game.nodes, run.flyer_body_node, 255);
+    play_member_movement(game, index, "cffb", false, false);
+    play_cast_sound(game, "voiceogg/misato02.ogg");
+  } else {
+    play_cast_sound(game, "voiceogg/misato01.ogg");
+    const PlayScene& after = play_scene(game);
+    if (after.distance <= 12.0f && !after.no_records) unlock_achievement(game, 20);
+  }
+}
+
+void play_rings(Game& game) {
+  const NodeHandle flyer = play_scene(game).flyer_node;
+  for (const std::int32_t tag : {30, 31, 32}) {
+    const std::optional<NodeHandle> ring = child_tagged(game, flyer, tag);
+    if (!ring) continue;
+    edit(game, *ring, [](Node& n) {
+      n.scale = Vec2{1.0f, 1.0f};
+      n.rotation = Vec2{0.0f, 0.0f};
+    });
+    Action a = [&] {
+      switch (tag) {
+        case 30:
+          return sequence(make_show(), play_captured_sound(game, "seogg/se09x3.ogg"),
+                          turn_and_shrink(0.5f, Vec2{180.0f, 0.0f}, 0.72f),
+                          turn_and_shrink(0.5f, Vec2{90.0f, 90.0f}, 0.43f), make_hide());
+        case 31:
+          return sequence(make_show(), make_delay(0.2f), turn_and_shrink(1.0f, Vec2{0.0f, 180.0f}, 0.43f), make_hide());
+        default:
+          return sequence(make_show(), make_delay(0.4f), turn_and_shrink(1.0f, Vec2{180.0f, 180.0f}, 0.43f),
+                          make_hide());
+      }
+    }();
+    run_action(game.nodes, *ring, std::move(a));
+  }
+}
+
+void show_mode_title(Game& game) {
+  const PlayScene& run = play_scene(game);
+  const std::optional<NodeHandle> title = child_tagged(game, run.effect_layer, 10 + run.special_mode);
+  if (!title) return;
+  if (const std::optional<NodeHandle> flash = child_tagged(game, run.effect_layer, 8)) {
+    set_opacity(game.nodes, *flash, 255);
+    run_action(game.nodes, *flash, sequence(make_show(), make_delay(0.8f), make_fade_out(0.4f), make_hide()));
+  }
+  if (const std::optional<NodeHandle> cff = child_tagged(game, run.effect_layer, 9)) {
+    set_opacity(game.nodes, *cff, 255);
+    edit(game, *cff, [](Node& n) { n.scale = Vec2{0.5f, 0.5f}; });
+    run_action(game.nodes, *cff,
+               sequence(make_show(), make_scale_to(0.5f, Vec2{1.0f, 1.0f}), make_fade_out(1.0f), make_hide()));
+  }
+  const float w = game.logical_size[0];
+  float y = 0.0f;
+  edit(game, *title, [&y](Node& n) {
+    n.position.x = -200.0f;
+    y = n.position.y;
+  });
+  run_action(game.nodes, *title,
+             sequence(make_show(), make_delay(0.333f), make_move_to(0.333f, Vec2{w / 2.0f, y}), make_delay(1.5f),
+                      make_move_to(0.333f, Vec2{w + 200.0f, y}), make_hide()));
+}
+
+}  // namespace
+
+void on_cast_event(Game& game, CastEventOwner owner, NodeHandle, const ArmatureEvent& event) {
+  PlayScene& run = play_scene(game);
+  CastMember& r = owner ? cast_member(game, *owner) : run.youko_block;
+  if (event.kind == ArmatureEventKind::MovementCompleted) {
+    if (owner && event.movement == "normal" && r.slot == kSlotMisato && r.completion_armed) {
+      end_flight_at_misato(game, *owner);
+    }
+    return;
+  }
+  if (event.kind != ArmatureEventKind::FrameEvent || !r.frame_events_armed) return;
+  if (owner) {
+    if (event.name == "special_unpause") on_member_unpause(game, *owner);
+  } else if (event.name == "special_check_cff" && r.state == CastState::Blocked) {
+    check_cff(game);
+  } else if (event.name == "special_unpause" && r.state == CastState::Crash) {
+    start_special_mode(game);
+  }
+}
+
+void check_cff(Game& game) {
+  PlayScene& run = play_scene(game);
+  CastMember& block = run.youko_block;
+  const bool granted =
+      (std::fmod(block.x, 100.0f) == 0.0f && run.cff_ready) || (run.no_records && run.cff_ready) || !run.cff_spent;
+  if (!granted) {
+    play_cast_sound(game, "voiceogg/youko01.ogg");
+    return;
+  }
+  run.cff_spent = true;
+  freeze_flight(run);
+  set_armature_paused(game, block.armature_node, true);
+  run.prompt_voice = play_cast_sound(game, "seogg/se18.ogg");
+  if (!block.blocked_member) return;
+  CastMember& girl = cast_member(game, *block.blocked_member);
+  girl.state = CastState::CffChance;
+  girl.awaiting_tap = true;
+  set_visible(game, run.special_prompt, true);
+  if (!run.auto_tap) {
+    show_special_prompt(game);
+    play_scene(game).tap_result = -1;
+  } else {
+    run.tap_result = 1;
+  }
+  play_scene(game).tap_window = 1.0f;
+}
+
+Action make_special_call(Game& game, std::size_t index) {
+  return cast_call(game, [index](Game& g) { on_cast_special(g, index); });
+}
+
+void on_cast_special(Game& game, std::size_t index) {
+  CastMember& m = cast_member(game, index);
+  m.special_running = true;
+  m.step = 0;
+  m.key_velocity = Vec2{};
+  m.key_spin = 0.0f;
+  m.key_jump = Vec2{};
+  place_youko_block(game, index);
+  PlayScene& run = play_scene(game);
+  run.pending_mode = mode_of(m.id);
+  CastMember& block = run.youko_block;
+  block.completion_armed = true;
+  block.frame_events_armed = true;
+  play_once_from(game, block.armature_node, "special", 5);
+  if (!run.no_records) {
+    unlock_achievement(game, 18);
+    if (run.pending_mode >= 0 && run.pending_mode <= 3) {
+      const std::uint32_t before = run.special_bits;
+      run.special_bits |= 1u << static_cast<std::uint32_t>(run.pending_mode);
+      if (before != 15 && run.special_bits == 15) unlock_achievement(game, 19);
+    }
+  }
+  play_cast_sound(game, "seogg/se09.ogg");
+  play_cast_sound(game, "voiceogg/youko01.ogg");
+  play_cast_sound(game, "voiceogg/tavisa04.ogg");
+  freeze_flight(run);
+  run.youko_block.state = CastState::Crash;
+  run.special_flags[kFlagMisato] = true;
+  run.youko_gate = false;
+}
+
+void cff_missed(Game& game, std::size_t) {
+  PlayScene& run = play_scene(game);
+  if (run.youko_block.state != CastState::Blocked) return;
+  play_cast_sound(game, "voiceogg/youko01.ogg");
+  if (run.cff_ready) {
+    run.slow_steps = 20.0f;
+    run.slow_step = 0.0f;
+    set_armature_paused(game, run.youko_block.armature_node, false);
+  }
+}
+
+void start_special_mode(Game& game) {
+  play_scene(game).youko_block.kick = Vec2{15.0f, 45.0f};
+  apply_kick(game, 15.0f, 45.0f);
+  PlayScene& run = play_scene(game);
+  run.slow_steps = 70.0f;
+  const float speed = std::sqrt(run.velocity.x * run.velocity.x + run.velocity.y * run.velocity.y);
+  const float q = 0.8f / (70.0f * speed);
+  run.slow_step = run.base_step < q ? run.base_step : q;
+  const float g = run.mode_gauge;
+  const bool changed = g > 0.0f && run.special_mode != run.pending_mode;
+  run.special_mode = run.pending_mode;
+  Color3 tint;
+  if (run.special_mode == 2) {
+    run.saved_velocity = run.velocity;
+    run.flat_flight = true;
+    run.velocity = Vec2{10.0f, 20.0f};
+    run.mode_gauge = g + 20.0f;
+    run.speedometer_hidden = true;
+    set_label_text(game.nodes, run.speed_label, kHiddenSpeedText);
+    tint = Color3{128, 128, 255};
+  } else {
+    run.mode_gauge = g + 30.0f;
+    tint = mode_tint(run.special_mode);
+  }
+  stop_all_actions(game.nodes, run.flyer_node);
+  run_action(game.nodes, run.flyer_body_node, make_tint_to(1.5f, tint));
+  const auto flash_child = [&](std::int32_t tag) {
+    if (const std::optional<NodeHandle> c = child_tagged(game, run.flyer_node, tag)) {
+      set_visible(game, *c, true);
+      run_action(game.nodes, *c, sequence(make_delay(1.5f), make_hide()));
+    }
+  };
+  if (g > 0.0f) flash_child(43);
+  if (changed) flash_child(44);
+  play_rings(game);
+  show_mode_title(game);
+  play_cast_sound(game, "seogg/se01.ogg");
+  play_cast_sound(game, "voiceogg/tavisa01.ogg");
+}
+
+}  // namespace q::play
