@@ -134,7 +134,22 @@ struct Session {
   }
 
   // The middle of the magenta thumb on slider 1's row, as a slider value.
+  // The thumb's value once two screenshots in a row agree on it (a loaded
+  // machine may not have drawn the last input yet); none when no thumb shows
+  // within 10 s.
   std::optional<float> thumb_value() {
+    std::optional<float> last;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::optional<float> now = thumb_value_once();
+      if (now && last && *now == *last) return now;
+      last = now;
+      std::this_thread::sleep_for(200ms);
+    }
+    return std::nullopt;
+  }
+
+  std::optional<float> thumb_value_once() {
     const auto s = shot();
     if (!s) return std::nullopt;
     const int row = on_screen(0, kSliderY).y;

@@ -57,11 +57,16 @@ int ignore_errors(Display*, XErrorEvent*) {
 }  // namespace
 
 std::optional<unsigned long> wait_for_window_of(int pid, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  // A busy X server may refuse a connection for a moment.
   DisplayPtr d(XOpenDisplay(nullptr));
+  while (!d && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    d.reset(XOpenDisplay(nullptr));
+  }
   if (!d) return std::nullopt;
   XSetErrorHandler(ignore_errors);
   const Atom pid_atom = XInternAtom(d.get(), "_NET_WM_PID", False);
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     const auto found = find_by_pid(d.get(), DefaultRootWindow(d.get()), pid_atom, static_cast<unsigned long>(pid));
     if (found) return *found;
