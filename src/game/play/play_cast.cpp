@@ -24,3 +24,27 @@ void start_heroine_crash(Game& game) {
 void on_cast_event(Game&, CastEventOwner, NodeHandle, const ArmatureEvent&) {}
 
 }  // namespace q::play
+
+namespace q::play {
+
+// The cast's flight steps come with the cast; until then the cast stays
+// where it was built and the queue stays empty.
+void refill_cast_queue(Game& game) {
+  PlayScene& run = play_scene(game);
+  run.cast_queue.clear();
+  run.last_spawned.reset();
+}
+
+void spawn_cast_member(Game& game) {
+  (void)play_scene(game);
+}
+
+void cast_step(Game& game, std::size_t, float, float) {
+  (void)play_scene(game);
+}
+
+void requeue_passed_member(Game& game, std::size_t) {
+  (void)play_scene(game);
+}
+
+}  // namespace q::play

@@ -25,3 +25,19 @@ void start_heroine_crash(Game& game);
 void on_cast_event(Game& game, CastEventOwner owner, NodeHandle node, const ArmatureEvent& event);
 
 }  // namespace q::play
+
+namespace q::play {
+
+// The cast's steps of a flight (play_step and start_flight call them).
+// Empties the cast queue and inserts every member's index at a random place.
+void refill_cast_queue(Game& game);
+// Brings the member at the front of the queue in ahead of the character.
+void spawn_cast_member(Game& game);
+// One step of member i with the character at (flyer_x, flyer_y).
+void cast_step(Game& game, std::size_t index, float flyer_x, float flyer_y);
+// A member passed behind the character goes back into the queue.
+void requeue_passed_member(Game& game, std::size_t index);
+// The aerial-crash gauge of one flight step; returns its state (0 to 3).
+std::uint32_t update_crash_gauge(Game& game, bool in_range, bool falling, float step);
+
+}  // namespace q::play

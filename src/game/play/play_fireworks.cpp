@@ -25,3 +25,12 @@ void step_fireworks(Game& game) {
 }
 
 }  // namespace q::play
+
+namespace q::play {
+
+// The fireworks come with the show; until then nothing is launched or drawn.
+void launch_firework(Game& game) {
+  (void)play_scene(game);
+}
+
+}  // namespace q::play

@@ -15,3 +15,11 @@ void step_speed_lines(Game& game);
 void step_fireworks(Game& game);
 
 }  // namespace q::play
+
+namespace q::play {
+
+// Launches one firework of random place, strength, palette and trail when
+// the show is present and not full.
+void launch_firework(Game& game);
+
+}  // namespace q::play
