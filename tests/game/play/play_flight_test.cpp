@@ -28,6 +28,8 @@ std::unique_ptr<test::ReplayRun> launched(float angle, float power) {
   Game& g = run->game();
   PlayScene& r = play_scene(g);
   stop_all_actions(g.nodes, r.play_root);
+  // Without a cast nothing but the flight's own rules moves the character.
+  r.cast.clear();
   r.chosen_angle = angle;
   r.chosen_power = power;
   set_play_state(g, PlayState{PlayStateKind::Flight});
