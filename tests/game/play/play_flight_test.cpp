@@ -480,5 +480,135 @@ TEST(PlayCruise, TheSoundNeverOutlivesItsCruise) {
   }
 }
 
+std::string charmap_text(const Game& g, NodeHandle label) {
+  const auto* c = std::get_if<CharMapLabelContent>(&test::node_of(g, label).node_content);
+  return c ? c->text : "<not a character map>";
+}
+
+// The HUD is rewritten on every fifth step: after five steps of flat flight
+// (no gravity: the height moves by vy / 60 a step) its labels show the state.
+std::unique_ptr<test::ReplayRun> level_flight(float height, Vec2 velocity, float distance) {
+  auto run = flying_at(height, velocity);
+  PlayScene& r = play_scene(run->game());
+  r.flat_flight = true;
+  r.distance = distance;
+  return run;
+}
+
+void five_steps(Game& g) {
+  for (int i = 0; i < 5; ++i) play::play_step(g);
+}
+
+TEST(PlayFlightHud, DistanceHeightAndSpeedWithTheirAchievements) {
+  struct Case {
+    float height;
+    Vec2 velocity;
+    std::int32_t speedometer_mode;
+    bool no_records;
+    const char* height_text;
+    const char* speed_text;
+    float arrow_rotation;
+    std::array<bool, 4> achievements;  // 22 to 25
+  };
+  const Case cases[] = {
+      {50.0f, Vec2{30.0f, -4.0f}, 0, false, "49.67:", " 30.00:/;", 0.0f, {true, false, false, false}},
+      {50.0f, Vec2{30.0f, -4.0f}, 1, false, "49.67:", "  4.00:/;", 90.0f, {true, false, false, false}},
+      {50.0f, Vec2{30.0f, 4.0f}, 1, false, "50.33:", "  4.00:/;", -90.0f, {true, false, false, false}},
+      {50.0f, Vec2{30.0f, -4.0f}, 2, false, "49.67:", " 30.27:/;", 7.5946431159973145f, {true, false, false, false}},
+      {100.0f, Vec2{90.0f, 0.0f}, 0, false, "100.00:", " 90.00:/;", 0.0f, {true, true, true, false}},
+      {400.0f, Vec2{27.7f, 0.0f}, 0, false, "400.00:", " 27.70:/;", 0.0f, {false, false, true, true}},
+      {400.0f, Vec2{90.0f, 0.0f}, 0, true, "400.00:", " 90.00:/;", 0.0f, {false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.height << " " << c.velocity.x << " " << c.velocity.y << " mode "
+                                    << c.speedometer_mode);
+    auto run = level_flight(c.height, c.velocity, 10.0f);
+    Game& g = run->game();
+    PlayScene& r = play_scene(g);
+    r.speedometer_mode = c.speedometer_mode;
+    r.no_records = c.no_records;
+    test::set_label_pair_red(g, r.record_label);
+    play::play_step(g);
+    // Nothing is rewritten before the fifth step.
+    EXPECT_NE(charmap_text(g, r.speed_label), c.speed_text);
+    for (int i = 0; i < 4; ++i) play::play_step(g);
+    EXPECT_EQ(charmap_text(g, r.height_label), c.height_text);
+    EXPECT_TRUE(test::node_of(g, r.height_marker).visible);
+    EXPECT_EQ(charmap_text(g, r.speed_label), c.speed_text);
+    if (c.speedometer_mode != 0) EXPECT_FLOAT_EQ(test::node_of(g, r.speed_arrow).rotation.x, c.arrow_rotation);
+    EXPECT_EQ((std::array<bool, 4>{test::unlocked(g, 22), test::unlocked(g, 23), test::unlocked(g, 24),
+                                   test::unlocked(g, 25)}),
+              c.achievements);
+    // Above 14 the flyer is hidden; the height marker stands in.
+    EXPECT_FALSE(test::node_of(g, r.flyer_node).visible);
+  }
+}
+
+TEST(PlayFlightHud, TheRecordLabelAndItsMark) {
+  struct Case {
+    float distance;
+    float best;
+    const char* text;
+    bool red;
+  };
+  const Case cases[] = {
+      {1234.5f, 5000.0f, "  1234.50:", false},
+      {1234.5f, 1234.5f, "  1234.50:", true},  // equal to the best counts
+      {2000000.0f, 5000.0f, "1000000.00:", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.distance);
+    auto run = level_flight(5.0f, Vec2{0.0f, 0.0f}, c.distance);
+    Game& g = run->game();
+    PlayScene& r = play_scene(g);
+    r.best_record = c.best;
+    five_steps(g);
+    EXPECT_EQ(charmap_text(g, test::child(g, r.record_label, 1)), c.text);
+    EXPECT_EQ(r.record_mark_shown, c.red);
+    const Color3 value_colour = test::node_of(g, test::child(g, r.record_label, 1)).color;
+    EXPECT_EQ(value_colour == (Color3{255, 0, 0}), c.red);
+    // Low enough: the flyer shows at 100 units per world unit, the marker not.
+    EXPECT_TRUE(test::node_of(g, r.flyer_node).visible);
+    EXPECT_EQ(test::node_of(g, r.flyer_node).position.y, 500.0f);
+    EXPECT_FALSE(test::node_of(g, r.height_marker).visible);
+  }
+}
+
+TEST(PlayFlightHud, SpecialsPanelAndHiddenSpeedometer) {
+  auto run = level_flight(5.0f, Vec2{10.0f, 0.0f}, 0.0f);
+  Game& g = run->game();
+  PlayScene& r = play_scene(g);
+  const NodeHandle panel = test::child(g, r.specials_panel, 1);
+  const auto colour_of = [&](std::int32_t tag) { return test::node_of(g, test::child(g, panel, tag)).color; };
+  const auto shown = [&](std::int32_t tag) { return test::node_of(g, test::child(g, panel, tag)).visible; };
+  constexpr Color3 kGrey{127, 127, 127};
+  r.special_flags = {true, false, true, false};  // touko, misato, kiri, miki
+  five_steps(g);
+  EXPECT_EQ(colour_of(106), kWhite);
+  EXPECT_EQ(colour_of(110), kGrey);
+  EXPECT_EQ(colour_of(107), kWhite);
+  EXPECT_EQ(colour_of(108), kGrey);
+  EXPECT_FALSE(shown(11));
+  EXPECT_FALSE(shown(12));
+  r.youko_gate = true;
+  five_steps(g);
+  EXPECT_TRUE(shown(11));
+  EXPECT_FALSE(shown(12));
+  for (const std::int32_t face : {106, 107, 108, 110}) EXPECT_EQ(colour_of(face), kGrey) << face;
+  r.cff_ready = true;
+  five_steps(g);
+  EXPECT_TRUE(shown(12));
+  // A hidden speedometer keeps its text.
+  const std::string before = charmap_text(g, r.speed_label);
+  r.speedometer_hidden = true;
+  r.velocity.x = 55.0f;
+  five_steps(g);
+  EXPECT_EQ(charmap_text(g, r.speed_label), before);
+  // The aerial icon follows the gauge's state: level flight, no crash
+  // offered (state 3): grey and upright.
+  EXPECT_EQ(r.crash_gauge_state, 3);
+  EXPECT_EQ(test::node_of(g, r.aerial_icon).color, (Color3{204, 204, 204}));
+}
+
 }  // namespace
 }  // namespace q
