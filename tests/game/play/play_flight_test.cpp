@@ -228,6 +228,45 @@ TEST(PlayFlight, KicksBySpecialMode) {
   }
 }
 
+TEST(PlayFlight, ToukosChargeIsReleasedNearTheGround) {
+  // Sinking slowly (vx < 2, vy <= 0) below vy^2 x 0.10204081: the charge of
+  // 40 goes off as a kick at 45 degrees, itself charged (x 0.9).
+  auto run = flying_at(0.001f, Vec2{1.0f, -0.1f});
+  Game& g = run->game();
+  PlayScene& r = play_scene(g);
+  r.special_mode = 1;
+  r.mode_gauge = 40.0f;
+  play::play_step(g);
+  EXPECT_EQ(r.special_mode, 99);
+  EXPECT_EQ(r.mode_gauge, 0.0f);
+  EXPECT_EQ(r.kick_count, 1u);
+  EXPECT_EQ(r.velocity.x, 26.45585823059082f);
+  // start_slow_motion's 60 steps, one of them spent in this step.
+  EXPECT_EQ(r.slow_steps, 59.0f);
+  EXPECT_GT(r.height, 0.2f);
+  const Node& fan = test::node_of(g, test::child(g, r.flyer_node, 20));
+  EXPECT_TRUE(fan.visible);
+  EXPECT_EQ(fan.scale, (Vec2{0.5f, 0.5f}));
+  const Node& ring = test::node_of(g, test::child(g, r.flyer_node, 10));
+  EXPECT_EQ(ring.position, (Vec2{0.0f, -10.0f}));
+  EXPECT_EQ(ring.color, (Color3{255, 127, 0}));
+  EXPECT_EQ(test::node_of(g, test::child(g, r.flyer_node, 42)).rotation, (Vec2{135.0f, 135.0f}));
+  // The burst took the flyer's Actions off; the tint back to white runs.
+  EXPECT_EQ(test::node_of(g, r.flyer_node).actions.size(), 1u);
+  // Not while the aerial crash runs, nor in slow motion.
+  for (const bool crash_running : {true, false}) {
+    auto held = flying_at(0.001f, Vec2{1.0f, -0.1f});
+    PlayScene& h = play_scene(held->game());
+    h.special_mode = 1;
+    h.mode_gauge = 40.0f;
+    h.aerial_crash_idle = !crash_running;
+    if (!crash_running) h.slow_steps = 1.0f;
+    play::play_step(held->game());
+    EXPECT_EQ(h.special_mode, 1);
+    EXPECT_EQ(h.mode_gauge, 40.0f);
+  }
+}
+
 TEST(PlayFlight, KicksWithoutTouchingTheGroundUnlockTheirAchievements) {
   for (const bool no_records : {false, true}) {
     auto run = flying_at(50.0f, Vec2{10.0f, 0.0f});
