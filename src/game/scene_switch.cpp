@@ -124,6 +124,10 @@ void switch_scene(Game& game, SceneTarget target) {
   game.paused = false;
   game.focus = FocusItem{};
   game.focus_highlight.reset();
+  // A run's looping cruise sound ends with the run.
+  if (const auto* run = std::get_if<std::unique_ptr<PlayScene>>(&game.scene); run && *run && (*run)->cruise_voice) {
+    stop_voice(game.audio, (*run)->cruise_voice);
+  }
   game.scene = std::monostate{};
   game.root = insert_node(game.nodes, screen_node(game));
 

@@ -98,6 +98,12 @@ inline PlayScene& enter_run(Game& game, std::int32_t kind) {
   switch_scene(game, SceneTarget{Scene::Run});
   PlayScene& run = play_scene(game);
   run.play_state.kind = decltype(PlayState::kind){kind};
+  // The launch meter's power bar (tag 1) and arrow (tag 2), which a press in
+  // the start state needs to arm the release.
+  const NodeHandle meter = insert_node(game.nodes, Node{});
+  for (const std::int32_t tag : {1, 2}) add_child(game.nodes, meter, insert_node(game.nodes, Node{}), tag, 0);
+  add_child(game.nodes, run.play_root, meter, 102, 80);
+  run.launch_meter = meter;
   return run;
 }
 

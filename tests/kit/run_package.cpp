@@ -265,6 +265,10 @@ void add_run_assets(ZipWriter& w) {
   for (std::size_t i = 0; i < pictures.size(); ++i) w.add_asset(kPictures[i].name, pictures[i], 0);
   add_run_fonts(w);
   w.add_asset("seogg/se09.ogg", sine_ogg(22050, 1, 2205), 0);
+  // kiri's looping cruise and the bounces' impacts.
+  for (const char* name : {"seogg/se10.ogg", "seogg/se07.ogg", "seogg/se14.ogg"}) {
+    w.add_asset(name, sine_ogg(22050, 1, 2205), 0);
+  }
 }
 
 }  // namespace q::kit

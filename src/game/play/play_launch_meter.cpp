@@ -1,23 +1,133 @@
 #include "game/play/play_launch_meter.hpp"
 
+#include <optional>
+#include <vector>
+
+#include "game/play/play_nodes.hpp"
+#include "game/play/play_states.hpp"
 #include "game/scene_input.hpp"
+#include "node/action_pass.hpp"
+#include "text/bitmap_label.hpp"
 
 namespace q {
 
+namespace {
+
+// The meter's children by tag.
+enum MeterPart : std::int32_t {
+  kPowerBar = 1,
+  kArrow = 2,
+  kBackPlate = 3,
+  kPowerLabel = 4,
+  kAngleLabel = 5,
+  kContactSign = 6,
+  kPressIcon = 7,
+  kReleaseIcon = 8,
+};
+
+std::optional<NodeHandle> meter_part(Game& game, std::int32_t tag) {
+  return play::child_tagged(game, play_scene(game).launch_meter, tag);
+}
+
+// Takes every Action off the node, finishing each: it stops where it stands.
+void stop_in_place(Game& game, NodeHandle node) {
+  stop_all_actions(game.nodes, node);
+}
+
+Action sequence_of(std::vector<Action> steps) {
+  return make_sequence(std::move(steps));
+}
+
+void show_label(Game& game, std::int32_t tag, const std::string& text) {
+  const std::optional<NodeHandle> label = meter_part(game, tag);
+  if (!label) return;
+  set_label_text(game.nodes, *label, text);
+  run_action(game.nodes, *label, make_scale_to(0.2f, Vec2{1.0f, 1.0f}));
+}
+
+}  // namespace
+
 namespace play {
 
-// The arrow's swing and the meter's looks come with the launch meter's own
-// work; until then the gate alone is kept, which the pointer dispatch reads.
 void start_launch_meter(Game& game) {
+  (void)play_scene(game);
+  const std::optional<NodeHandle> arrow = meter_part(game, kArrow);
+  if (!arrow) return;
+  // A second start must not leave two swings fighting over the arrow.
+  stop_in_place(game, *arrow);
+  edit(game, *arrow, [](Node& n) { n.rotation = Vec2{0.0f, 0.0f}; });
+  std::vector<Action> swing;
+  swing.push_back(make_rotate_to(0.5f, Vec2{-90.0f, -90.0f}));
+  swing.push_back(make_rotate_to(0.5f, Vec2{0.0f, 0.0f}));
+  run_action(game.nodes, *arrow, make_repeat_forever(sequence_of(std::move(swing))));
   play_scene(game).release_gate = false;
 }
 
 void start_power_bar(Game& game) {
+  (void)play_scene(game);
+  const std::optional<NodeHandle> arrow = meter_part(game, kArrow);
+  const std::optional<NodeHandle> bar = meter_part(game, kPowerBar);
+  if (!arrow || !bar) return;
+  stop_in_place(game, *arrow);
+  edit(game, *bar, [](Node& n) { n.scale = Vec2{0.0f, 0.0f}; });
+  std::vector<Action> pulse;
+  pulse.push_back(make_scale_to(0.4f, Vec2{1.0f, 1.0f}));
+  pulse.push_back(make_delay(0.1f));
+  pulse.push_back(make_scale_to(0.4f, Vec2{0.0f, 0.0f}));
+  run_action(game.nodes, *bar, make_repeat_forever(sequence_of(std::move(pulse))));
   play_scene(game).release_gate = true;
+  const std::optional<NodeHandle> press_icon = meter_part(game, kPressIcon);
+  const std::optional<NodeHandle> release_icon = meter_part(game, kReleaseIcon);
+  if (press_icon && release_icon) {
+    set_visible(game, *press_icon, false);
+    set_visible(game, *release_icon, true);
+  }
 }
 
 void reset_launch_meter(Game& game) {
   (void)play_scene(game);
+  for (const std::int32_t tag : {kPowerBar, kArrow, kPressIcon}) {
+    if (const auto part = meter_part(game, tag)) set_visible(game, *part, true);
+  }
+  if (const auto icon = meter_part(game, kReleaseIcon)) set_visible(game, *icon, false);
+  for (const std::int32_t tag : {kPowerLabel, kAngleLabel}) {
+    if (const auto label = meter_part(game, tag)) edit(game, *label, [](Node& n) { n.scale = Vec2{0.0f, 0.0f}; });
+  }
+  if (const auto bar = meter_part(game, kPowerBar)) {
+    edit(game, *bar, [](Node& n) {
+      n.position = Vec2{3.0f, 3.0f};
+      n.anchor = Vec2{0.0f, 0.0f};
+      n.scale = Vec2{0.0f, 0.0f};
+    });
+  }
+  if (const auto plate = meter_part(game, kBackPlate)) {
+    edit(game, *plate, [](Node& n) { n.anchor = Vec2{0.0f, 0.0f}; });
+  }
+  if (const auto arrow = meter_part(game, kArrow)) {
+    edit(game, *arrow, [](Node& n) {
+      n.position = Vec2{1.0f, 1.0f};
+      n.anchor = Vec2{0.0f, 0.5f};
+      n.rotation = Vec2{0.0f, 0.0f};
+    });
+  }
+  if (const auto sign = meter_part(game, kContactSign)) {
+    edit(game, *sign, [](Node& n) {
+      n.visible = true;
+      n.position = Vec2{-70.0f, 40.0f};
+    });
+  }
+  edit(game, play_scene(game).launch_meter, [](Node& n) {
+    n.scale = Vec2{1.0f, 1.0f};
+    n.visible = true;
+  });
+}
+
+std::string power_label_text(float power) {
+  return std::to_string(rounded_whole(power)) + "%";
+}
+
+std::string angle_label_text(float angle) {
+  return std::to_string(rounded_whole(angle)) + "\"";
 }
 
 }  // namespace play
@@ -34,10 +144,28 @@ void press_in_play(Game& game, float x, float y) {
   tutorial.press_point = Vec2{x, y};
 }
 
-// Stores nothing yet: chosen_angle and chosen_power stay as they are, and the
-// gate stays set (the state has left the start state by then).
 void finish_launch_meter(Game& game) {
   (void)play_scene(game);
+  const std::optional<NodeHandle> bar = meter_part(game, kPowerBar);
+  const std::optional<NodeHandle> arrow = meter_part(game, kArrow);
+  if (!bar || !arrow) return;
+  stop_in_place(game, *bar);
+  const float angle = -game.nodes.resolve(*arrow)->rotation.x;
+  const float power = game.nodes.resolve(*bar)->scale.x * 100.0f;
+  PlayScene& run = play_scene(game);
+  run.chosen_angle = angle;
+  run.chosen_power = power;
+  show_label(game, kPowerLabel, play::power_label_text(power));
+  show_label(game, kAngleLabel, play::angle_label_text(angle));
+  if (const auto sign = meter_part(game, kContactSign)) {
+    std::vector<Action> away;
+    away.push_back(make_move_by(0.5f, Vec2{-200.0f, 0.0f}));
+    away.push_back(make_hide());
+    run_action(game.nodes, *sign, sequence_of(std::move(away)));
+  }
+  for (const std::int32_t tag : {kPressIcon, kReleaseIcon}) {
+    if (const auto icon = meter_part(game, tag)) play::set_visible(game, *icon, false);
+  }
 }
 
 }  // namespace q

@@ -154,7 +154,9 @@ TEST(SpecialModes, SecondSpecialWhileTheGaugeRuns) {
     c.run().mode_gauge = 12.0f;
     c.run().pending_mode = k.pending;
     play::start_special_mode(c.game());
-    EXPECT_EQ(c.run().mode_gauge, 42.0f);
+    // The mode's own kick first charges touko's gauge by 0.2 x 15, then the
+    // new mode adds 30.
+    EXPECT_EQ(c.run().mode_gauge, 45.0f);
     EXPECT_TRUE(node_of(c.game(), child(c.game(), c.run().flyer_node, 43)).visible);
     EXPECT_EQ(node_of(c.game(), child(c.game(), c.run().flyer_node, 44)).visible, k.convert);
   }

@@ -1,0 +1,205 @@
+// A whole run of the real binary under Xvfb, played with synthetic mouse
+// and key events (XTest): START on the title (not a first game, so no
+// tutorial), P pausing and resuming the launch meter, a press and release
+// for the angle and the power, the flight to its rest and the result with
+// the records in the save file, AGAIN for a second run and QUIT back to the
+// title.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "data/save_store.hpp"
+#include "kit/game_package.hpp"
+#include "kit/image_writer.hpp"
+#include "kit/portable_folder.hpp"
+#include "kit/process.hpp"
+#include "kit/xtest_input.hpp"
+#include "kit/xwd_reader.hpp"
+#include "platform/files.hpp"
+
+namespace q {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr float kLogicalWidth = 568.888916015625f;
+constexpr float kLogicalHeight = 320.0f;
+
+struct ScreenMap {
+  kit::XTestInput::WindowRect window;
+  std::array<int, 2> operator()(float x, float y) const {
+    const float scale = std::min(window.width / kLogicalWidth, window.height / kLogicalHeight);
+    const float left = (window.width - kLogicalWidth * scale) / 2.0f;
+    const float top = (window.height - kLogicalHeight * scale) / 2.0f;
+    return {window.x + static_cast<int>(left + x * scale),
+            window.y + static_cast<int>(top + (kLogicalHeight - y) * scale)};
+  }
+};
+
+bool near_colour(std::array<std::uint8_t, 4> pixel, std::array<std::uint8_t, 3> colour, int tolerance) {
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (std::abs(static_cast<int>(pixel[i]) - static_cast<int>(colour[i])) > tolerance) return false;
+  }
+  return true;
+}
+
+void save_png(const kit::Screenshot& shot, const std::string& name) {
+  const kit::Bytes png = kit::png_rgba(shot.width, shot.height, shot.rgba);
+  kit::write_text_file(name, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+}
+
+// Pixels of the window that differ between two screenshots.
+int changed_pixels(const kit::Screenshot& a, const kit::Screenshot& b, const kit::XTestInput::WindowRect& w) {
+  int changed = 0;
+  for (int y = std::max(w.y, 0); y < std::min<int>(w.y + w.height, static_cast<int>(a.height)); ++y) {
+    for (int x = std::max(w.x, 0); x < std::min<int>(w.x + w.width, static_cast<int>(a.width)); ++x) {
+      changed += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    }
+  }
+  return changed;
+}
+
+// Two screenshots `apart` from each other and the pixels that changed.
+int changes_over(const kit::XTestInput::WindowRect& w, std::chrono::milliseconds apart, const std::string& name) {
+  const std::optional<kit::Screenshot> first = kit::take_root_screenshot();
+  std::this_thread::sleep_for(apart);
+  const std::optional<kit::Screenshot> second = kit::take_root_screenshot();
+  if (!first || !second) return -1;
+  save_png(*second, name);
+  return changed_pixels(*first, *second, w);
+}
+
+std::optional<double> saved_number(const kit::PortableFolder& folder, std::string_view key) {
+  const SaveStore store = load_save_store(system_files(), folder.save_file());
+  return save_number(store, key);
+}
+
+// Polls the save file until the number under the key differs from `old`.
+std::optional<double> wait_for_number(const kit::PortableFolder& folder, std::string_view key,
+                                      std::optional<double> old, std::chrono::seconds limit,
+                                      kit::RunningProcess& game) {
+  for (auto give_up = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < give_up;) {
+    const std::optional<double> v = saved_number(folder, key);
+    if (v && v != old) return v;
+    if (!game.running()) return std::nullopt;
+    std::this_thread::sleep_for(200ms);
+  }
+  return std::nullopt;
+}
+
+// The press fixes the angle; held for a moment, the bar grows a little, and
+// the release fixes the power: a short flight.
+void launch(kit::XTestInput& input, const ScreenMap& map) {
+  const auto [x, y] = map(100.0f, 250.0f);
+  input.move_pointer(x, y);
+  input.button(1, true);
+  std::this_thread::sleep_for(150ms);
+  input.button(1, false);
+}
+
+TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (run under xvfb-run)";
+  kit::XTestInput input;
+  ASSERT_TRUE(input.ok()) << "no XTest on the display";
+  kit::PortableFolder folder(kit::game_package());
+  {
+    // Not a first game: START enters a normal run.
+    SaveStore store = load_save_store(system_files(), folder.save_file());
+    ASSERT_TRUE(store.asset_values.contains("checked"));
+    store.values["is_first_game"] = SaveValue::of_bool(false);
+    ASSERT_TRUE(write_save_file(store));
+  }
+  kit::ProcessOptions options;
+  options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy"};
+  kit::RunningProcess game(folder.exe(), options);
+
+  std::optional<kit::XTestInput::WindowRect> window;
+  for (auto give_up = std::chrono::steady_clock::now() + 30s; !window && std::chrono::steady_clock::now() < give_up;) {
+    std::this_thread::sleep_for(100ms);
+    window = input.window_rect_of(game.pid());
+  }
+  ASSERT_TRUE(window) << "the game window did not appear";
+  const ScreenMap map{*window};
+  const std::array<std::uint8_t, 3> background = kit::title_background_colours()[2].second;
+  const auto title_shows = [&] {
+    const std::optional<kit::Screenshot> shot = kit::take_root_screenshot();
+    if (!shot) return false;
+    const auto [cx, cy] = map(kLogicalWidth / 2.0f, kLogicalHeight / 2.0f);
+    return near_colour(shot->pixel(cx, cy), background, 12);
+  };
+  bool menu_up = false;
+  for (auto give_up = std::chrono::steady_clock::now() + 60s; !menu_up && std::chrono::steady_clock::now() < give_up;) {
+    ASSERT_TRUE(game.running());
+    menu_up = title_shows();
+    if (!menu_up) std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_TRUE(menu_up) << "the title's menu did not show";
+  std::this_thread::sleep_for(1500ms);
+
+  // START; the run loads, opens and starts its launch meter within a few
+  // seconds.
+  ASSERT_TRUE(input.focus_window_of(game.pid()));
+  const auto [sx, sy] = map(50.0f, 186.0f);
+  input.click(sx, sy);
+  std::this_thread::sleep_for(5s);
+  ASSERT_TRUE(game.running());
+  EXPECT_FALSE(title_shows());
+  EXPECT_GT(changes_over(*window, 300ms, "run_start.png"), 0) << "the launch meter does not swing";
+
+  // P pauses: nothing moves; P again: the arrow swings on.
+  ASSERT_TRUE(input.focus_window_of(game.pid()));
+  input.tap_key("p");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(changes_over(*window, 500ms, "run_paused.png"), 0) << "the paused run still moves (run_paused.png)";
+  input.tap_key("p");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_GT(changes_over(*window, 300ms, "run_resumed.png"), 0) << "the run stands still after the resume";
+
+  // Angle and power; the flight ends at rest and the result stores the
+  // records.
+  launch(input, map);
+  const std::optional<double> best = wait_for_number(folder, "best_record", std::nullopt, 90s, game);
+  ASSERT_TRUE(best) << "no result: the save file holds no best distance";
+  EXPECT_GT(*best, 0.0);
+  const std::optional<double> total = saved_number(folder, "stat_total_distance");
+  ASSERT_TRUE(total);
+  EXPECT_EQ(*total, *best);
+  std::this_thread::sleep_for(1s);
+  const std::optional<kit::Screenshot> result = kit::take_root_screenshot();
+  ASSERT_TRUE(result);
+  save_png(*result, "run_result.png");
+
+  // AGAIN: the interlude, a new run, a second launch; its result adds to
+  // the total.
+  const auto [ax, ay] = map(75.0f, 293.0f);
+  input.click(ax, ay);
+  std::this_thread::sleep_for(6s);
+  ASSERT_TRUE(game.running());
+  launch(input, map);
+  const std::optional<double> second_total = wait_for_number(folder, "stat_total_distance", total, 90s, game);
+  ASSERT_TRUE(second_total) << "AGAIN did not lead to a second result";
+  EXPECT_GT(*second_total, *total);
+  std::this_thread::sleep_for(1s);
+
+  // QUIT: back to the title.
+  const auto [qx, qy] = map(75.0f, 253.0f);
+  input.click(qx, qy);
+  bool back = false;
+  for (auto give_up = std::chrono::steady_clock::now() + 20s; !back && std::chrono::steady_clock::now() < give_up;) {
+    std::this_thread::sleep_for(250ms);
+    ASSERT_TRUE(game.running());
+    back = title_shows();
+  }
+  EXPECT_TRUE(back) << "QUIT did not return to the title";
+  EXPECT_TRUE(game.running());
+  EXPECT_EQ(game.terminate(), 0);
+}
+
+}  // namespace
+}  // namespace q
