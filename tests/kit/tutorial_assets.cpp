@@ -1,5 +1,6 @@
 #include "kit/tutorial_assets.hpp"
 
+#include "kit/image_writer.hpp"
 #include "kit/ogg_writer.hpp"
 
 namespace q::kit {
@@ -10,15 +11,15 @@ std::array<std::uint8_t, 4> tutorial_face_colour(std::uint32_t n) {
 
 std::vector<ColouredFrame> tutorial_sheet_frames() {
   std::vector<ColouredFrame> frames;
-  frames.push_back(ColouredFrame{"mblayer.png", 256, 256, {20, 40, 160, 255}});
   for (std::uint32_t n = 0; n < kTutorialFaceCount; ++n) {
-    frames.push_back(ColouredFrame{"mikiface" + std::to_string(n) + ".png", 160, 180, tutorial_face_colour(n)});
+    frames.push_back(ColouredFrame{"mikiface" + std::to_string(n) + ".png", 64, 64, tutorial_face_colour(n)});
   }
-  frames.push_back(ColouredFrame{"indicateallow.png", 60, 40, {250, 250, 0, 255}});
+  frames.push_back(ColouredFrame{"indicateallow.png", 64, 64, {250, 250, 0, 255}});
   return frames;
 }
 
 void add_tutorial_assets(ZipWriter& w) {
+  w.add_asset("mblayer.png", png_solid(256, 256, kMessagePanelColour), 0);
   w.add_asset("bgmogg/bgm2.ogg", sine_ogg(44100, 2, 44100, 392.0f, 0.3f), 0);
   for (int n = 1; n <= 6; ++n) {
     const std::string name = "spvoiceogg/tutorial0" + std::to_string(n) + ".ogg";

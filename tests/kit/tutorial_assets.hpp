@@ -14,15 +14,21 @@
 
 namespace q::kit {
 
-// The faces "mikiface0.png" to "mikiface5.png" are 160 x 180 pixels; face n
-// has the colour (200, 20 + 30 n, 90, 255).
+// The frames are 64 x 64 pixels (a larger game sheet makes the title's
+// memory settle later). Face "mikiface<n>.png" (n from 0 to 5) has the
+// colour (200, 20 + 30 n, 90, 255).
 inline constexpr std::uint32_t kTutorialFaceCount = 6;
 std::array<std::uint8_t, 4> tutorial_face_colour(std::uint32_t n);
 
-// "mblayer.png" (256 x 256), the faces and "indicateallow.png".
+// The faces and "indicateallow.png".
 std::vector<ColouredFrame> tutorial_sheet_frames();
 
-// "bgmogg/bgm2.ogg" and "spvoiceogg/tutorial01.ogg" to "tutorial06.ogg".
+// The message box's panel: the picture "mblayer.png", 256 x 256 pixels, so
+// that its inner rectangle (4, 4, 120, 120) lies inside it.
+inline constexpr std::array<std::uint8_t, 4> kMessagePanelColour{20, 40, 160, 255};
+
+// The panel picture, "bgmogg/bgm2.ogg" and "spvoiceogg/tutorial01.ogg" to
+// "tutorial06.ogg".
 void add_tutorial_assets(ZipWriter& writer);
 
 // The texts of "Step1_Text_0" to "Skip_Text_1" but "Step1_Text_3" (which the
