@@ -520,7 +520,24 @@ struct Mix {
     (*this)(f.firework_life);
     (*this)(f.max_fireworks);
   }
-  void operator()(const MessageBox& m) const { (*this)(m.node); }
+  void operator()(const MessageBox& m) const {
+    (*this)(m.lines);
+    (*this)(m.shown_text);
+    (*this)(m.container);
+    (*this)(m.panel);
+    (*this)(m.label);
+    (*this)(m.face);
+    (*this)(m.dagger);
+    (*this)(m.size);
+    (*this)(m.line_index);
+    (*this)(m.byte_index);
+    (*this)(m.align_h);
+    (*this)(m.align_v);
+    (*this)(m.font_size);
+    (*this)(m.face_shown);
+    (*this)(m.typing);
+    (*this)(m.finished);
+  }
   void operator()(const Tutorial& t) const {
     (*this)(t.message_box);
     (*this)(t.press_point);

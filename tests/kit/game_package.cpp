@@ -17,6 +17,7 @@
 #include "kit/plist_writer.hpp"
 #include "kit/run_package.hpp"
 #include "kit/text_package.hpp"
+#include "kit/tutorial_assets.hpp"
 #include "kit/xml_writer.hpp"
 
 namespace q::kit {
@@ -317,8 +318,10 @@ void add_game_assets(ZipWriter& w) {
   add_title_assets(w);
   std::vector<ColouredFrame> gamesheet = solid_frames({"seeyou.png", "hshine.png"}, {240, 200, 40, 255});
   for (ColouredFrame& f : option_sheet_frames()) gamesheet.push_back(std::move(f));
+  for (ColouredFrame& f : tutorial_sheet_frames()) gamesheet.push_back(std::move(f));
   add_coloured_sheet(w, "gamesheet", gamesheet);
   add_option_assets(w);
+  add_tutorial_assets(w);
   add_run_assets(w);
   const std::vector<std::string> armature_frames = add_game_armatures(w);
   add_armature_sheet(w, "merge", armature_frames, armature_frame_colour("merge", 0)[1]);

@@ -1,6 +1,7 @@
 #include "kit/text_package.hpp"
 
 #include "kit/image_writer.hpp"
+#include "kit/tutorial_assets.hpp"
 #include "kit/xml_writer.hpp"
 
 namespace q::kit {
@@ -114,7 +115,9 @@ void add_text_pictures(ZipWriter& zip) {
 
 void add_string_tables(ZipWriter& zip) {
   for (std::string_view language : {"en", "ja", "zh-tw"}) {
-    zip.add_asset(string_table_file_name(language), string_table_xml(placeholder_strings(language)));
+    std::vector<std::pair<std::string, std::string>> strings = placeholder_strings(language);
+    for (auto& entry : tutorial_strings(language)) strings.push_back(std::move(entry));
+    zip.add_asset(string_table_file_name(language), string_table_xml(strings));
   }
 }
 

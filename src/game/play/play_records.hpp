@@ -11,7 +11,9 @@
 
 #include "base/color.hpp"
 #include "base/geometry.hpp"
+#include "node/node_content.hpp"
 #include "node/node_handle.hpp"
+#include "text/truetype.hpp"
 
 namespace q {
 
@@ -146,8 +148,32 @@ struct FireworksShow {
 
 // ---- Tutorial, message box, demonstration ----
 
+// The tutorial's speech box: a panel with a face, a text typed out one
+// character per step and a dagger shown once the text is complete.
 struct MessageBox {
-  NodeHandle node;
+  // The current text's non-empty lines, trimmed.
+  std::vector<std::string> lines;
+  // Typed so far; lines joined by line feeds.
+  std::string shown_text;
+  // The invisible layer holding the box (tag 8000 on the play root).
+  NodeHandle container;
+  NodeHandle panel;
+  NodeHandle label;
+  NodeHandle face;
+  NodeHandle dagger;
+  // Width (always 400) and height.
+  Size2 size{400.0f, 125.0f};
+  // The line being typed and the byte offset inside it.
+  std::uint64_t line_index = 0;
+  std::uint64_t byte_index = 0;
+  TextAlignment align_h = TextAlignment::Left;
+  VerticalAlignment align_v = VerticalAlignment::Top;
+  float font_size = 18.0f;
+  // The face is visible and the text sits beside it.
+  bool face_shown = true;
+  bool typing = false;
+  // The whole text is shown.
+  bool finished = false;
 };
 
 struct Tutorial {
@@ -155,17 +181,24 @@ struct Tutorial {
   Vec2 press_point;
   NodeHandle menu;
   NodeHandle skip_button;
-  std::uint32_t sub_step = 0;
-  std::uint32_t cycle_index = 0;
-  std::uint32_t crash_count = 0;
+  std::int32_t sub_step = 0;
+  // The member the repeating cast demonstration shows next.
+  std::int32_t cycle_index = 0;
+  // Aerial crashes re-armed during the aerial-crash lesson.
+  std::int32_t crash_count = 0;
+  // Seconds of the lesson's flight.
   float step_timer = 0.0f;
+  // Seconds after which the lesson acts; 0 or less: none.
   float time_limit = 0.0f;
   float intro_delay = 2.0f;
   // The tutorial was started from the options; its end returns there.
   bool from_options = false;
+  // The flight is frozen between messages.
   bool hold = true;
+  // The next update sets hold, after one flight step.
   bool hold_requested = false;
   bool intro_pending = false;
+  // The current press moved 20 units or more: its release advances nothing.
   bool tap_cancelled = false;
   std::uint8_t step = 0;
   // 255: none.

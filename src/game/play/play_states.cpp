@@ -114,6 +114,9 @@ void enter_result(Game& game, const PlayState& state) {
 
 void set_play_state(Game& game, PlayState state) {
   PlayScene& run = play_scene(game);
+  // A tutorial never has a result: a practice flight that comes to rest
+  // stays in flight, so it adds nothing to the records and writes no save.
+  if (state.kind == PlayStateKind::Result && run.tutorial) return;
   if (run.play_state.kind == PlayStateKind::Ready) {
     play::stop_play_root_actions(game);
     resume_music(game.audio);
