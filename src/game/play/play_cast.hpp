@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 
 #include "armature/armature_event.hpp"
 #include "game/game.hpp"
@@ -20,10 +19,6 @@ CastMember new_cast_member(NodeHandle outer_node, NodeHandle armature_node, std:
 // cast, or none for youko_block.
 using CastEventOwner = std::optional<std::size_t>;
 
-// Restarts the flight at (x, y) with the velocity (vx, vy) and only the
-// members of the listed character ids queued, in list order; an empty list
-// leaves the cast empty.
-void restrict_cast_queue(Game& game, Vec2 start, Vec2 velocity, std::span<const std::uint32_t> ids);
 // The heroine's start animation.
 void start_heroine_crash(Game& game);
 // The cast's armature event callback.

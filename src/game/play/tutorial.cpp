@@ -11,8 +11,9 @@
 
 #include "base/fatal.hpp"
 #include "game/buttons.hpp"
+#include "game/play/aerial_crash.hpp"
+#include "game/play/cast.hpp"
 #include "game/play/message_box.hpp"
-#include "game/play/play_aerial_crash.hpp"
 #include "game/play/play_cast.hpp"
 #include "game/play/play_flight.hpp"
 #include "game/play/play_launch_meter.hpp"
@@ -104,7 +105,8 @@ NodeHandle world_child(Game& game, std::int32_t tag) {
 
 // A lesson flight from (x, y) at (vx, vy) with the listed cast, running.
 void restart_lesson(Game& game, Vec2 start, Vec2 velocity, std::initializer_list<std::uint32_t> ids, float time_limit) {
-  restrict_cast_queue(game, start, velocity, std::span<const std::uint32_t>(ids.begin(), ids.size()));
+  restrict_cast_queue(game, start.x, start.y, velocity.x, velocity.y,
+                      std::span<const std::uint32_t>(ids.begin(), ids.size()));
   Tutorial& t = tutorial_state(game);
   t.hold = false;
   t.hold_requested = false;
