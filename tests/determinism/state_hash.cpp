@@ -552,8 +552,15 @@ struct Mix {
     (*this)(t.return_step);
   }
   void operator()(const Demonstration& d) const {
-    (*this)(d.held);
-    (*this)(d.step);
+    (*this)(d.name);
+    (*this)(d.menu);
+    (*this)(d.timer);
+    (*this)(d.duration);
+    (*this)(d.frozen);
+    (*this)(d.freeze_requested);
+    (*this)(d.aerial_pending);
+    (*this)(d.ready_pending);
+    (*this)(d.short_end);
   }
   void operator()(const PlayScene& s) const {
     (*this)(s.last_spawned);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "armature/armature_event.hpp"
 #include "game/game.hpp"
@@ -21,6 +22,11 @@ using CastEventOwner = std::optional<std::size_t>;
 
 // The heroine's start animation.
 void start_heroine_crash(Game& game);
+// Restarts the flight at (x, y) with the velocity (vx, vy) and only the
+// members of the ids queued, in the ids' order.
+void restrict_cast_queue(Game& game, float x, float y, float vx, float vy, std::span<const std::uint32_t> ids);
+// The heroine's aerial crash, falling or rising.
+void perform_aerial_crash(Game& game, bool falling);
 // The cast's armature event callback.
 void on_cast_event(Game& game, CastEventOwner owner, NodeHandle node, const ArmatureEvent& event);
 

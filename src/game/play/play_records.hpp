@@ -205,9 +205,24 @@ struct Tutorial {
 };
 
 struct Demonstration {
-  // The demonstration holds the run (its flight does not step).
-  bool held = false;
-  std::uint32_t step = 0;
+  // The character name (the gallery content's hint).
+  std::string name;
+  // The button column's Menu (tag 9998 on play_root).
+  NodeHandle menu;
+  // Seconds of flight of the current demonstration.
+  float timer = 0.0f;
+  // Seconds after which it ends; 0 or less: no time end.
+  float duration = 0.0f;
+  // The flight does not advance (the buttons are offered).
+  bool frozen = false;
+  // The next flight update sets frozen.
+  bool freeze_requested = false;
+  // The heroine's aerial crash is due 0.5 s into the demonstration.
+  bool aerial_pending = false;
+  // The ready sequence is due on the next flight update.
+  bool ready_pending = false;
+  // The demonstration ends 2 s into its flight.
+  bool short_end = false;
 };
 
 }  // namespace q

@@ -359,6 +359,9 @@ TEST(PlayStates, ADemonstrationFliesFromItsKickWithoutRecords) {
   r.demonstration = Demonstration{};
   r.no_records = true;
   r.play_state.kind = PlayStateKind::Ready;
+  // The ready sequence of a demonstration starts with the flyer hidden.
+  ASSERT_NE(g.nodes.resolve(r.flyer_node), nullptr);
+  g.nodes.resolve(r.flyer_node)->visible = false;
   play::on_ready_finished(g, r.play_root);
   EXPECT_EQ(r.play_state.kind, PlayStateKind::Flight);
   EXPECT_TRUE(r.no_records);
