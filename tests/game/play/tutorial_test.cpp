@@ -504,8 +504,7 @@ TEST(Tutorial, CffLesson) {
   EXPECT_FALSE(r.t().hold);
   EXPECT_EQ(r.t().time_limit, 2.0f);
 
-  // Missed: a new try.
-  r.p().tap_result = 0;
+  // Missed: no tap, the cast's window runs out; a new try.
   r.ticks(125);
   EXPECT_EQ(r.t().sub_step, 5);
   EXPECT_EQ(r.text(), r.localized("Step4_Text_4"));
@@ -518,15 +517,16 @@ TEST(Tutorial, CffLesson) {
   r.next();
   EXPECT_EQ(r.t().time_limit, 2.0f);
 
-  // Tapped in the cast's window.
-  r.p().tap_result = -1;
-  r.p().tap_window = 0.5f;
+  // Tapped in the window the cast opens when the member is reached; the
+  // lesson reads the result when its time runs out.
+  int elapsed = 0;
+  for (; elapsed < 120 && r.p().tap_window <= 0.0f; ++elapsed) r.ticks(1);
+  ASSERT_GT(r.p().tap_window, 0.0f);
+  EXPECT_EQ(r.p().tap_result, -1);
   r.tap();
   EXPECT_EQ(r.p().tap_result, 1);
-  // The cast's own steps rewrite the result as its members pass; the lesson
-  // reads it when its time runs out.
-  r.ticks(124);
-  r.p().tap_result = 1;
+  r.ticks(120 - elapsed);
+  EXPECT_EQ(r.t().sub_step, 3);
   r.ticks(1);
   EXPECT_EQ(r.t().sub_step, 4);
   EXPECT_EQ(r.text(), r.localized("Step4_Text_3"));
