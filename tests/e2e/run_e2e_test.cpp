@@ -147,9 +147,13 @@ TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
   ASSERT_TRUE(input.focus_window_of(game.pid()));
   const auto [sx, sy] = map(50.0f, 186.0f);
   input.click(sx, sy);
-  std::this_thread::sleep_for(5s);
-  ASSERT_TRUE(game.running());
+  // The title goes; the run's loading takes longer in a slow (sanitizer)
+  // build, so the meter is given ample time to start.
+  const auto title_deadline = std::chrono::steady_clock::now() + 60s;
+  while (title_shows() && std::chrono::steady_clock::now() < title_deadline) std::this_thread::sleep_for(200ms);
   EXPECT_FALSE(title_shows());
+  std::this_thread::sleep_for(12s);
+  ASSERT_TRUE(game.running());
   EXPECT_GT(changes_over(*window, 300ms, "run_start.png"), 0) << "the launch meter does not swing";
 
   // P pauses: nothing moves; P again: the arrow swings on.
