@@ -37,15 +37,6 @@ GalleryScene& grid_scene(Game& game) {
   return gallery_scene(game);
 }
 
-Node screen_layer(const Game& game) {
-  Node n;
-  n.node_content = EmptyContent{};
-  n.content_size = {game.logical_size[0], game.logical_size[1]};
-  n.anchor = {0.5f, 0.5f};
-  n.ignore_anchor = true;
-  return n;
-}
-
 // Gives the node a z-order and the next serial without re-attaching it.
 void redraw_at(NodeArena& arena, NodeHandle node, std::int32_t z_order) {
   if (Node* n = arena.resolve(node)) {
@@ -191,7 +182,7 @@ void build_gallery_scene(Game& game, NodeHandle root) {
   const float a2 = (w - 232.0f) / 2.0f + 232.0f;
   NodeArena& arena = game.nodes;
 
-  const NodeHandle layer = insert_node(arena, screen_layer(game));
+  const NodeHandle layer = insert_node(arena, screen_node(game));
   add_child(arena, root, layer, 4660, 0);
   auto state = std::make_unique<GalleryScene>();
   state->layer = layer;
@@ -208,7 +199,7 @@ void build_gallery_scene(Game& game, NodeHandle root) {
     run_action(arena, layer, make_sequence(std::move(steps)));
   }
 
-  Node sky = screen_layer(game);
+  Node sky = screen_node(game);
   sky.anchor = {0.0f, 0.0f};
   ColorLayerContent gradient;
   gradient.corner_colors = {Color4{255, 255, 255, 255}, Color4{255, 255, 255, 255}, Color4{128, 208, 253, 255},

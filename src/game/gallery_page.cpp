@@ -46,15 +46,6 @@ GalleryPageScene& page_or_fail(Game& game) {
   return *page;
 }
 
-Node screen_layer(const Game& game) {
-  Node n;
-  n.node_content = EmptyContent{};
-  n.content_size = {game.logical_size[0], game.logical_size[1]};
-  n.anchor = {0.5f, 0.5f};
-  n.ignore_anchor = true;
-  return n;
-}
-
 void place(NodeArena& arena, NodeHandle node, Vec2 position, std::optional<Vec2> anchor = std::nullopt) {
   if (Node* n = arena.resolve(node)) {
     n->position = position;
@@ -64,7 +55,7 @@ void place(NodeArena& arena, NodeHandle node, Vec2 position, std::optional<Vec2>
 
 // The white page, or the sky gradient (white below, light blue above).
 void add_background(Game& game, NodeHandle layer, bool gradient) {
-  Node n = screen_layer(game);
+  Node n = screen_node(game);
   n.anchor = {0.0f, 0.0f};
   ColorLayerContent colours;
   const Color4 white{255, 255, 255, 255};
@@ -197,7 +188,7 @@ void build_gallery_page(Game& game, NodeHandle root, std::int32_t content_id) {
   }
 
   NodeArena& arena = game.nodes;
-  const NodeHandle layer = insert_node(arena, screen_layer(game));
+  const NodeHandle layer = insert_node(arena, screen_node(game));
   add_child(arena, root, layer, 4660, 0);
   auto state = std::make_unique<GalleryPageScene>();
   state->page_layer = layer;

@@ -13,9 +13,6 @@
 
 namespace q {
 
-namespace {
-
-// An Empty node of the logical size placed by its lower-left corner.
 Node screen_node(const Game& game) {
   Node n;
   n.node_content = EmptyContent{};
@@ -26,6 +23,8 @@ Node screen_node(const Game& game) {
   n.visible = true;
   return n;
 }
+
+namespace {
 
 void release_captures(Game& game) {
   release_screen_capture(game.sprite_batch, game.old_capture);

@@ -4,6 +4,10 @@
 
 namespace q {
 
+// An Empty node of the logical size placed by its lower-left corner: the
+// root and the scenes' full-screen layers.
+Node screen_node(const Game& game);
+
 // Writes the single request slot (a later request replaces an earlier one).
 void request_scene(Game& game, const SceneRequest& request);
 SceneRequest cut_request(SceneTarget target);

@@ -15,10 +15,12 @@
 #include <thread>
 
 #include "data/save_store.hpp"
+#include "game/game.hpp"
 #include "kit/game_package.hpp"
 #include "kit/image_writer.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
+#include "kit/screen_map.hpp"
 #include "kit/xtest_input.hpp"
 #include "kit/xwd_reader.hpp"
 #include "platform/files.hpp"
@@ -27,32 +29,9 @@ namespace q {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr float kLogicalWidth = 568.888916015625f;
-constexpr float kLogicalHeight = 320.0f;
-
-struct ScreenMap {
-  kit::XTestInput::WindowRect window;
-  std::array<int, 2> operator()(float x, float y) const {
-    const float scale = std::min(window.width / kLogicalWidth, window.height / kLogicalHeight);
-    const float left = (window.width - kLogicalWidth * scale) / 2.0f;
-    const float top = (window.height - kLogicalHeight * scale) / 2.0f;
-    return {window.x + static_cast<int>(left + x * scale),
-            window.y + static_cast<int>(top + (kLogicalHeight - y) * scale)};
-  }
-};
-
-bool near_colour(std::array<std::uint8_t, 4> pixel, std::array<std::uint8_t, 3> colour, int tolerance) {
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (std::abs(static_cast<int>(pixel[i]) - static_cast<int>(colour[i])) > tolerance) return false;
-  }
-  return true;
-}
-
-void save_png(const kit::Screenshot& shot, const std::string& name) {
-  const kit::Bytes png = kit::png_rgba(shot.width, shot.height, shot.rgba);
-  kit::write_text_file(name, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
-}
+using kit::near_colour;
+using kit::save_png;
+using kit::ScreenMap;
 
 // Pixels of the window that differ between two screenshots.
 int changed_pixels(const kit::Screenshot& a, const kit::Screenshot& b, const kit::XTestInput::WindowRect& w) {
@@ -119,11 +98,7 @@ TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
   options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy"};
   kit::RunningProcess game(folder.exe(), options);
 
-  std::optional<kit::XTestInput::WindowRect> window;
-  for (auto give_up = std::chrono::steady_clock::now() + 30s; !window && std::chrono::steady_clock::now() < give_up;) {
-    std::this_thread::sleep_for(100ms);
-    window = input.window_rect_of(game.pid());
-  }
+  const std::optional<kit::XTestInput::WindowRect> window = input.wait_for_window_rect(game.pid(), 30s);
   ASSERT_TRUE(window) << "the game window did not appear";
   const ScreenMap map{*window};
   const std::array<std::uint8_t, 3> background = kit::title_background_colours()[2].second;

@@ -12,10 +12,12 @@
 #include <string>
 #include <thread>
 
+#include "game/game.hpp"
 #include "kit/game_package.hpp"
 #include "kit/image_writer.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
+#include "kit/screen_map.hpp"
 #include "kit/xtest_input.hpp"
 #include "kit/xwd_reader.hpp"
 
@@ -23,34 +25,9 @@ namespace q {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr float kLogicalWidth = 568.888916015625f;
-constexpr float kLogicalHeight = 320.0f;
-
-// A logical point of the game (origin bottom left) on the screen, through the
-// window's letterbox.
-struct ScreenMap {
-  kit::XTestInput::WindowRect window;
-  std::array<int, 2> operator()(float x, float y) const {
-    const float scale = std::min(window.width / kLogicalWidth, window.height / kLogicalHeight);
-    const float left = (window.width - kLogicalWidth * scale) / 2.0f;
-    const float top = (window.height - kLogicalHeight * scale) / 2.0f;
-    return {window.x + static_cast<int>(left + x * scale),
-            window.y + static_cast<int>(top + (kLogicalHeight - y) * scale)};
-  }
-};
-
-bool near_colour(std::array<std::uint8_t, 4> pixel, std::array<std::uint8_t, 3> colour, int tolerance) {
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (std::abs(static_cast<int>(pixel[i]) - static_cast<int>(colour[i])) > tolerance) return false;
-  }
-  return true;
-}
-
-void save_png(const kit::Screenshot& shot, const std::string& name) {
-  const kit::Bytes png = kit::png_rgba(shot.width, shot.height, shot.rgba);
-  kit::write_text_file(name, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
-}
+using kit::near_colour;
+using kit::save_png;
+using kit::ScreenMap;
 
 // How many points of a 9 x 5 grid over the game area show the colour.
 int grid_points_of(const kit::Screenshot& shot, const ScreenMap& map, std::array<std::uint8_t, 3> colour) {
@@ -75,11 +52,7 @@ TEST(TitleE2E, ClicksOnTheSoundSwitchAndStartOfTheRealBinary) {
   options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy"};
   kit::RunningProcess game(folder.exe(), options);
 
-  std::optional<kit::XTestInput::WindowRect> window;
-  for (auto give_up = std::chrono::steady_clock::now() + 30s; !window && std::chrono::steady_clock::now() < give_up;) {
-    std::this_thread::sleep_for(100ms);
-    window = input.window_rect_of(game.pid());
-  }
+  const std::optional<kit::XTestInput::WindowRect> window = input.wait_for_window_rect(game.pid(), 30s);
   ASSERT_TRUE(window) << "the game window did not appear";
   ASSERT_GT(window->width, 0);
   const ScreenMap map{*window};

@@ -13,10 +13,12 @@
 #include <string>
 #include <thread>
 
+#include "game/game.hpp"
 #include "kit/game_package.hpp"
 #include "kit/image_writer.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
+#include "kit/screen_map.hpp"
 #include "kit/xtest_input.hpp"
 #include "kit/xwd_reader.hpp"
 
@@ -24,38 +26,16 @@ namespace q {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr float kW = 568.888916015625f;
-constexpr float kH = 320.0f;
-
-struct ScreenMap {
-  kit::XTestInput::WindowRect window;
-  std::array<int, 2> operator()(float x, float y) const {
-    const float scale = std::min(window.width / kW, window.height / kH);
-    const float left = (window.width - kW * scale) / 2.0f;
-    const float top = (window.height - kH * scale) / 2.0f;
-    return {window.x + static_cast<int>(left + x * scale), window.y + static_cast<int>(top + (kH - y) * scale)};
-  }
-};
-
-bool near_colour(std::array<std::uint8_t, 4> pixel, std::array<std::uint8_t, 3> colour, int tolerance) {
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (std::abs(static_cast<int>(pixel[i]) - static_cast<int>(colour[i])) > tolerance) return false;
-  }
-  return true;
-}
-
-void save_png(const kit::Screenshot& shot, const std::string& name) {
-  const kit::Bytes png = kit::png_rgba(shot.width, shot.height, shot.rgba);
-  kit::write_text_file(name, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
-}
+using kit::near_colour;
+using kit::save_png;
+using kit::ScreenMap;
 
 // The message box's panel ("mblayer.png" of the kit), above its label.
 constexpr std::array<std::uint8_t, 3> kPanel{20, 40, 160};
 constexpr std::array<float, 2> kPanelPoint{284.0f, 313.0f};
 // The interlude's "seeyou.png" at the bottom right.
 constexpr std::array<std::uint8_t, 3> kSeeYou{240, 200, 40};
-constexpr std::array<float, 2> kSeeYouPoint{kW - 12.0f, 8.0f};
+constexpr std::array<float, 2> kSeeYouPoint{kLogicalWidth - 12.0f, 8.0f};
 // Long enough for any of the kit's texts to be typed out (under a second of
 // game time) on a loaded machine; a click while a text types is ignored.
 constexpr auto kTyping = 2500ms;
@@ -99,17 +79,13 @@ TEST_F(TutorialE2E, FirstGameGoesThroughTheTutorialAndSkipsToTheInterlude) {
   options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy"};
   game_ = std::make_unique<kit::RunningProcess>(folder.exe(), options);
 
-  std::optional<kit::XTestInput::WindowRect> window;
-  for (auto give_up = std::chrono::steady_clock::now() + 30s; !window && std::chrono::steady_clock::now() < give_up;) {
-    std::this_thread::sleep_for(100ms);
-    window = input_.window_rect_of(game_->pid());
-  }
+  const std::optional<kit::XTestInput::WindowRect> window = input_.wait_for_window_rect(game_->pid(), 30s);
   ASSERT_TRUE(window) << "the game window did not appear";
   map_ = ScreenMap{*window};
 
   // The title's menu (its top background at the centre), then START.
   const std::array<std::uint8_t, 3> background = kit::title_background_colours()[2].second;
-  ASSERT_TRUE(wait_for({kW / 2.0f, kH / 2.0f}, background, true, "tutorial_title.png", 60s));
+  ASSERT_TRUE(wait_for({kLogicalWidth / 2.0f, kLogicalHeight / 2.0f}, background, true, "tutorial_title.png", 60s));
   std::this_thread::sleep_for(1500ms);
   click(50.0f, 186.0f);
 
@@ -132,7 +108,7 @@ TEST_F(TutorialE2E, FirstGameGoesThroughTheTutorialAndSkipsToTheInterlude) {
 
   // SKIP now takes taps: the farewell, two texts, then the interlude.
   std::this_thread::sleep_for(kTyping);
-  click(kW - 60.0f, 20.0f);
+  click(kLogicalWidth - 60.0f, 20.0f);
   std::this_thread::sleep_for(kTyping);
   click(200.0f, 150.0f);
   std::this_thread::sleep_for(kTyping);

@@ -73,6 +73,16 @@ std::optional<XTestInput::WindowRect> XTestInput::window_rect_of(int pid) {
   return WindowRect{x, y, attributes.width, attributes.height};
 }
 
+std::optional<XTestInput::WindowRect> XTestInput::wait_for_window_rect(int pid, std::chrono::milliseconds timeout) {
+  std::optional<WindowRect> window;
+  for (const auto give_up = std::chrono::steady_clock::now() + timeout;
+       !window && std::chrono::steady_clock::now() < give_up;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    window = window_rect_of(pid);
+  }
+  return window;
+}
+
 XTestInput::XTestInput() {
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) return;

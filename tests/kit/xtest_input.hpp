@@ -1,6 +1,7 @@
 #pragma once
 // Synthetic keyboard and mouse input on the X display of $DISPLAY through
 // the XTest extension, as a user at the screen would give it.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,8 @@ class XTestInput {
     int height = 0;
   };
   std::optional<WindowRect> window_rect_of(int pid);
+  // The same, polled until the window appears or the timeout passes.
+  std::optional<WindowRect> wait_for_window_rect(int pid, std::chrono::milliseconds timeout);
   // Screen coordinates, pixels from the top left.
   void move_pointer(int x, int y);
   // Button 1 is the left button.

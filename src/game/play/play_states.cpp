@@ -164,7 +164,7 @@ void stop_play_root_actions(Game& game) {
   stop_all_actions(game.nodes, play_scene(game).play_root);
 }
 
-void enter_ready_state(Game& game) {
+void start_ready_sequence(Game& game) {
   const float w = game.logical_size[0];
   PlayScene& run = play_scene(game);
   edit(game, run.flyer_node, [w](Node& n) { n.position = Vec2{w * 0.5f + 50.0f, n.content_size.height * 0.5f}; });
@@ -179,6 +179,10 @@ void enter_ready_state(Game& game) {
   slide.push_back(make_delay(0.5f));
   slide.push_back(make_move_by(0.5f, Vec2{-100.0f, 0.0f}));
   run_action(game.nodes, play_scene(game).flyer_node, make_sequence(std::move(slide)));
+}
+
+void enter_ready_state(Game& game) {
+  start_ready_sequence(game);
   unlock(game, 0);
 }
 

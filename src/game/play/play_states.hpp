@@ -12,8 +12,11 @@ namespace q::play {
 // Takes every Action off play_root, finishing each: a Call not yet reached
 // never runs.
 void stop_play_root_actions(Game& game);
-// The ready state: the heroine's start animation, the flyer's slide and the
-// flight 1.5 s later.
+// The ready sequence without its achievement: the character placed, the
+// heroine's start animation, the flyer's slide and on_ready_finished 1.5 s
+// later (the tutorial's practice launch uses it alone).
+void start_ready_sequence(Game& game);
+// The ready state: the ready sequence and achievement 0.
 void enter_ready_state(Game& game);
 // The Call that ends the ready sequence.
 void on_ready_finished(Game& game, NodeHandle node);

@@ -139,24 +139,6 @@ void lesson_entry(Game& game, std::string_view first_key) {
   if (const auto& box = tutorial_state(game).message_box) pop_in_message_box(game, box->container);
 }
 
-// The practice launch's ready sequence, without achievement 0.
-void practice_ready(Game& game) {
-  const float w = game.logical_size[0];
-  PlayScene& run = play_scene(game);
-  edit(game, run.flyer_node, [w](Node& n) { n.position = Vec2{w * 0.5f + 50.0f, n.content_size.height * 0.5f}; });
-  run.heroine.x = 0.0f;
-  set_position(game, run.heroine.outer_node, Vec2{0.0f, 0.0f});
-  start_heroine_crash(game);
-  std::vector<Action> ready;
-  ready.push_back(make_delay(1.5f));
-  ready.push_back(make_call(game_callback(on_ready_finished)));
-  run_action(game.nodes, play_scene(game).play_root, make_sequence(std::move(ready)));
-  std::vector<Action> slide;
-  slide.push_back(make_delay(0.5f));
-  slide.push_back(make_move_by(0.5f, Vec2{-100.0f, 0.0f}));
-  run_action(game.nodes, play_scene(game).flyer_node, make_sequence(std::move(slide)));
-}
-
 void enter_launch_lesson(Game& game) {
   Tutorial& t = tutorial_state(game);
   t.return_step = 255;
@@ -602,7 +584,7 @@ void tutorial_set_step(Game& game, std::uint8_t step) {
       set_menu_on(game, false);
       break;
     case 3:
-      practice_ready(game);
+      start_ready_sequence(game);  // without achievement 0
       break;
     case 4:
       start_flight(game);
