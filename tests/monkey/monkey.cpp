@@ -474,6 +474,23 @@ std::string save_text_fault(const SaveStore& store, std::string_view text) {
   return "";
 }
 
+bool holdings_grow(const std::vector<TitleHoldings>& visits) {
+  // The first visit is the start-up's title, which holds less.
+  if (visits.size() < 5) return false;
+  const std::size_t half = 1 + (visits.size() - 1) / 2;
+  const auto least = [&](std::size_t from, std::size_t to) {
+    TitleHoldings l = visits[from];
+    for (std::size_t i = from; i < to; ++i) {
+      l.live_nodes = std::min(l.live_nodes, visits[i].live_nodes);
+      l.callbacks = std::min(l.callbacks, visits[i].callbacks);
+    }
+    return l;
+  };
+  const TitleHoldings earlier = least(1, half);
+  const TitleHoldings later = least(half, visits.size());
+  return later.live_nodes > earlier.live_nodes + kNodeSlack || later.callbacks > earlier.callbacks;
+}
+
 std::string_view scene_name(MonkeyScene scene) {
   switch (scene) {
     case MonkeyScene::Title:
@@ -711,6 +728,13 @@ MonkeyReport run_monkey(const MonkeyOptions& options) {
         last_entry[i] = tick;
         ++report.entered[i];
       }
+    }
+    // The title settled a while after each entry: what the game holds
+    // there must not grow from one visit to the next.
+    if (now == MonkeyScene::Title && tick - last_entry[static_cast<std::size_t>(MonkeyScene::Title)] == 90) {
+      report.title_visits.push_back(TitleHoldings{
+          live_node_handles(game.nodes).size(), game.nodes.slots.size(),
+          game.button_callbacks.tap.size() + game.button_callbacks.press.size() + game.event_callbacks.size()});
     }
     last_scene = now;
     if (!files.failure.empty()) {

@@ -38,6 +38,14 @@ struct MonkeyOptions {
   std::optional<std::filesystem::path> hashes_to;
 };
 
+// What the game holds on the title, 90 ticks after an entry.
+struct TitleHoldings {
+  std::size_t live_nodes = 0;
+  std::size_t node_slots = 0;
+  // Button and armature event callbacks.
+  std::size_t callbacks = 0;
+};
+
 struct MonkeyReport {
   int ticks = 0;
   std::size_t events = 0;
@@ -47,6 +55,7 @@ struct MonkeyReport {
   std::array<int, kAllScenes.size()> entered{};
   std::size_t save_writes = 0;
   int quit_requests = 0;
+  std::vector<TitleHoldings> title_visits;
   // The first broken check, with its tick; empty when all held.
   std::string failure;
   bool log_written = false;
@@ -57,6 +66,15 @@ struct MonkeyReport {
 // extra or of another value) or "differs in its assets at <key>"; empty
 // when it is whole.
 std::string save_text_fault(const SaveStore& store, std::string_view text);
+
+// Whether the least live nodes (beyond kNodeSlack) or callbacks of the later
+// half of the title's visits exceed the least of the earlier half: something
+// kept per visit raises the floor, while the title's own animations only
+// move its count around it. The first visit (the start-up's) is left out;
+// false with fewer than five. The slots are a high-water mark that the
+// largest screen sets, and only shown.
+inline constexpr std::size_t kNodeSlack = 4;
+bool holdings_grow(const std::vector<TitleHoldings>& visits);
 
 // One log line for the event (without the end of line), and back.
 std::string format_event(const determinism::ReplayEvent& e);

@@ -67,6 +67,14 @@ int main(int argc, char** argv) {
                 q::monkey::scene_name(scene).data(), report.entered[i], report.ticks_in[i]);
     all_seen = all_seen && report.entered[i] > 0;
   }
+  if (!report.title_visits.empty()) {
+    const q::monkey::TitleHoldings& first = report.title_visits.front();
+    const q::monkey::TitleHoldings& last = report.title_visits.back();
+    std::printf(
+        "  on the title: %zu live nodes, %zu slots, %zu callbacks at first; %zu, %zu, %zu at the last of %zu visits\n",
+        first.live_nodes, first.node_slots, first.callbacks, last.live_nodes, last.node_slots, last.callbacks,
+        report.title_visits.size());
+  }
   if (!report.log_written) {
     std::fprintf(stderr, "monkey: the log %s could not be written\n", options.log_path.c_str());
     return 1;
@@ -74,6 +82,11 @@ int main(int argc, char** argv) {
   if (!report.failure.empty()) {
     std::fprintf(stderr, "monkey: FAILED (seed %llu, log %s): %s\n", static_cast<unsigned long long>(options.seed),
                  options.log_path.c_str(), report.failure.c_str());
+    return 1;
+  }
+  if (q::monkey::holdings_grow(report.title_visits)) {
+    std::fprintf(stderr, "monkey: what the title holds grows from visit to visit (seed %llu, log %s)\n",
+                 static_cast<unsigned long long>(options.seed), options.log_path.c_str());
     return 1;
   }
   if (!all_seen) {

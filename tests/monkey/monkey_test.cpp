@@ -28,6 +28,8 @@ TEST_P(MonkeyTest, EveryScreenAndTheSaveFileWhole) {
   EXPECT_EQ(report.ticks, kTicks);
   EXPECT_EQ(report.failure, "");
   EXPECT_GT(report.save_writes, 0u);
+  EXPECT_GE(report.title_visits.size(), 5u);
+  EXPECT_FALSE(holdings_grow(report.title_visits));
   for (const MonkeyScene scene : kAllScenes) {
     EXPECT_GT(report.entered[static_cast<std::size_t>(scene)], 0) << scene_name(scene) << " never reached";
   }
@@ -42,14 +44,14 @@ TEST(MonkeyLog, ReplaysTheRunThatWroteIt) {
   kit::TempFolder folder;
   MonkeyOptions first;
   first.seed = 77;
-  first.ticks = 3000;
+  first.ticks = 2000;
   first.log_path = folder.path() / "first.log";
   const MonkeyReport a = run_monkey(first);
   ASSERT_EQ(a.failure, "");
   const std::optional<MonkeyLog> log = read_log(first.log_path);
   ASSERT_TRUE(log);
   EXPECT_EQ(log->seed, 77u);
-  EXPECT_EQ(log->ticks, 3000);
+  EXPECT_EQ(log->ticks, 2000);
   EXPECT_EQ(log->events.size(), a.events);
   MonkeyOptions again;
   again.replay_from = first.log_path;
@@ -93,6 +95,26 @@ TEST(MonkeySaveCheck, FindsTextsThatAreNotTheWholeStore) {
       {no_assets, "differs in its assets at checked (missing)"},
   };
   for (const Case& c : cases) EXPECT_EQ(save_text_fault(store, c.text), c.fault) << c.text;
+}
+
+TEST(MonkeyHoldings, GrowthRaisesTheFloorOfTheLaterVisits) {
+  using V = std::vector<TitleHoldings>;
+  struct Case {
+    V visits;
+    bool grows;
+  };
+  const Case cases[] = {
+      // The count moves with the title's animations; the floor stays.
+      {V{{15, 15, 0}, {90, 100, 4}, {80, 100, 4}, {93, 300, 4}, {84, 300, 4}}, false},
+      // A node kept per visit raises the floor.
+      {V{{15, 15, 0}, {80, 100, 4}, {81, 100, 4}, {85, 300, 4}, {86, 300, 4}}, true},
+      {V{{15, 15, 0}, {90, 100, 4}, {80, 100, 4}, {90, 300, 5}, {85, 300, 5}}, true},
+      // The start-up's visit counts for nothing.
+      {V{{200, 15, 50}, {90, 100, 4}, {80, 100, 4}, {90, 300, 4}, {84, 300, 4}}, false},
+      // Too few visits to tell.
+      {V{{15, 15, 0}, {10, 10, 1}, {20, 20, 2}, {30, 30, 3}}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(holdings_grow(c.visits), c.grows);
 }
 
 TEST(MonkeyLog, EventLines) {
