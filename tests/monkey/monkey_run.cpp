@@ -55,7 +55,10 @@ int main(int argc, char** argv) {
     options.log_path = options.replay_from ? std::filesystem::path(*options.replay_from).concat(".again")
                                            : std::filesystem::path("monkey-" + std::to_string(options.seed) + ".log");
   }
-  std::printf("monkey: seed %llu, log %s\n", static_cast<unsigned long long>(options.seed), options.log_path.c_str());
+  if (options.replay_from)
+    std::printf("monkey: replaying %s, log %s\n", options.replay_from->c_str(), options.log_path.c_str());
+  else
+    std::printf("monkey: seed %llu, log %s\n", static_cast<unsigned long long>(options.seed), options.log_path.c_str());
   std::fflush(stdout);
   const q::monkey::MonkeyReport report = q::monkey::run_monkey(options);
   std::printf("monkey: %d ticks, %zu events, %zu save writes, %d quit requests\n", report.ticks, report.events,
