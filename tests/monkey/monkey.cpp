@@ -667,6 +667,7 @@ MonkeyReport run_monkey(const MonkeyOptions& options) {
     seed = replay->seed;
     ticks = replay->ticks;
   }
+  report.seed = seed;
 
   LogFile log(options.log_path);
   report.log_written = log.open();

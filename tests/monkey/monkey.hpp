@@ -47,6 +47,8 @@ struct TitleHoldings {
 };
 
 struct MonkeyReport {
+  // The options' seed, or the replayed log's.
+  std::uint64_t seed = 0;
   int ticks = 0;
   std::size_t events = 0;
   // Ticks spent on each screen, by kAllScenes' order.

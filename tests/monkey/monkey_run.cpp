@@ -83,18 +83,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!report.failure.empty()) {
-    std::fprintf(stderr, "monkey: FAILED (seed %llu, log %s): %s\n", static_cast<unsigned long long>(options.seed),
+    std::fprintf(stderr, "monkey: FAILED (seed %llu, log %s): %s\n", static_cast<unsigned long long>(report.seed),
                  options.log_path.c_str(), report.failure.c_str());
     return 1;
   }
   if (q::monkey::holdings_grow(report.title_visits)) {
     std::fprintf(stderr, "monkey: what the title holds grows from visit to visit (seed %llu, log %s)\n",
-                 static_cast<unsigned long long>(options.seed), options.log_path.c_str());
+                 static_cast<unsigned long long>(report.seed), options.log_path.c_str());
     return 1;
   }
   if (!all_seen) {
     std::fprintf(stderr, "monkey: some screens were never reached (seed %llu, log %s)\n",
-                 static_cast<unsigned long long>(options.seed), options.log_path.c_str());
+                 static_cast<unsigned long long>(report.seed), options.log_path.c_str());
     return 1;
   }
   return 0;
