@@ -49,25 +49,28 @@ void ReplayRun::deliver(const ReplayEvent& e) {
   const float wy = kDrawableHeight - (e.point.y * k + static_cast<float>(area.y));
   switch (e.kind) {
     case ReplayEventKind::PointerPress:
-      game.pointer_down(0, wx, wy);
+      game.pointer_down(e.button, wx, wy);
       break;
     case ReplayEventKind::PointerMove:
       game.pointer_move(wx, wy);
       break;
     case ReplayEventKind::PointerRelease:
-      game.pointer_up(0, wx, wy);
+      game.pointer_up(e.button, wx, wy);
       break;
     case ReplayEventKind::KeyDown:
-      game.key_down(e.key, {}, false);
+      game.key_down(e.key, e.mods, e.repeat);
       break;
     case ReplayEventKind::KeyUp:
-      game.key_up(e.key, {});
+      game.key_up(e.key, e.mods);
       break;
     case ReplayEventKind::Pad:
       pad_ = e.pad;
       break;
     case ReplayEventKind::Request:
       request_scene(game, e.request);
+      break;
+    case ReplayEventKind::PadGone:
+      pad_.reset();
       break;
   }
 }

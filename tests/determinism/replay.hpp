@@ -30,6 +30,8 @@ enum class ReplayEventKind : std::uint8_t {
   Pad = 5,
   // A scene request, as a menu would make it.
   Request = 6,
+  // Pad 0 fails to poll from this tick on, until the next Pad event.
+  PadGone = 7,
 };
 
 struct ReplayEvent {
@@ -38,6 +40,11 @@ struct ReplayEvent {
   ReplayEventKind kind = ReplayEventKind::PointerPress;
   Vec2 point;
   Key key = Key::Space;
+  KeyModifiers mods;
+  // KeyDown: the key's auto-repeat.
+  bool repeat = false;
+  // Pointer events: the mouse button (0 is the primary one).
+  int button = 0;
   std::array<std::int32_t, 3> pad{};
   SceneRequest request;
 };
@@ -65,15 +72,15 @@ class ReplayRun {
   // screen captures).
   void tick();
   void run_until(int tick);
+  // Delivers the event now, as the script does before a tick's game step.
+  void deliver(const ReplayEvent& e);
   Game& game() { return *game_; }
   int ticks() const { return ticks_; }
 
  private:
-  void deliver(const ReplayEvent& e);
-
   ReplaySetup setup_;
   // Pad 0 is connected and idle until the script says otherwise.
-  std::array<std::int32_t, 3> pad_{};
+  std::optional<std::array<std::int32_t, 3>> pad_ = std::array<std::int32_t, 3>{};
   int ticks_ = 0;
   std::unique_ptr<Game> game_;
 };
