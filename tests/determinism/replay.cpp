@@ -18,7 +18,7 @@ constexpr float kDrawableHeight = 720.0f;
 }  // namespace
 
 ReplayRun::ReplayRun(ReplaySetup setup) : setup_(std::move(setup)) {
-  auto archive = build_zip_index(kit::game_package());
+  auto archive = build_zip_index(setup_.package.empty() ? kit::game_package() : std::move(setup_.package));
   GameSetup g;
   g.assets = std::make_shared<AssetStore>(std::move(*archive.archive));
   g.backend = setup_.backend ? setup_.backend() : std::make_unique<RecordingBackend>();

@@ -51,6 +51,8 @@ struct ReplaySetup {
   GalleryTable gallery_table;
   // The rendering backend; the recording backend when none is given.
   std::function<std::unique_ptr<RenderBackend>()> backend;
+  // The package; the placeholder package when empty.
+  std::vector<std::uint8_t> package;
 };
 
 class ReplayRun {
