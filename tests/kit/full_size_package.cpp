@@ -152,7 +152,9 @@ Bytes music(float pitch, std::mt19937_64& rng) {
 
 // The '[' and the matching ']' of the array under `key` in a JSON text.
 std::optional<std::pair<std::size_t, std::size_t>> json_array(const std::string& text, std::string_view key) {
-  const std::size_t k = text.find("\"" + std::string(key) + "\"");
+  std::string quoted(1, '"');
+  quoted.append(key).push_back('"');
+  const std::size_t k = text.find(quoted);
   if (k == std::string::npos) return std::nullopt;
   const std::size_t open = text.find('[', k);
   if (open == std::string::npos) return std::nullopt;
