@@ -26,8 +26,6 @@
 
 namespace {
 
-using q::determinism::ReplayEvent;
-using q::determinism::ReplayEventKind;
 using q::determinism::ReplayRun;
 using q::determinism::ReplaySetup;
 
@@ -48,31 +46,14 @@ std::unique_ptr<q::RenderBackend> quiet_backend() {
   return backend;
 }
 
-ReplayEvent pointer(int tick, ReplayEventKind kind) {
-  ReplayEvent e;
-  e.tick = tick;
-  e.kind = kind;
-  e.point = q::Vec2{100.0f, 250.0f};
-  return e;
-}
+using q::determinism::kLaunchTick;
 
-// A run of the skin launched at 45 degrees with the power 100 (the press
-// after 15 steps of the arrow's swing, the release in the full bar's
-// window): the longest flight, through the cast.
-constexpr int kLaunchTick = 139;
-
+// The run of flight_bench (45 degrees, the power 100: the longest flight,
+// through the cast) on the full-size package.
 ReplaySetup full_size_run(std::int64_t skin) {
-  ReplaySetup setup;
-  setup.save_values = q::determinism::pinned_skin(static_cast<q::Skin>(skin));
+  ReplaySetup setup = q::determinism::launched_run(static_cast<q::Skin>(skin));
   setup.package = q::kit::full_size_package();
   setup.backend = quiet_backend;
-  ReplayEvent request;
-  request.tick = 1;
-  request.kind = ReplayEventKind::Request;
-  request.request = q::cut_request(q::SceneTarget{q::Scene::Run});
-  setup.script.push_back(request);
-  setup.script.push_back(pointer(114, ReplayEventKind::PointerPress));
-  setup.script.push_back(pointer(kLaunchTick, ReplayEventKind::PointerRelease));
   return setup;
 }
 

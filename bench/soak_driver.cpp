@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "data/save_store.hpp"
@@ -119,21 +120,39 @@ class Soak {
   bool title_shows() {
     const std::optional<q::kit::Screenshot> shot = q::kit::take_root_screenshot();
     if (!shot) return false;
-    const auto [cx, cy] = map_(q::kLogicalWidth / 2.0f, q::kLogicalHeight / 2.0f);
-    return q::kit::near_colour(shot->pixel(cx, cy), q::kit::title_background_colours()[2].second, 12);
+    // Two points that neither the menu (longer after a run) nor the heroine
+    // cover.
+    const auto background = q::kit::title_background_colours()[2].second;
+    for (const auto [x, y] :
+         {std::pair{q::kLogicalWidth / 2.0f, 20.0f}, std::pair{q::kLogicalWidth * 0.75f, q::kLogicalHeight / 2.0f}}) {
+      const auto [sx, sy] = map_(x, y);
+      if (!q::kit::near_colour(shot->pixel(sx, sy), background, 12)) return false;
+    }
+    return true;
+  }
+
+  // Says what failed and keeps a screenshot of it.
+  bool failed(const char* what) {
+    std::printf("failed: %s (screenshot soak_failure.png)\n", what);
+    if (const std::optional<q::kit::Screenshot> shot = q::kit::take_root_screenshot()) {
+      q::kit::save_png(*shot, "soak_failure.png");
+    }
+    return false;
   }
 
   // From the title (its menu up) into a run whose meter swings.
   bool start_from_title() {
     for (const auto end = Clock::now() + 90s; !title_shows();) {
-      if (Clock::now() > end || !wait(250ms)) return false;
+      if (Clock::now() > end) return failed("no title");
+      if (!wait(250ms)) return false;
     }
     if (!wait(1500ms)) return false;
     input_.focus_window_of(game_.pid());
     const auto [sx, sy] = map_(50.0f, 186.0f);
     input_.click(sx, sy);
     for (const auto end = Clock::now() + 60s; title_shows();) {
-      if (Clock::now() > end || !wait(250ms)) return false;
+      if (Clock::now() > end) return failed("START did not leave the title");
+      if (!wait(250ms)) return false;
     }
     // The run's loading and its opening.
     return wait(12s);
@@ -152,7 +171,7 @@ class Soak {
       if (!wait(200ms)) return false;
       const std::optional<double> now = save_.number("stat_total_distance");
       if (now && now != before) break;
-      if (Clock::now() > end) return false;
+      if (Clock::now() > end) return failed("no result");
     }
     return wait(1500ms);
   }
@@ -269,6 +288,7 @@ int main(int argc, char** argv) {
     if (Clock::now() >= end) break;
     ok = run % 5 == 0 ? soak.quit_to_title() && soak.start_from_title() : soak.again();
   }
+  if (!game.running()) std::printf("the game ended by itself\n");
   ok = ok && game.running();
   const int status = soak.summary(package_mib, ok);
   game.terminate();

@@ -110,4 +110,23 @@ SaveMap pinned_skin(Skin skin) {
   return values;
 }
 
+ReplaySetup launched_run(Skin skin) {
+  ReplaySetup setup;
+  setup.save_values = pinned_skin(skin);
+  ReplayEvent request;
+  request.tick = 1;
+  request.kind = ReplayEventKind::Request;
+  request.request = cut_request(SceneTarget{Scene::Run});
+  setup.script.push_back(request);
+  for (const auto& [tick, kind] :
+       {std::pair{114, ReplayEventKind::PointerPress}, std::pair{kLaunchTick, ReplayEventKind::PointerRelease}}) {
+    ReplayEvent e;
+    e.tick = tick;
+    e.kind = kind;
+    e.point = Vec2{100.0f, 250.0f};
+    setup.script.push_back(e);
+  }
+  return setup;
+}
+
 }  // namespace q::determinism

@@ -86,4 +86,10 @@ std::vector<StateHash> replay_hashes(const ReplaySetup& setup, int ticks);
 // The save values that pin a skin (and skip the first-start migration).
 SaveMap pinned_skin(Skin skin);
 
+// A run of the skin requested before the first tick and launched at 45
+// degrees with the power 100: the press after 15 steps of the arrow's swing,
+// the release at kLaunchTick in the full bar's window.
+inline constexpr int kLaunchTick = 139;
+ReplaySetup launched_run(Skin skin);
+
 }  // namespace q::determinism
