@@ -12,35 +12,15 @@
 
 namespace {
 
-using q::determinism::ReplayEvent;
-using q::determinism::ReplayEventKind;
 using q::determinism::ReplayRun;
 using q::determinism::ReplaySetup;
 
-ReplayEvent pointer(int tick, ReplayEventKind kind) {
-  ReplayEvent e;
-  e.tick = tick;
-  e.kind = kind;
-  e.point = q::Vec2{100.0f, 250.0f};
-  return e;
-}
-
-// A run of the skin launched at 45 degrees with the power 100: the press
-// after 15 steps of the arrow's swing, the release in the full bar's window.
+// A run launched at 45 degrees with the power 100.
 ReplaySetup launch_setup(std::int64_t skin) {
-  ReplaySetup setup;
-  setup.save_values = q::determinism::pinned_skin(static_cast<q::Skin>(skin));
-  ReplayEvent request;
-  request.tick = 1;
-  request.kind = ReplayEventKind::Request;
-  request.request = q::cut_request(q::SceneTarget{q::Scene::Run});
-  setup.script.push_back(request);
-  setup.script.push_back(pointer(114, ReplayEventKind::PointerPress));
-  setup.script.push_back(pointer(139, ReplayEventKind::PointerRelease));
-  return setup;
+  return q::determinism::launched_run(static_cast<q::Skin>(skin));
 }
 
-constexpr int kLaunchTick = 139;
+constexpr int kLaunchTick = q::determinism::kLaunchTick;
 constexpr int kFlightTick = 240;
 
 bool in_result(ReplayRun& run) {

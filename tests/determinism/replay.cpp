@@ -18,7 +18,7 @@ constexpr float kDrawableHeight = 720.0f;
 }  // namespace
 
 ReplayRun::ReplayRun(ReplaySetup setup) : setup_(std::move(setup)) {
-  auto archive = build_zip_index(kit::game_package());
+  auto archive = build_zip_index(setup_.package.empty() ? kit::game_package() : std::move(setup_.package));
   GameSetup g;
   g.assets = std::make_shared<AssetStore>(std::move(*archive.archive));
   g.backend = setup_.backend ? setup_.backend() : std::make_unique<RecordingBackend>();
@@ -111,6 +111,25 @@ SaveMap pinned_skin(Skin skin) {
   values["game_version"] = SaveValue::of_number(12);
   values["skin_selected"] = SaveValue::of_number(static_cast<double>(static_cast<std::int32_t>(skin)));
   return values;
+}
+
+ReplaySetup launched_run(Skin skin) {
+  ReplaySetup setup;
+  setup.save_values = pinned_skin(skin);
+  ReplayEvent request;
+  request.tick = 1;
+  request.kind = ReplayEventKind::Request;
+  request.request = cut_request(SceneTarget{Scene::Run});
+  setup.script.push_back(request);
+  for (const auto& [tick, kind] :
+       {std::pair{114, ReplayEventKind::PointerPress}, std::pair{kLaunchTick, ReplayEventKind::PointerRelease}}) {
+    ReplayEvent e;
+    e.tick = tick;
+    e.kind = kind;
+    e.point = Vec2{100.0f, 250.0f};
+    setup.script.push_back(e);
+  }
+  return setup;
 }
 
 }  // namespace q::determinism

@@ -58,6 +58,8 @@ struct ReplaySetup {
   GalleryTable gallery_table;
   // The rendering backend; the recording backend when none is given.
   std::function<std::unique_ptr<RenderBackend>()> backend;
+  // The package; the placeholder package when empty.
+  std::vector<std::uint8_t> package;
 };
 
 class ReplayRun {
@@ -90,5 +92,11 @@ std::vector<StateHash> replay_hashes(const ReplaySetup& setup, int ticks);
 
 // The save values that pin a skin (and skip the first-start migration).
 SaveMap pinned_skin(Skin skin);
+
+// A run of the skin requested before the first tick and launched at 45
+// degrees with the power 100: the press after 15 steps of the arrow's swing,
+// the release at kLaunchTick in the full bar's window.
+inline constexpr int kLaunchTick = 139;
+ReplaySetup launched_run(Skin skin);
 
 }  // namespace q::determinism
