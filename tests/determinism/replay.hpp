@@ -65,6 +65,9 @@ class ReplayRun {
   // screen captures).
   void tick();
   void run_until(int tick);
+  // Adds an event to the script, delivered when its tick comes (a recorder
+  // that decides its input from what it sees).
+  void add_event(const ReplayEvent& event) { setup_.script.push_back(event); }
   Game& game() { return *game_; }
   int ticks() const { return ticks_; }
 
