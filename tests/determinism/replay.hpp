@@ -76,6 +76,9 @@ class ReplayRun {
   void run_until(int tick);
   // Delivers the event now, as the script does before a tick's game step.
   void deliver(const ReplayEvent& e);
+  // Adds an event to the script, delivered when its tick comes (a recorder
+  // that decides its input from what it sees).
+  void add_event(const ReplayEvent& event) { setup_.script.push_back(event); }
   Game& game() { return *game_; }
   int ticks() const { return ticks_; }
 

@@ -1,0 +1,43 @@
+#pragma once
+// A whole run with the cast through the real flight on the replay harness:
+// START on the title, the launch meter, a flight that meets the cast and the
+// result. Without a script it records one as it goes: it taps each special
+// prompt it sees and the first aerial crashes offered, so the run takes the
+// cast's paths whatever their ticks; with a script it plays that script.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "determinism/replay.hpp"
+
+namespace q::determinism {
+
+struct CastWholeRun {
+  // The input played (recorded, or the one given).
+  std::vector<ReplayEvent> script;
+  // After each tick, up to the result's settling.
+  std::vector<StateHash> hashes;
+  std::string save_file;
+  // The tick the result came in; 0 when none came.
+  int result_tick = 0;
+  // Members whose reaction started (hit and disarmed).
+  int reactions = 0;
+  // The flyer's kicks (members' and aerial crashes').
+  std::uint32_t kicks = 0;
+  int aerial_crashes = 0;
+  // Special prompts answered within their window.
+  int prompts_taken = 0;
+  // The crash statistics in the save file, by key.
+  std::vector<std::pair<std::string, double>> crash_stats;
+};
+
+inline constexpr const char* kCastRunSeed = "7";
+
+CastWholeRun play_cast_whole_run(const std::optional<std::vector<ReplayEvent>>& script);
+
+// A hash of the save file's text, for a line of the hash files.
+std::uint64_t save_file_hash(const std::string& save_file);
+
+}  // namespace q::determinism
