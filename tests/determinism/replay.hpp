@@ -65,8 +65,13 @@ class ReplayRun {
   // screen captures).
   void tick();
   void run_until(int tick);
+  // Adds an event to the script; one for a tick already run is never delivered.
+  void add_event(const ReplayEvent& e) { setup_.script.push_back(e); }
+  const std::vector<ReplayEvent>& script() const { return setup_.script; }
   Game& game() { return *game_; }
   int ticks() const { return ticks_; }
+  // How often the game told the shell to quit (the pads' quit chord).
+  int quit_requests() const { return quit_requests_; }
 
  private:
   void deliver(const ReplayEvent& e);
@@ -75,6 +80,7 @@ class ReplayRun {
   // Pad 0 is connected and idle until the script says otherwise.
   std::array<std::int32_t, 3> pad_{};
   int ticks_ = 0;
+  int quit_requests_ = 0;
   std::unique_ptr<Game> game_;
 };
 
