@@ -67,6 +67,9 @@ constexpr std::array<float, 2> kOption{40.0f, 106.0f};
 constexpr std::array<float, 2> kAgain{75.0f, 293.0f};
 constexpr std::array<float, 2> kQuit{75.0f, 253.0f};
 constexpr std::array<float, 2> kBack{55.0f, 27.0f};
+// A point of the title's top background that the main menu leaves free
+// when it is entered back from the options or the gallery.
+constexpr std::array<float, 2> kTitleCorner{W - 150.0f, 30.0f};
 // The tutorial's message box panel ("mblayer.png"), SKIP, and the
 // interlude's "seeyou.png".
 constexpr Rgb kPanel{20, 40, 160};
@@ -75,7 +78,7 @@ constexpr std::array<float, 2> kSkip{W - 60.0f, 20.0f};
 constexpr Rgb kSeeYou{240, 200, 40};
 constexpr std::array<float, 2> kSeeYouPoint{W - 12.0f, 8.0f};
 // The options: slider 1's track, the skin pictures, the speedometer button
-// and its dialog (a white square of 300 x 300 at the centre, choice n at
+// and its dialog (a square of 300 x 300 at the centre, choice n at
 // (W / 2, 196 - 45 n)).
 constexpr float kTrackLeft = W - 230.0f;
 constexpr float kSliderY = 140.0f;
@@ -84,7 +87,7 @@ float skin_picture_x(int current, int index) {
   return 10.0f - 85.0f * static_cast<float>(current) + 170.0f * static_cast<float>(index) + 85.0f;
 }
 constexpr std::array<float, 2> kSpeedometer{95.0f, 80.0f};
-constexpr std::array<float, 2> kDialogWhite{(W - 300.0f) / 2.0f + 12.0f, 60.0f};
+constexpr std::array<float, 2> kDialogPoint{(W - 300.0f) / 2.0f + 12.0f, 60.0f};
 constexpr std::array<float, 2> kSpeedometerChoice1{W / 2.0f, 151.0f};
 // The gallery: grid cell i, the large thumbnail, a picture page's SAVE, a
 // music page's banner and PLAY.
@@ -308,7 +311,7 @@ class SittingE2E : public ::testing::Test {
 TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   const Rgb firework_title = kit::title_background_colours()[2].second;
   const Rgb summer_title = kit::title_background_colours()[1].second;
-  const Rgb meter = rgb(kit::run_asset_colour("meter0.png"));
+  const Rgb meter = rgb(kit::run_asset_colour("meter3.png"));
   const Rgb pause_button = rgb(kit::run_asset_colour("pause.png"));
   const std::array<float, 2> centre{W / 2.0f, H / 2.0f};
 
@@ -418,27 +421,29 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   ASSERT_TRUE(wait_for_colour({skin_picture_x(1, 1), kSkinY}, rgb(kit::kSkinPictureColours[1]), true, "options_skin"));
   // The skin's armatures load again; then the menu answers.
   ASSERT_TRUE(wait_for_colour({kTrackLeft + 120.0f, kSliderY}, thumb, true, "options_reloaded", 60s));
-  ASSERT_TRUE(wait_for(
-      [&](const kit::Screenshot& s) {
-        return shows(s, kDialogWhite, {255, 255, 255}, 4);
-      },
-      "options_dialog", 30s,
-      [&, clicked = false]() mutable {
-        if (!clicked) click(kSpeedometer);
-        clicked = true;
-      }))
+  // The dialog covers the options' background where it opens, and uncovers
+  // it when it closes.
+  const std::optional<kit::Screenshot> before_dialog = kit::take_root_screenshot();
+  ASSERT_TRUE(before_dialog);
+  const Rgb under_dialog = rgb(before_dialog->pixel(at(kDialogPoint)[0], at(kDialogPoint)[1]));
+  ASSERT_TRUE(wait_for([&](const kit::Screenshot& s) { return !shows(s, kDialogPoint, under_dialog, 4); },
+                       "options_dialog", 30s,
+                       [&, clicked = false]() mutable {
+                         if (!clicked) click(kSpeedometer);
+                         clicked = true;
+                       }))
       << "the speedometer dialog did not open";
   wait_still({(W - 300.0f) / 2.0f, 10.0f, (W + 300.0f) / 2.0f, H - 10.0f}, 10s);
   click(kSpeedometerChoice1);
   EXPECT_TRUE(wait_for_value("speedmeter_state", [](const SaveValue& v) { return v.number == 1.0; }));
-  ASSERT_TRUE(wait_for_colour(kDialogWhite, {255, 255, 255}, false, "options_dialog_closed", 20s));
+  ASSERT_TRUE(wait_for_colour(kDialogPoint, under_dialog, true, "options_dialog_closed", 20s));
   std::this_thread::sleep_for(500ms);
   click(kBack);
   EXPECT_TRUE(wait_for_value("skin_selected", [](const SaveValue& v) { return v.number == 1.0; }));
   const auto volume = wait_for_value("sound_volume", [](const SaveValue& v) { return v.number > 0.7; });
   ASSERT_TRUE(volume);
   EXPECT_NEAR(volume->number, 0.8, 0.02);
-  ASSERT_TRUE(wait_for_colour(centre, summer_title, true, "title_last_summer")) << "BACK did not reach the title";
+  ASSERT_TRUE(wait_for_colour(kTitleCorner, summer_title, true, "title_last_summer")) << "BACK did not reach the title";
   mark("options done");
   ASSERT_NO_FATAL_FAILURE(close_window());
 
@@ -459,7 +464,8 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   }
   session_ = 2;
   ASSERT_NO_FATAL_FAILURE(start());
-  ASSERT_TRUE(wait_for_colour(centre, summer_title, true, "title_second_start")) << "the title's menu did not show";
+  ASSERT_TRUE(wait_for_colour(kTitleCorner, summer_title, true, "title_second_start"))
+      << "the title's menu did not show";
   std::this_thread::sleep_for(1500ms);
 
   // ---- The gallery: the picture page of content 0 and its SAVE.
@@ -476,11 +482,17 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   ASSERT_TRUE(
       wait_for_colour({W / 2.0f, 160.0f}, rgb(kit::gallery_asset_colour("gi/pic00.png")), true, "picture_page", 30s));
   const fs::path picture = home_.path() / "Pictures" / "Quistral Android" / "pic00.png";
-  click(kSavePicture);
-  for (const auto give_up = Clock::now() + 20s; !fs::exists(picture) && Clock::now() < give_up;) {
-    std::this_thread::sleep_for(100ms);
+  // SAVE while the page's controls are up (they slide in with the page and
+  // away after a while; a tap brings them back): again until the file comes.
+  for (const auto give_up = Clock::now() + 30s; !fs::exists(picture) && Clock::now() < give_up;) {
+    click(kSavePicture);
+    for (int i = 0; i < 12 && !fs::exists(picture); ++i) std::this_thread::sleep_for(100ms);
   }
-  ASSERT_TRUE(fs::exists(picture)) << "SAVE wrote no picture";
+  ASSERT_TRUE(fs::exists(picture)) << "SAVE wrote no picture; " << [&] {
+    std::string found;
+    for (const auto& e : fs::recursive_directory_iterator(home_.path())) found += e.path().string() + " ";
+    return found;
+  }();
   {
     auto archive = build_zip_index(kit::game_package());
     AssetStore assets(std::move(*archive.archive));
@@ -519,8 +531,8 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
 
   ASSERT_TRUE(back_to_grid(0, "gicon00.png"));
   std::this_thread::sleep_for(1s);
-  ASSERT_TRUE(wait_for([&](const kit::Screenshot& s) { return shows(s, centre, summer_title); }, "title_after_gallery",
-                       40s,
+  ASSERT_TRUE(wait_for([&](const kit::Screenshot& s) { return shows(s, kTitleCorner, summer_title); },
+                       "title_after_gallery", 40s,
                        [&, clicked = false]() mutable {
                          if (!clicked) click(kBack);
                          clicked = true;
@@ -531,11 +543,11 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   key("F11");
   EXPECT_TRUE(wait_for_value("displaysetting", [](const SaveValue& v) { return v.string == "borderless"; }));
   if (const auto rect = input_.window_rect_of(game_->pid())) map_ = kit::ScreenMap{*rect};
-  EXPECT_TRUE(wait_for_colour(centre, summer_title, true, "full_screen", 30s));
+  EXPECT_TRUE(wait_for_colour(kTitleCorner, summer_title, true, "full_screen", 30s));
   key("Return", "Alt_L");
   EXPECT_TRUE(wait_for_value("displaysetting", [](const SaveValue& v) { return v.string == "window"; }));
   if (const auto rect = input_.window_rect_of(game_->pid())) map_ = kit::ScreenMap{*rect};
-  EXPECT_TRUE(wait_for_colour(centre, summer_title, true, "windowed", 30s));
+  EXPECT_TRUE(wait_for_colour(kTitleCorner, summer_title, true, "windowed", 30s));
   mark("display modes");
   ASSERT_NO_FATAL_FAILURE(close_window());
 
