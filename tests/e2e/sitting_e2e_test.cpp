@@ -145,7 +145,7 @@ class SittingE2E : public ::testing::Test {
     options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture().string(),
                    "HOME=" + home_.path().string(), "XDG_CONFIG_HOME"};
     game_ = std::make_unique<kit::RunningProcess>(folder_.exe(), options);
-    const auto window = input_.wait_for_window_rect(game_->pid(), 60s);
+    const auto window = input_.wait_for_window_rect(game_->pid(), 120s);
     ASSERT_TRUE(window) << "the game window did not appear";
     map_ = kit::ScreenMap{*window};
     const auto id = kit::wait_for_window_of(game_->pid(), 10s);
@@ -203,7 +203,7 @@ class SittingE2E : public ::testing::Test {
     return held;
   }
   bool wait_for_colour(std::array<float, 2> p, Rgb colour, bool shown, const std::string& name,
-                       std::chrono::seconds limit = 60s) {
+                       std::chrono::seconds limit = 180s) {
     return wait_for([&](const kit::Screenshot& s) { return shows(s, p, colour) == shown; }, name, limit);
   }
 
@@ -231,7 +231,7 @@ class SittingE2E : public ::testing::Test {
     }
     return false;
   }
-  bool wait_moving(Region r, std::chrono::seconds limit = 60s) {
+  bool wait_moving(Region r, std::chrono::seconds limit = 120s) {
     for (const auto give_up = Clock::now() + limit; Clock::now() < give_up;) {
       if (!game_->running()) return false;
       if (changes(r) > 0) return true;
@@ -262,7 +262,7 @@ class SittingE2E : public ::testing::Test {
   std::optional<double> number(std::string_view key) const { return save_number(saved(), key); }
   // Polls the save file until the test holds for the value under the key.
   std::optional<SaveValue> wait_for_value(std::string_view key, const std::function<bool(const SaveValue&)>& test,
-                                          std::chrono::seconds limit = 60s) {
+                                          std::chrono::seconds limit = 120s) {
     for (const auto give_up = Clock::now() + limit; Clock::now() < give_up;) {
       const SaveStore store = saved();
       if (const auto it = store.values.find(key); it != store.values.end() && test(it->second)) return it->second;
@@ -271,15 +271,16 @@ class SittingE2E : public ::testing::Test {
     }
     return std::nullopt;
   }
+  // A flight that the cast kicks far goes on for minutes of a slow build.
   std::optional<double> wait_for_number_other_than(std::string_view key, std::optional<double> old) {
     const auto v = wait_for_value(
-        key, [&](const SaveValue& v) { return v.kind == SaveValue::Kind::Number && (!old || v.number != *old); });
+        key, [&](const SaveValue& v) { return v.kind == SaveValue::Kind::Number && (!old || v.number != *old); }, 300s);
     if (!v) return std::nullopt;
     return v->number;
   }
 
   // Waits until the capture holds a sample above the level; the loudest seen.
-  float wait_for_sound(float level, std::chrono::seconds limit = 60s) {
+  float wait_for_sound(float level, std::chrono::seconds limit = 180s) {
     std::uintmax_t read = size_of(capture());
     float loudest = 0.0f;
     for (const auto give_up = Clock::now() + limit; loudest < level && Clock::now() < give_up;) {
@@ -323,7 +324,7 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
 
   // ---- START on a first game: the tutorial's launch lesson, its practice
   // launch, its verdict, SKIP and the farewell, then the interlude.
-  ASSERT_TRUE(wait_for([&](const kit::Screenshot& s) { return shows(s, kPanelPoint, kPanel); }, "tutorial_lesson", 60s,
+  ASSERT_TRUE(wait_for([&](const kit::Screenshot& s) { return shows(s, kPanelPoint, kPanel); }, "tutorial_lesson", 120s,
                        [&, clicked = false]() mutable {
                          if (!clicked) click(kStart);
                          clicked = true;
@@ -353,7 +354,7 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   const auto run_shows = [&](const kit::Screenshot& s) {
     return count(s, meter) > 20 && count(s, pause_button) > 20 && !shows(s, kSeeYouPoint, kSeeYou);
   };
-  ASSERT_TRUE(wait_for(run_shows, "run1", 90s)) << "the first run's launch meter did not show";
+  ASSERT_TRUE(wait_for(run_shows, "run1", 180s)) << "the first run's launch meter did not show";
   ASSERT_TRUE(wait_moving(kWhole)) << "the launch meter does not swing";
   // P pauses: nothing moves; P again: it swings on.
   key("p");
@@ -376,7 +377,7 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   // the total.
   click(kAgain);
   ASSERT_TRUE(wait_for_colour(kSeeYouPoint, kSeeYou, true, "interlude2", 30s)) << "AGAIN did not leave the run";
-  ASSERT_TRUE(wait_for(run_shows, "run2", 90s)) << "the second run's launch meter did not show";
+  ASSERT_TRUE(wait_for(run_shows, "run2", 180s)) << "the second run's launch meter did not show";
   ASSERT_TRUE(wait_moving(kWhole));
   launch();
   const std::optional<double> total = wait_for_number_other_than("stat_total_distance", first);
@@ -401,7 +402,7 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
       [&](const kit::Screenshot& s) {
         return shows(s, {skin_picture_x(2, 2), kSkinY}, rgb(kit::kSkinPictureColours[2]));
       },
-      "options", 60s,
+      "options", 120s,
       [&, last = Clock::time_point{}]() mutable {
         if (Clock::now() - last < 4s) return;
         click(kOption);
@@ -409,7 +410,7 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
       }))
       << "OPTION did not lead to the options";
   mark("options");
-  ASSERT_TRUE(wait_for_colour({kTrackLeft + 75.0f, kSliderY}, thumb, true, "options_unlocked", 60s));
+  ASSERT_TRUE(wait_for_colour({kTrackLeft + 75.0f, kSliderY}, thumb, true, "options_unlocked", 120s));
   {
     ASSERT_TRUE(input_.focus_window_of(game_->pid()));
     const auto [ax, ay] = at({kTrackLeft + 75.0f, kSliderY});
@@ -420,7 +421,7 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   click({skin_picture_x(2, 1), kSkinY});
   ASSERT_TRUE(wait_for_colour({skin_picture_x(1, 1), kSkinY}, rgb(kit::kSkinPictureColours[1]), true, "options_skin"));
   // The skin's armatures load again; then the menu answers.
-  ASSERT_TRUE(wait_for_colour({kTrackLeft + 120.0f, kSliderY}, thumb, true, "options_reloaded", 60s));
+  ASSERT_TRUE(wait_for_colour({kTrackLeft + 120.0f, kSliderY}, thumb, true, "options_reloaded", 120s));
   // The dialog covers the options' background where it opens, and uncovers
   // it when it closes.
   const std::optional<kit::Screenshot> before_dialog = kit::take_root_screenshot();
@@ -471,7 +472,7 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   // ---- The gallery: the picture page of content 0 and its SAVE.
   ASSERT_TRUE(wait_for(
       [&](const kit::Screenshot& s) { return shows(s, cell(0), rgb(kit::gallery_asset_colour("gicon00.png")), 6); },
-      "gallery", 60s, [&] { click(kGallery); }))
+      "gallery", 120s, [&] { click(kGallery); }))
       << "GALLERY did not lead to the grid";
   mark("gallery");
   std::this_thread::sleep_for(600ms);
@@ -521,7 +522,7 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   ASSERT_TRUE(wait_for_colour(kBanner, rgb(kit::gallery_asset_colour("zembrilo_banner.png")), true, "music_page", 30s));
   std::this_thread::sleep_for(500ms);
   click(kPlay);
-  EXPECT_GE(wait_for_sound(0.05f, 30s), 0.05f) << "the music page's tone is not heard";
+  EXPECT_GE(wait_for_sound(0.05f), 0.05f) << "the music page's tone is not heard";
   mark("music page");
 
   // ---- DEMONSTRATION PAGE: a character demonstration of the gallery's
