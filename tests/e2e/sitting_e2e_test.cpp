@@ -500,19 +500,30 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
     const std::string text = kit::read_text_file(picture);
     EXPECT_EQ(std::vector<std::uint8_t>(text.begin(), text.end()), *read_asset(assets, "gi/pic00.png"));
   }
-  // BACK: once the controls have slid away a tap brings them back.
-  const auto back_to_grid = [&](int icon_cell, const char* icon) {
+  // BACK: the page's controls (up now, after the last tap) slide away a
+  // while after it; a tap brings them back, and then BACK answers.
+  const auto back_to_grid = [&](int icon_cell, const char* icon, std::array<float, 2> page_point, Rgb page_colour) {
+    const std::optional<kit::Screenshot> up = kit::take_root_screenshot();
+    if (!up) return false;
+    const Rgb button = rgb(up->pixel(at(kBack)[0], at(kBack)[1]));
+    wait_for_colour(kBack, button, false, "page_controls_gone", 60s);
     return wait_for(
         [&](const kit::Screenshot& s) { return shows(s, cell(icon_cell), rgb(kit::gallery_asset_colour(icon)), 6); },
-        "gallery_back", 40s,
+        "gallery_back", 60s,
         [&] {
-          click({300.0f, 200.0f});
-          std::this_thread::sleep_for(600ms);
+          const std::optional<kit::Screenshot> now = kit::take_root_screenshot();
+          // Only while the page shows: BACK on the grid would leave it.
+          if (!now || !shows(*now, page_point, page_colour)) return;
+          if (!shows(*now, kBack, button, 4)) {
+            click({300.0f, 200.0f});
+            wait_for_colour(kBack, button, true, "page_controls_back", 10s);
+          }
           click(kBack);
-          std::this_thread::sleep_for(900ms);
+          std::this_thread::sleep_for(1500ms);
         });
   };
-  ASSERT_TRUE(back_to_grid(3, "gicon03.png")) << "BACK did not return to the grid";
+  ASSERT_TRUE(back_to_grid(3, "gicon03.png", {W / 2.0f, 160.0f}, rgb(kit::gallery_asset_colour("gi/pic00.png"))))
+      << "BACK did not return to the grid";
   std::this_thread::sleep_for(600ms);
 
   // ---- The music page of content 3: PLAY, and its tone is heard.
@@ -530,7 +541,7 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   // see the run's scene, come back to the grid).
   // ----
 
-  ASSERT_TRUE(back_to_grid(0, "gicon00.png"));
+  ASSERT_TRUE(back_to_grid(0, "gicon00.png", kBanner, rgb(kit::gallery_asset_colour("zembrilo_banner.png"))));
   std::this_thread::sleep_for(1s);
   ASSERT_TRUE(wait_for([&](const kit::Screenshot& s) { return shows(s, kTitleCorner, summer_title); },
                        "title_after_gallery", 40s,
