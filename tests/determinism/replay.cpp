@@ -32,6 +32,7 @@ ReplayRun::ReplayRun(ReplaySetup setup) : setup_(std::move(setup)) {
     if (i == 0) return pad_;
     return std::nullopt;
   };
+  g.host.request_quit = [this] { ++quit_requests_; };
   game_ = build_game(std::move(g));
   if (!setup_.gallery_table.empty()) game_->gallery_table = setup_.gallery_table;
 }

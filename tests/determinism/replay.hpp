@@ -77,16 +77,21 @@ class ReplayRun {
   // Delivers the event now, as the script does before a tick's game step.
   void deliver(const ReplayEvent& e);
   // Adds an event to the script, delivered when its tick comes (a recorder
-  // that decides its input from what it sees).
-  void add_event(const ReplayEvent& event) { setup_.script.push_back(event); }
+  // that decides its input from what it sees); one for a tick already run is
+  // never delivered.
+  void add_event(const ReplayEvent& e) { setup_.script.push_back(e); }
+  const std::vector<ReplayEvent>& script() const { return setup_.script; }
   Game& game() { return *game_; }
   int ticks() const { return ticks_; }
+  // How often the game told the shell to quit (the pads' quit chord).
+  int quit_requests() const { return quit_requests_; }
 
  private:
   ReplaySetup setup_;
   // Pad 0 is connected and idle until the script says otherwise.
   std::optional<std::array<std::int32_t, 3>> pad_ = std::array<std::int32_t, 3>{};
   int ticks_ = 0;
+  int quit_requests_ = 0;
   std::unique_ptr<Game> game_;
 };
 

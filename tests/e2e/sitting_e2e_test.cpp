@@ -1,0 +1,600 @@
+// A whole sitting of the real binary under Xvfb, played with synthetic mouse
+// and key events (XTest) from a fresh save folder: the first start through
+// the tutorial, two runs with a pause and resume, AGAIN and QUIT, the
+// options (music volume, skin, speedometer); then a second start that finds
+// the first one's save file, the gallery (a picture page saved, a music
+// page), full screen on and off, and the window closed. Every wait is on
+// something observable (screenshot colours, the save file, the captured
+// sound), so a slow build only takes longer.
+//
+// Game pads cannot be given to the real process here (SDL opens only
+// devices of the system, and this machine has no uinput); the pad edges,
+// the pad's pause and the quit chord are played in the headless sitting
+// replay instead.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/apk_archive.hpp"
+#include "assets/asset_store.hpp"
+#include "data/save_store.hpp"
+#include "game/game.hpp"
+#include "kit/game_package.hpp"
+#include "kit/option_assets.hpp"
+#include "kit/portable_folder.hpp"
+#include "kit/process.hpp"
+#include "kit/run_package.hpp"
+#include "kit/screen_map.hpp"
+#include "kit/temp_folder.hpp"
+#include "kit/x11_window.hpp"
+#include "kit/xtest_input.hpp"
+#include "kit/xwd_reader.hpp"
+#include "platform/files.hpp"
+
+namespace q {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Rgb = std::array<std::uint8_t, 3>;
+
+constexpr float W = kLogicalWidth;
+constexpr float H = kLogicalHeight;
+
+Rgb rgb(std::array<std::uint8_t, 4> c) {
+  return {c[0], c[1], c[2]};
+}
+
+// Where the menus' buttons stand (logical units, origin bottom left).
+constexpr std::array<float, 2> kStart{50.0f, 186.0f};
+constexpr std::array<float, 2> kGallery{50.0f, 146.0f};
+constexpr std::array<float, 2> kOption{40.0f, 106.0f};
+constexpr std::array<float, 2> kAgain{75.0f, 293.0f};
+constexpr std::array<float, 2> kQuit{75.0f, 253.0f};
+constexpr std::array<float, 2> kBack{55.0f, 27.0f};
+// A point of the title's top background that the main menu leaves free
+// when it is entered back from the options or the gallery.
+constexpr std::array<float, 2> kTitleCorner{W - 150.0f, 30.0f};
+// The tutorial's message box panel ("mblayer.png"), SKIP, and the
+// interlude's "seeyou.png".
+constexpr Rgb kPanel{20, 40, 160};
+constexpr std::array<float, 2> kPanelPoint{284.0f, 313.0f};
+constexpr std::array<float, 2> kSkip{W - 60.0f, 20.0f};
+constexpr Rgb kSeeYou{240, 200, 40};
+constexpr std::array<float, 2> kSeeYouPoint{W - 12.0f, 8.0f};
+// The options: slider 1's track, the skin pictures, the speedometer button
+// and its dialog (a square of 300 x 300 at the centre, choice n at
+// (W / 2, 196 - 45 n)).
+constexpr float kTrackLeft = W - 230.0f;
+constexpr float kSliderY = 140.0f;
+constexpr float kSkinY = 220.0f;
+float skin_picture_x(int current, int index) {
+  return 10.0f - 85.0f * static_cast<float>(current) + 170.0f * static_cast<float>(index) + 85.0f;
+}
+constexpr std::array<float, 2> kSpeedometer{95.0f, 80.0f};
+constexpr std::array<float, 2> kDialogPoint{(W - 300.0f) / 2.0f + 12.0f, 60.0f};
+constexpr std::array<float, 2> kSpeedometerChoice1{W / 2.0f, 151.0f};
+// The gallery: grid cell i, the large thumbnail, a picture page's SAVE, a
+// music page's banner and PLAY.
+std::array<float, 2> cell(int i) {
+  return {36.0f + 36.0f * static_cast<float>(i % 6), 258.0f - 36.0f * static_cast<float>(i / 6)};
+}
+constexpr std::array<float, 2> kThumbnail{400.44446f, 180.0f};
+constexpr std::array<float, 2> kSavePicture{145.0f, 27.0f};
+constexpr std::array<float, 2> kBanner{W - 70.0f, 180.0f};
+constexpr std::array<float, 2> kPlay{W - 130.0f, 80.0f};
+
+// The region a logical rectangle covers on the screen.
+struct Region {
+  float left, bottom, right, top;
+};
+constexpr Region kWhole{0.0f, 0.0f, W, H};
+constexpr Region kMessageBox{20.0f, 240.0f, W - 20.0f, H - 2.0f};
+
+std::uintmax_t size_of(const fs::path& path) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  return error ? 0 : size;
+}
+
+// The 32-bit float samples of the capture from byte `from` on.
+std::vector<float> samples_since(const fs::path& capture, std::uintmax_t from) {
+  std::ifstream in(capture, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(from & ~std::uintmax_t{3}));
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> out(bytes.size() / sizeof(float));
+  if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
+  return out;
+}
+
+float peak(const std::vector<float>& s) {
+  float m = 0.0f;
+  for (const float v : s) {
+    if (std::isfinite(v)) m = std::max(m, std::fabs(v));
+  }
+  return m;
+}
+
+class SittingE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (run under xvfb-run)";
+    ASSERT_TRUE(input_.ok()) << "no XTest on the display";
+    ASSERT_TRUE(kit::take_root_screenshot()) << "no screenshot (xwd -root)";
+    started_ = Clock::now();
+  }
+
+  // Starts the binary with its sound captured; waits for its window.
+  void start() {
+    kit::ProcessOptions options;
+    options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture().string(),
+                   "HOME=" + home_.path().string(), "XDG_CONFIG_HOME"};
+    game_ = std::make_unique<kit::RunningProcess>(folder_.exe(), options);
+    const auto window = input_.wait_for_window_rect(game_->pid(), 120s);
+    ASSERT_TRUE(window) << "the game window did not appear";
+    map_ = kit::ScreenMap{*window};
+    const auto id = kit::wait_for_window_of(game_->pid(), 10s);
+    ASSERT_TRUE(id);
+    window_id_ = *id;
+  }
+
+  // Closes the window as a window manager does: the process ends at once.
+  void close_window() {
+    ASSERT_TRUE(kit::request_window_close(window_id_));
+    const std::optional<int> status = game_->wait_for_exit(30s);
+    ASSERT_TRUE(status) << "closing the window did not end the game";
+    EXPECT_EQ(*status, 0);
+    game_.reset();
+  }
+
+  fs::path capture() const { return capture_dir_.path() / ("capture" + std::to_string(session_) + ".raw"); }
+
+  std::array<int, 2> at(std::array<float, 2> p) const { return (*map_)(p[0], p[1]); }
+
+  // Pixels of the region within the tolerance of the colour.
+  int count(const kit::Screenshot& s, Rgb colour, Region r = kWhole, int tolerance = 8) const {
+    const auto [x0, y0] = (*map_)(r.left, r.top);
+    const auto [x1, y1] = (*map_)(r.right, r.bottom);
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min<int>(y1, static_cast<int>(s.height)); ++y) {
+      for (int x = std::max(x0, 0); x < std::min<int>(x1, static_cast<int>(s.width)); ++x) {
+        n += kit::near_colour(s.pixel(x, y), colour, tolerance) ? 1 : 0;
+      }
+    }
+    return n;
+  }
+
+  bool shows(const kit::Screenshot& s, std::array<float, 2> p, Rgb colour, int tolerance = 12) const {
+    const auto [x, y] = at(p);
+    if (x < 0 || y < 0 || x >= static_cast<int>(s.width) || y >= static_cast<int>(s.height)) return false;
+    return kit::near_colour(s.pixel(x, y), colour, tolerance);
+  }
+
+  // Polls screenshots until the test holds (running `nudge` before each look
+  // when given); the last one is saved under the name.
+  bool wait_for(const std::function<bool(const kit::Screenshot&)>& test, const std::string& name,
+                std::chrono::seconds limit, const std::function<void()>& nudge = {}) {
+    std::optional<kit::Screenshot> shot;
+    bool held = false;
+    for (const auto give_up = Clock::now() + limit; !held && Clock::now() < give_up;) {
+      if (!game_->running()) break;
+      if (nudge) nudge();
+      shot = kit::take_root_screenshot();
+      if (!shot) break;
+      held = test(*shot);
+      if (!held) std::this_thread::sleep_for(150ms);
+    }
+    if (shot) kit::save_png(*shot, "sitting_" + name + ".png");
+    return held;
+  }
+  bool wait_for_colour(std::array<float, 2> p, Rgb colour, bool shown, const std::string& name,
+                       std::chrono::seconds limit = 180s) {
+    return wait_for([&](const kit::Screenshot& s) { return shows(s, p, colour) == shown; }, name, limit);
+  }
+
+  // Pixels of the region that change over `apart`.
+  int changes(Region r, std::chrono::milliseconds apart = 400ms) const {
+    const std::optional<kit::Screenshot> a = kit::take_root_screenshot();
+    std::this_thread::sleep_for(apart);
+    const std::optional<kit::Screenshot> b = kit::take_root_screenshot();
+    if (!a || !b) return -1;
+    const auto [x0, y0] = (*map_)(r.left, r.top);
+    const auto [x1, y1] = (*map_)(r.right, r.bottom);
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min<int>(y1, static_cast<int>(a->height)); ++y) {
+      for (int x = std::max(x0, 0); x < std::min<int>(x1, static_cast<int>(a->width)); ++x) {
+        n += a->pixel(x, y) != b->pixel(x, y) ? 1 : 0;
+      }
+    }
+    return n;
+  }
+  // Until the region stands still (a text has been typed out, a menu has
+  // dropped in); false when it still moves at the limit.
+  bool wait_still(Region r, std::chrono::seconds limit = 20s) {
+    for (const auto give_up = Clock::now() + limit; Clock::now() < give_up;) {
+      if (changes(r) == 0) return true;
+    }
+    return false;
+  }
+  bool wait_moving(Region r, std::chrono::seconds limit = 120s) {
+    for (const auto give_up = Clock::now() + limit; Clock::now() < give_up;) {
+      if (!game_->running()) return false;
+      if (changes(r) > 0) return true;
+    }
+    return false;
+  }
+
+  void click(std::array<float, 2> p) {
+    ASSERT_TRUE(input_.focus_window_of(game_->pid()));
+    const auto [x, y] = at(p);
+    input_.click(x, y);
+  }
+  void key(const std::string& name, const std::string& modifier = "") {
+    ASSERT_TRUE(input_.focus_window_of(game_->pid()));
+    input_.tap_key(name, modifier);
+  }
+  // The press fixes the angle; held for a moment, the release fixes the power.
+  void launch() {
+    ASSERT_TRUE(input_.focus_window_of(game_->pid()));
+    const auto [x, y] = at({100.0f, 250.0f});
+    input_.move_pointer(x, y);
+    input_.button(1, true);
+    std::this_thread::sleep_for(150ms);
+    input_.button(1, false);
+  }
+
+  SaveStore saved() const { return load_save_store(system_files(), folder_.save_file()); }
+  std::optional<double> number(std::string_view key) const { return save_number(saved(), key); }
+  // Polls the save file until the test holds for the value under the key.
+  std::optional<SaveValue> wait_for_value(std::string_view key, const std::function<bool(const SaveValue&)>& test,
+                                          std::chrono::seconds limit = 120s) {
+    for (const auto give_up = Clock::now() + limit; Clock::now() < give_up;) {
+      const SaveStore store = saved();
+      if (const auto it = store.values.find(key); it != store.values.end() && test(it->second)) return it->second;
+      if (!game_->running()) break;
+      std::this_thread::sleep_for(150ms);
+    }
+    return std::nullopt;
+  }
+  // A flight that the cast kicks far goes on for minutes of a slow build.
+  std::optional<double> wait_for_number_other_than(std::string_view key, std::optional<double> old) {
+    const auto v = wait_for_value(
+        key, [&](const SaveValue& v) { return v.kind == SaveValue::Kind::Number && (!old || v.number != *old); }, 300s);
+    if (!v) return std::nullopt;
+    return v->number;
+  }
+
+  // Waits until the capture holds a sample above the level; the loudest seen.
+  float wait_for_sound(float level, std::chrono::seconds limit = 180s) {
+    std::uintmax_t read = size_of(capture());
+    float loudest = 0.0f;
+    for (const auto give_up = Clock::now() + limit; loudest < level && Clock::now() < give_up;) {
+      if (!game_->running()) break;
+      std::this_thread::sleep_for(250ms);
+      const std::uintmax_t now = size_of(capture());
+      loudest = std::max(loudest, peak(samples_since(capture(), read)));
+      read = now;
+    }
+    return loudest;
+  }
+
+  void mark(const char* stage) {
+    std::cout << "sitting: " << stage << " after "
+              << std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started_).count() << " s\n";
+  }
+
+  kit::XTestInput input_;
+  kit::PortableFolder folder_{kit::game_package()};
+  kit::TempFolder home_;
+  kit::TempFolder capture_dir_;
+  int session_ = 1;
+  std::unique_ptr<kit::RunningProcess> game_;
+  std::optional<kit::ScreenMap> map_;
+  unsigned long window_id_ = 0;
+  Clock::time_point started_;
+};
+
+TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
+  const Rgb firework_title = kit::title_background_colours()[2].second;
+  const Rgb summer_title = kit::title_background_colours()[1].second;
+  const Rgb meter = rgb(kit::run_asset_colour("meter3.png"));
+  const Rgb pause_button = rgb(kit::run_asset_colour("pause.png"));
+  const std::array<float, 2> centre{W / 2.0f, H / 2.0f};
+
+  // ---- First start: the title on the default skin, its music heard.
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(wait_for_colour(centre, firework_title, true, "title")) << "the title's menu did not show";
+  EXPECT_GE(wait_for_sound(0.05f), 0.05f) << "the title music is not heard in the capture";
+  mark("title");
+
+  // ---- START on a first game: the tutorial's launch lesson, its practice
+  // launch, its verdict, SKIP and the farewell, then the interlude.
+  ASSERT_TRUE(wait_for([&](const kit::Screenshot& s) { return shows(s, kPanelPoint, kPanel); }, "tutorial_lesson", 120s,
+                       [&, clicked = false]() mutable {
+                         if (!clicked) click(kStart);
+                         clicked = true;
+                       }))
+      << "START did not lead to the tutorial's message box";
+  EXPECT_EQ(wait_for_value("is_first_game", [](const SaveValue& v) { return !v.boolean; }).has_value(), true);
+  // A click while a text types is ignored: each waits for the box to stand
+  // still. Two texts on, the third click starts the practice launch.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(wait_still(kMessageBox)) << "text " << i << " keeps moving";
+    click({200.0f, 150.0f});
+  }
+  ASSERT_TRUE(wait_for_colour(kPanelPoint, kPanel, false, "tutorial_practice")) << "the box stayed up";
+  std::this_thread::sleep_for(300ms);
+  click({200.0f, 150.0f});
+  ASSERT_TRUE(wait_for_colour(kPanelPoint, kPanel, true, "tutorial_verdict")) << "no verdict after the practice";
+  EXPECT_TRUE(wait_still(kMessageBox));
+  click(kSkip);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(wait_still(kMessageBox));
+    click({200.0f, 150.0f});
+  }
+  ASSERT_TRUE(wait_for_colour(kSeeYouPoint, kSeeYou, true, "interlude")) << "no interlude after the farewell";
+  mark("tutorial");
+
+  // ---- The first run follows the interlude: its launch meter swings.
+  const auto run_shows = [&](const kit::Screenshot& s) {
+    return count(s, meter) > 20 && count(s, pause_button) > 20 && !shows(s, kSeeYouPoint, kSeeYou);
+  };
+  ASSERT_TRUE(wait_for(run_shows, "run1", 180s)) << "the first run's launch meter did not show";
+  ASSERT_TRUE(wait_moving(kWhole)) << "the launch meter does not swing";
+  // P pauses: nothing moves; P again: it swings on.
+  key("p");
+  EXPECT_TRUE(wait_still(kWhole)) << "the paused run still moves";
+  EXPECT_EQ(changes(kWhole, 800ms), 0);
+  key("p");
+  EXPECT_TRUE(wait_moving(kWhole, 20s)) << "the run stands still after the resume";
+  launch();
+  const std::optional<double> first = wait_for_number_other_than("best_record", std::nullopt);
+  ASSERT_TRUE(first) << "no result: the save file holds no best distance";
+  EXPECT_GT(*first, 0.0);
+  EXPECT_EQ(number("stat_total_distance"), first);
+  // The result hides the pause button; its menu drops in.
+  EXPECT_TRUE(wait_for([&](const kit::Screenshot& s) { return count(s, pause_button) == 0; }, "result1", 30s));
+  wait_still({0.0f, 220.0f, 160.0f, 320.0f}, 10s);
+  std::this_thread::sleep_for(500ms);
+  mark("first run");
+
+  // ---- AGAIN: the interlude, a second run, a second result that adds to
+  // the total.
+  click(kAgain);
+  ASSERT_TRUE(wait_for_colour(kSeeYouPoint, kSeeYou, true, "interlude2", 30s)) << "AGAIN did not leave the run";
+  ASSERT_TRUE(wait_for(run_shows, "run2", 180s)) << "the second run's launch meter did not show";
+  ASSERT_TRUE(wait_moving(kWhole));
+  launch();
+  const std::optional<double> total = wait_for_number_other_than("stat_total_distance", first);
+  ASSERT_TRUE(total) << "AGAIN did not lead to a second result";
+  EXPECT_GT(*total, *first);
+  const double second = static_cast<double>(static_cast<float>(*total) - static_cast<float>(*first));
+  EXPECT_TRUE(wait_for([&](const kit::Screenshot& s) { return count(s, pause_button) == 0; }, "result2", 30s));
+  wait_still({0.0f, 220.0f, 160.0f, 320.0f}, 10s);
+  std::this_thread::sleep_for(500ms);
+  mark("second run");
+
+  // ---- QUIT: back to the title.
+  click(kQuit);
+  ASSERT_TRUE(wait_for_colour(centre, firework_title, true, "title_after_quit", 30s)) << "QUIT did not reach the title";
+  std::this_thread::sleep_for(1500ms);
+
+  // ---- The options: music to 0.8, last_summer, the second speedometer.
+  const Rgb thumb = rgb(kit::kSliderThumbColour);
+  // OPTION, again every few seconds until the current skin's picture shows
+  // (a click during the title's own animations may be lost).
+  ASSERT_TRUE(wait_for(
+      [&](const kit::Screenshot& s) {
+        return shows(s, {skin_picture_x(2, 2), kSkinY}, rgb(kit::kSkinPictureColours[2]));
+      },
+      "options", 120s,
+      [&, last = Clock::time_point{}]() mutable {
+        if (Clock::now() - last < 4s) return;
+        click(kOption);
+        last = Clock::now();
+      }))
+      << "OPTION did not lead to the options";
+  mark("options");
+  ASSERT_TRUE(wait_for_colour({kTrackLeft + 75.0f, kSliderY}, thumb, true, "options_unlocked", 120s));
+  {
+    ASSERT_TRUE(input_.focus_window_of(game_->pid()));
+    const auto [ax, ay] = at({kTrackLeft + 75.0f, kSliderY});
+    const auto [bx, by] = at({kTrackLeft + 120.0f, kSliderY});
+    input_.drag(ax, ay, bx, by);
+  }
+  ASSERT_TRUE(wait_for_colour({kTrackLeft + 120.0f, kSliderY}, thumb, true, "options_volume", 20s));
+  click({skin_picture_x(2, 1), kSkinY});
+  ASSERT_TRUE(wait_for_colour({skin_picture_x(1, 1), kSkinY}, rgb(kit::kSkinPictureColours[1]), true, "options_skin"));
+  // The skin's armatures load again; then the menu answers.
+  ASSERT_TRUE(wait_for_colour({kTrackLeft + 120.0f, kSliderY}, thumb, true, "options_reloaded", 120s));
+  // The dialog covers the options' background where it opens, and uncovers
+  // it when it closes.
+  const std::optional<kit::Screenshot> before_dialog = kit::take_root_screenshot();
+  ASSERT_TRUE(before_dialog);
+  const Rgb under_dialog = rgb(before_dialog->pixel(at(kDialogPoint)[0], at(kDialogPoint)[1]));
+  ASSERT_TRUE(wait_for([&](const kit::Screenshot& s) { return !shows(s, kDialogPoint, under_dialog, 4); },
+                       "options_dialog", 30s,
+                       [&, clicked = false]() mutable {
+                         if (!clicked) click(kSpeedometer);
+                         clicked = true;
+                       }))
+      << "the speedometer dialog did not open";
+  wait_still({(W - 300.0f) / 2.0f, 10.0f, (W + 300.0f) / 2.0f, H - 10.0f}, 10s);
+  click(kSpeedometerChoice1);
+  EXPECT_TRUE(wait_for_value("speedmeter_state", [](const SaveValue& v) { return v.number == 1.0; }));
+  ASSERT_TRUE(wait_for_colour(kDialogPoint, under_dialog, true, "options_dialog_closed", 20s));
+  std::this_thread::sleep_for(500ms);
+  click(kBack);
+  EXPECT_TRUE(wait_for_value("skin_selected", [](const SaveValue& v) { return v.number == 1.0; }));
+  const auto volume = wait_for_value("sound_volume", [](const SaveValue& v) { return v.number > 0.7; });
+  ASSERT_TRUE(volume);
+  EXPECT_NEAR(volume->number, 0.8, 0.02);
+  ASSERT_TRUE(wait_for_colour(kTitleCorner, summer_title, true, "title_last_summer")) << "BACK did not reach the title";
+  mark("options done");
+  ASSERT_NO_FATAL_FAILURE(close_window());
+
+  // ---- Second start: the first start's save file is read back. Music and
+  // pictures of the gallery earned in other sittings are added to what this
+  // one earned.
+  const SaveStore after_first = saved();
+  const std::vector<std::string> earned = read_achievement_cache(after_first.values);
+  EXPECT_NE(std::find(earned.begin(), earned.end(), "ACH0"), earned.end()) << "the runs' ready state earns 0";
+  {
+    SaveStore store = after_first;
+    std::vector<std::string> codes = earned;
+    if (std::find(codes.begin(), codes.end(), "ACH3") == codes.end()) codes.push_back("ACH3");
+    std::string cache = "0:";
+    for (std::size_t i = 0; i < codes.size(); ++i) cache += (i ? "," : "") + codes[i];
+    store.values["achievement_cache"] = SaveValue::of_string(cache);
+    ASSERT_TRUE(write_save_file(store));
+  }
+  session_ = 2;
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(wait_for_colour(kTitleCorner, summer_title, true, "title_second_start"))
+      << "the title's menu did not show";
+  std::this_thread::sleep_for(1500ms);
+
+  // ---- The gallery: the picture page of content 0 and its SAVE.
+  ASSERT_TRUE(wait_for(
+      [&](const kit::Screenshot& s) { return shows(s, cell(0), rgb(kit::gallery_asset_colour("gicon00.png")), 6); },
+      "gallery", 120s, [&] { click(kGallery); }))
+      << "GALLERY did not lead to the grid";
+  mark("gallery");
+  std::this_thread::sleep_for(600ms);
+  click(cell(0));
+  ASSERT_TRUE(
+      wait_for_colour(kThumbnail, rgb(kit::gallery_asset_colour("gthumb_pic00.png")), true, "gallery_thumb", 20s));
+  click(kThumbnail);
+  ASSERT_TRUE(
+      wait_for_colour({W / 2.0f, 160.0f}, rgb(kit::gallery_asset_colour("gi/pic00.png")), true, "picture_page", 30s));
+  const fs::path picture = home_.path() / "Pictures" / "Quistral Android" / "pic00.png";
+  // SAVE while the page's controls are up (they slide in with the page and
+  // away after a while; a tap brings them back): again until the file comes.
+  for (const auto give_up = Clock::now() + 30s; !fs::exists(picture) && Clock::now() < give_up;) {
+    click(kSavePicture);
+    for (int i = 0; i < 12 && !fs::exists(picture); ++i) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(fs::exists(picture)) << "SAVE wrote no picture; " << [&] {
+    std::string found;
+    for (const auto& e : fs::recursive_directory_iterator(home_.path())) found += e.path().string() + " ";
+    return found;
+  }();
+  {
+    auto archive = build_zip_index(kit::game_package());
+    AssetStore assets(std::move(*archive.archive));
+    const std::string text = kit::read_text_file(picture);
+    EXPECT_EQ(std::vector<std::uint8_t>(text.begin(), text.end()), *read_asset(assets, "gi/pic00.png"));
+  }
+  // BACK: the page's controls (up now, after the last tap) slide away a
+  // while after it; a tap brings them back, and then BACK answers.
+  const auto back_to_grid = [&](int icon_cell, const char* icon, std::array<float, 2> page_point, Rgb page_colour) {
+    const std::optional<kit::Screenshot> up = kit::take_root_screenshot();
+    if (!up) return false;
+    const Rgb button = rgb(up->pixel(at(kBack)[0], at(kBack)[1]));
+    wait_for_colour(kBack, button, false, "page_controls_gone", 60s);
+    return wait_for(
+        [&](const kit::Screenshot& s) { return shows(s, cell(icon_cell), rgb(kit::gallery_asset_colour(icon)), 6); },
+        "gallery_back", 60s,
+        [&] {
+          const std::optional<kit::Screenshot> now = kit::take_root_screenshot();
+          // Only while the page shows: BACK on the grid would leave it.
+          if (!now || !shows(*now, page_point, page_colour)) return;
+          if (!shows(*now, kBack, button, 4)) {
+            click({300.0f, 200.0f});
+            wait_for_colour(kBack, button, true, "page_controls_back", 10s);
+          }
+          click(kBack);
+          std::this_thread::sleep_for(1500ms);
+        });
+  };
+  ASSERT_TRUE(back_to_grid(3, "gicon03.png", {W / 2.0f, 160.0f}, rgb(kit::gallery_asset_colour("gi/pic00.png"))))
+      << "BACK did not return to the grid";
+  std::this_thread::sleep_for(600ms);
+
+  // ---- The music page of content 3: PLAY, and its tone is heard.
+  click(cell(3));
+  std::this_thread::sleep_for(600ms);
+  click(kThumbnail);
+  ASSERT_TRUE(wait_for_colour(kBanner, rgb(kit::gallery_asset_colour("zembrilo_banner.png")), true, "music_page", 30s));
+  std::this_thread::sleep_for(500ms);
+  click(kPlay);
+  EXPECT_GE(wait_for_sound(0.05f), 0.05f) << "the music page's tone is not heard";
+  mark("music page");
+
+  // ---- DEMONSTRATION PAGE: a character demonstration of the gallery's
+  // animation page goes here (content 2: open it, start a demonstration,
+  // see the run's scene, come back to the grid).
+  // ----
+
+  ASSERT_TRUE(back_to_grid(0, "gicon00.png", kBanner, rgb(kit::gallery_asset_colour("zembrilo_banner.png"))));
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(wait_for([&](const kit::Screenshot& s) { return shows(s, kTitleCorner, summer_title); },
+                       "title_after_gallery", 40s,
+                       [&, clicked = false]() mutable {
+                         if (!clicked) click(kBack);
+                         clicked = true;
+                       }))
+      << "BACK did not leave the gallery";
+
+  // ---- Full screen on (F11) and off (Alt+Return).
+  key("F11");
+  EXPECT_TRUE(wait_for_value("displaysetting", [](const SaveValue& v) { return v.string == "borderless"; }));
+  if (const auto rect = input_.window_rect_of(game_->pid())) map_ = kit::ScreenMap{*rect};
+  EXPECT_TRUE(wait_for_colour(kTitleCorner, summer_title, true, "full_screen", 30s));
+  key("Return", "Alt_L");
+  EXPECT_TRUE(wait_for_value("displaysetting", [](const SaveValue& v) { return v.string == "window"; }));
+  if (const auto rect = input_.window_rect_of(game_->pid())) map_ = kit::ScreenMap{*rect};
+  EXPECT_TRUE(wait_for_colour(kTitleCorner, summer_title, true, "windowed", 30s));
+  mark("display modes");
+  ASSERT_NO_FATAL_FAILURE(close_window());
+
+  // ---- The save file at the end.
+  const SaveStore end = saved();
+  const auto value = [&](std::string_view key) -> std::optional<SaveValue> {
+    const auto it = end.values.find(key);
+    if (it == end.values.end()) return std::nullopt;
+    return it->second;
+  };
+  // Settings.
+  EXPECT_NEAR(save_number(end, "sound_volume").value_or(-1.0), 0.8, 0.02);
+  EXPECT_EQ(save_number(end, "effect_volume").value_or(0.5), 0.5);
+  EXPECT_EQ(save_number(end, "skin_selected"), 1.0);
+  EXPECT_EQ(save_number(end, "speedmeter_state"), 1.0);
+  ASSERT_TRUE(value("displaysetting"));
+  EXPECT_EQ(value("displaysetting")->string, "window");
+  // Records and statistics: the best of the two runs, their sum.
+  EXPECT_EQ(save_number(end, "best_record"), std::max(*first, static_cast<double>(static_cast<float>(second))))
+      << "first " << *first << ", second " << second;
+  EXPECT_EQ(save_number(end, "stat_total_distance"), total);
+  ASSERT_TRUE(value("is_first_game"));
+  EXPECT_FALSE(value("is_first_game")->boolean);
+  EXPECT_EQ(save_number(end, "positon_gallery"), 3.0);
+  // Achievements: 0 from the runs' ready states (the tutorial's practice
+  // launch earns none), 3 as given; nothing else of the placeholder table
+  // is within reach of two short launches.
+  const std::vector<std::string> codes = read_achievement_cache(end.values);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), "ACH0"), codes.end());
+  EXPECT_NE(std::find(codes.begin(), codes.end(), "ACH3"), codes.end());
+  for (const char* unreachable : {"ACH1", "ACH2", "ACH4", "ACH5", "ACH6"}) {
+    EXPECT_EQ(std::find(codes.begin(), codes.end(), unreachable), codes.end()) << unreachable;
+  }
+  std::cout << kit::read_text_file(folder_.save_file());
+}
+
+}  // namespace
+}  // namespace q

@@ -1,0 +1,176 @@
+// A whole sitting played headless from a fixed seed and save file: every
+// stage is reached, the save values at the end are those the sitting made,
+// and the per-tick hashes are the same in a second run, in a replay of the
+// recorded script, in another process and in every build.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "determinism/sitting.hpp"
+#include "kit/portable_folder.hpp"
+#include "kit/process.hpp"
+
+namespace q {
+namespace {
+
+namespace fs = std::filesystem;
+using determinism::SittingRecord;
+using determinism::StateHash;
+
+const SittingRecord& sitting() {
+  static const SittingRecord record = determinism::play_sitting();
+  return record;
+}
+
+std::string hash_lines(const std::vector<StateHash>& hashes) {
+  std::string out;
+  for (std::size_t i = 0; i < hashes.size(); ++i) out += determinism::format_hash_line(i + 1, hashes[i]) + "\n";
+  return out;
+}
+
+// The number of the first line where the two texts differ (1-based), 0 when equal.
+std::size_t first_different_line(const std::string& a, const std::string& b) {
+  std::istringstream x(a);
+  std::istringstream y(b);
+  std::string lx;
+  std::string ly;
+  for (std::size_t line = 1;; ++line) {
+    const bool more_x = static_cast<bool>(std::getline(x, lx));
+    const bool more_y = static_cast<bool>(std::getline(y, ly));
+    if (!more_x && !more_y) return 0;
+    if (more_x != more_y || lx != ly) return line;
+  }
+}
+
+std::optional<double> number(const SaveMap& values, std::string_view key) {
+  const auto it = values.find(key);
+  if (it == values.end() || it->second.kind != SaveValue::Kind::Number) return std::nullopt;
+  return it->second.number;
+}
+
+TEST(SittingReplay, EveryStageIsReachedAndTheSaveValuesFollow) {
+  const SittingRecord& r = sitting();
+  std::vector<std::string> reached;
+  for (const auto& [name, tick] : r.stages) reached.push_back(name);
+  const std::vector<std::string> every_stage{"title",
+                                             "lesson text 1",
+                                             "lesson text 2",
+                                             "lesson text 3",
+                                             "practice launch",
+                                             "verdict",
+                                             "farewell 1",
+                                             "farewell 2",
+                                             "first run",
+                                             "paused",
+                                             "resumed",
+                                             "first result",
+                                             "second run",
+                                             "second result",
+                                             "title after the runs",
+                                             "options",
+                                             "skin",
+                                             "skin loaded",
+                                             "speedometer dialog",
+                                             "dialog closed",
+                                             "title after the options",
+                                             "grid",
+                                             "thumbnail 0",
+                                             "picture page",
+                                             "picture page's controls",
+                                             "grid again",
+                                             "thumbnail 3",
+                                             "music page",
+                                             "music playing",
+                                             "music page's controls",
+                                             "grid last",
+                                             "title at the end",
+                                             "quit"};
+  EXPECT_EQ(reached, every_stage);
+  // The chord quits once although it is held for three ticks.
+  EXPECT_EQ(r.quit_requests, 1);
+
+  const SaveMap& v = r.save_values;
+  // The slider dragged from 0.5 by 45 of its 150 units; the effects untouched.
+  ASSERT_TRUE(number(v, "sound_volume"));
+  EXPECT_NEAR(*number(v, "sound_volume"), 0.8, 1e-6);
+  EXPECT_EQ(number(v, "effect_volume").value_or(0.5), 0.5);
+  EXPECT_EQ(number(v, "skin_selected"), 1.0);
+  EXPECT_EQ(number(v, "speedmeter_state"), 1.0);
+  ASSERT_TRUE(v.contains("is_first_game"));
+  EXPECT_FALSE(v.at("is_first_game").boolean);
+  // Two results: the total is the sum, the best the larger of the two.
+  const std::optional<double> best = number(v, "best_record");
+  const std::optional<double> total = number(v, "stat_total_distance");
+  ASSERT_TRUE(best);
+  ASSERT_TRUE(total);
+  EXPECT_GT(*best, 0.0);
+  EXPECT_GT(*total, *best);
+  EXPECT_LE(*total, 2.0 * *best);
+  // The last page seen was content 3.
+  EXPECT_EQ(number(v, "positon_gallery"), 3.0);
+  // 0 from the runs' ready states; 3 was earned before.
+  const std::vector<std::string> codes = read_achievement_cache(v);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), "ACH0"), codes.end());
+  EXPECT_NE(std::find(codes.begin(), codes.end(), "ACH3"), codes.end());
+}
+
+TEST(SittingReplay, TheRecordedScriptReplaysToTheSameHashes) {
+  const SittingRecord& r = sitting();
+  ASSERT_GT(r.hashes.size(), 1000u);
+  const SittingRecord again = determinism::play_sitting();
+  ASSERT_EQ(again.hashes.size(), r.hashes.size());
+  for (std::size_t t = 0; t < r.hashes.size(); ++t) ASSERT_EQ(again.hashes[t], r.hashes[t]) << "tick " << t + 1;
+  // The script alone, without the driver watching, gives the same hashes.
+  determinism::ReplaySetup setup = determinism::sitting_setup();
+  setup.script = r.script;
+  const std::vector<StateHash> replayed = determinism::replay_hashes(setup, static_cast<int>(r.hashes.size()));
+  for (std::size_t t = 0; t < r.hashes.size(); ++t) ASSERT_EQ(replayed[t], r.hashes[t]) << "tick " << t + 1;
+}
+
+// Another process gives the same hashes; the build's go to
+// sitting-hashes-<build>.txt beside the other builds' folders and must equal
+// those every other build left there. With QUISTRAL_DETERMINISM_REFERENCE
+// naming a build's determinism-<build>.txt, that build's sitting file must
+// exist beside it and agree.
+TEST(SittingReplay, HashesAgreeAcrossProcessesAndBuilds) {
+  kit::ProcessOptions options;
+  options.args = {"sitting"};
+  options.timeout = std::chrono::minutes(10);
+  const kit::ProcessResult p = kit::run_process(QUISTRAL_DETERMINISM_RUN, options);
+  ASSERT_EQ(p.exit_status, 0) << p.err;
+  const std::string own_lines = hash_lines(sitting().hashes);
+  ASSERT_EQ(first_different_line(p.out, own_lines), 0u) << "the other process differs";
+
+  const fs::path folder = QUISTRAL_BUILDS_FOLDER;
+  const std::string prefix = "sitting-hashes-";
+  const fs::path own = folder / (prefix + QUISTRAL_BUILD_NAME + ".txt");
+  kit::write_text_file(own, own_lines);
+  std::vector<fs::path> others;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (e.path() != own && name.starts_with(prefix) && name.ends_with(".txt")) others.push_back(e.path());
+  }
+  if (const char* reference = std::getenv("QUISTRAL_DETERMINISM_REFERENCE"); reference && *reference) {
+    const fs::path showcase = reference;
+    std::string build = showcase.stem().string();
+    ASSERT_TRUE(build.starts_with("determinism-")) << showcase;
+    build.erase(0, std::string("determinism-").size());
+    const fs::path path = showcase.parent_path() / (prefix + build + ".txt");
+    ASSERT_TRUE(fs::is_regular_file(path)) << path << " (beside QUISTRAL_DETERMINISM_REFERENCE) is missing";
+    ASSERT_FALSE(fs::equivalent(path, own)) << path << " is this build's own file";
+    if (std::find(others.begin(), others.end(), path) == others.end()) others.push_back(path);
+  }
+  for (const fs::path& other : others) {
+    EXPECT_EQ(first_different_line(kit::read_text_file(other), own_lines), 0u)
+        << other << " differs from " << own
+        << " at that line (a stale file goes away when that build's tests run again)";
+  }
+}
+
+}  // namespace
+}  // namespace q
