@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "cast_fixture.hpp"
 #include "game/gallery_page.hpp"
 #include "game/play/demonstration.hpp"
 #include "game/scene_switch.hpp"
-#include "play_fixture.hpp"
 
 namespace q {
 namespace {
@@ -107,26 +107,42 @@ TEST(Demonstration, TheRunStartsWithTheButtonsAndTheFirstSetUpFrozenAStepLater) 
 }
 
 TEST(Demonstration, ButtonsSetUpTheirFlightAndEndByTime) {
+  // Every press restarts the flight: seven draws refill the cast queue of
+  // the seven members before it is narrowed to the demonstration's ids; CFF
+  // first draws its member. The generator is set to a known state before
+  // the press; the states after 7 and 8 draws and the drawn members were
+  // worked out by hand (CFF: from 0x9E3779B97F4A7C15 the first draw's upper
+  // 31 bits are 1846393815, x 4.656613e-8 = 85.979, 85 mod 4 = 1: kiri;
+  // from 0x3C6EF372FE94F82A, 1545303982 gives 71.959, 71 mod 4 = 3: youko,
+  // who is replaced by misato).
+  constexpr std::uint64_t kSeed = 0x9E3779B97F4A7C15;
+  constexpr std::uint64_t kSeedAfter7 = 11156226912729756367u;
   struct Case {
     const char* name;
     std::int32_t button;
+    std::uint64_t seed;
+    std::uint64_t rng_after;
+    std::vector<std::uint32_t> queued;
     float duration;
     // Flight steps until the end and one more until the freeze: the timer
     // adds 1/60 in single precision (1.5 s: 91 steps; 2 s: 121; 6.5 s: 390).
     int ticks_to_freeze;
+    // The restart clears every flag but cff_spent, which it sets; the
+    // set-ups then write theirs.
     bool youko_gate, cff_ready, cff_spent, touko, misato;
   };
   const Case cases[] = {
-      {"Youko", 1, 1.5f, 92, false, false, false, false, false},
-      {"Youko", 2, 1.5f, 92, true, false, false, false, false},
-      {"Mens", 2, 2.0f, 122, false, false, false, false, false},
-      {"Touko", 1, 2.0f, 122, false, false, false, false, false},
-      {"Touko", 2, 7.5f, -1, false, false, false, true, false},
-      {"Miki", 2, 6.0f, -1, false, false, false, false, false},
-      {"Kiri", 1, 2.0f, 122, false, false, false, false, false},
-      {"Misato", 1, 1.5f, 92, false, false, true, false, false},
-      {"Misato", 2, 7.5f, -1, false, false, false, false, true},
-      {"Tavisa", 3, 6.5f, 391, true, true, false, false, false},
+      {"Youko", 1, kSeed, kSeedAfter7, {109}, 1.5f, 92, false, false, true, false, false},
+      {"Youko", 2, kSeed, kSeedAfter7, {110}, 1.5f, 92, true, false, true, false, false},
+      {"Mens", 2, kSeed, kSeedAfter7, {112}, 2.0f, 122, false, false, true, false, false},
+      {"Touko", 1, kSeed, kSeedAfter7, {106}, 2.0f, 122, false, false, true, false, false},
+      {"Touko", 2, kSeed, kSeedAfter7, {106}, 7.5f, -1, false, false, true, true, false},
+      {"Miki", 2, kSeed, kSeedAfter7, {108, 107}, 6.0f, -1, false, false, true, false, false},
+      {"Kiri", 1, kSeed, kSeedAfter7, {107}, 2.0f, 122, false, false, true, false, false},
+      {"Misato", 1, kSeed, kSeedAfter7, {110}, 1.5f, 92, false, false, true, false, false},
+      {"Misato", 2, kSeed, kSeedAfter7, {110}, 7.5f, -1, false, false, true, false, true},
+      {"Tavisa", 3, kSeed, 15684481891198857450u, {107}, 6.5f, 391, true, true, false, false, false},
+      {"Tavisa", 3, 0x3C6EF372FE94F82A, 15021283580694152409u, {110}, 6.5f, 391, true, true, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + std::to_string(c.button));
@@ -135,10 +151,18 @@ TEST(Demonstration, ButtonsSetUpTheirFlightAndEndByTime) {
     run->tick();
     ASSERT_TRUE(demo(g).frozen);
     PlayScene& r = play_scene(g);
-    // CFF clears the flag, Misato's NORMAL sets it; the others leave it.
-    r.cff_spent = std::string(c.name) == "Tavisa";
-    const std::uint64_t rng = g.rng;
+    // Each flag starts opposite to what the press must leave.
+    r.youko_gate = !c.youko_gate;
+    r.cff_ready = !c.cff_ready;
+    r.cff_spent = !c.cff_spent;
+    r.special_flags[0] = !c.touko;
+    r.special_flags[1] = !c.misato;
+    g.rng = c.seed;
     play::on_demonstration_button(g, c.button);
+    EXPECT_EQ(g.rng, c.rng_after);
+    std::vector<std::uint32_t> queued;
+    for (const std::size_t i : r.cast_queue) queued.push_back(r.cast.at(i).id);
+    EXPECT_EQ(queued, c.queued);
     EXPECT_FALSE(demo(g).frozen);
     EXPECT_FALSE(demo(g).freeze_requested);
     EXPECT_EQ(demo(g).timer, 0.0f);
@@ -152,16 +176,6 @@ TEST(Demonstration, ButtonsSetUpTheirFlightAndEndByTime) {
     EXPECT_EQ(r.special_flags[0], c.touko);
     EXPECT_EQ(r.special_flags[1], c.misato);
     EXPECT_TRUE(r.auto_tap);
-    // Only CFF draws: its member.
-    if (std::string(c.name) == "Tavisa") {
-      std::uint64_t s = rng;
-      s ^= s << 13;
-      s ^= s >> 7;
-      s ^= s << 17;
-      EXPECT_EQ(g.rng, s);
-    } else {
-      EXPECT_EQ(g.rng, rng);
-    }
     if (c.ticks_to_freeze < 0) continue;
     EXPECT_EQ(ticks_until_frozen(*run, 500), c.ticks_to_freeze);
     // The buttons are back; the timer is not reset.
@@ -274,6 +288,90 @@ TEST(Demonstration, NothingIsRecordedAndBackLeavesForTheGalleryWithTheCruiseStop
   run->tick();
   for (int i = 0; i < 60 && scene_kind(g) == Scene::Run; ++i) run->tick();
   EXPECT_EQ(scene_kind(g), Scene::Gallery);
+}
+
+// A demonstration with a listed audio output: the voices stay in the mixer.
+std::unique_ptr<test::ReplayRun> heard_demo_run(const std::string& name) {
+  auto run = demo_run(name);
+  Game& g = run->game();
+  g.audio.mixer->set_output_format(2, 48000);
+  g.audio.output = std::make_unique<test::ListedOutput>();
+  run->tick();
+  EXPECT_TRUE(demo(g).frozen);
+  return run;
+}
+
+// The cruise's looping sounds in the mixer.
+std::size_t cruise_sounds(Game& g) {
+  const std::shared_ptr<const Sound> sound = get_sound(g.audio, asset_reader(g.assets), "seogg/se10.ogg");
+  EXPECT_TRUE(sound);
+  std::size_t n = 0;
+  for (const Voice& v : g.audio.mixer->voices()) n += v.looping && v.sound == sound ? 1 : 0;
+  return n;
+}
+
+// kiri's mode high up in the demonstration's flight: the next step starts
+// the level flight with its looping sound.
+void start_cruise(test::ReplayRun& run) {
+  PlayScene& r = play_scene(run.game());
+  r.special_mode = 2;
+  r.mode_gauge = 60.0f;
+  r.height = 3.0f;
+  run.tick();
+  ASSERT_TRUE(r.cruise);
+  ASSERT_NE(r.cruise_voice, 0u);
+  ASSERT_EQ(cruise_sounds(run.game()), 1u);
+}
+
+TEST(Demonstration, TheCruiseSoundStopsOnARestartAndWhenThePageIsLeft) {
+  auto run = heard_demo_run("Kiri");
+  Game& g = run->game();
+  PlayScene& r = play_scene(g);
+  play::on_demonstration_button(g, 2);
+  start_cruise(*run);
+  // Another button restarts the flight: the sound ends with the cruise.
+  play::on_demonstration_button(g, 1);
+  EXPECT_EQ(cruise_sounds(g), 0u);
+  EXPECT_EQ(r.cruise_voice, 0u);
+  EXPECT_FALSE(r.cruise);
+  // Leaving the page stops it at once, before the run itself goes.
+  start_cruise(*run);
+  close_gallery_page(g, NodeHandle{});
+  EXPECT_EQ(cruise_sounds(g), 0u);
+  EXPECT_EQ(r.cruise_voice, 0u);
+  for (int i = 0; i < 10; ++i) {
+    run->tick();
+    EXPECT_EQ(cruise_sounds(g), 0u);
+  }
+}
+
+TEST(Demonstration, CallsLeftByTheFlightBeforeARestartNeverPlay) {
+  // youko's hit leaves three sound calls on her node; without a restart
+  // they play within 0.6 s, after BLOCK's restart (misato alone) they never
+  // do.
+  for (const bool restart : {false, true}) {
+    SCOPED_TRACE(restart);
+    auto run = heard_demo_run("Youko");
+    Game& g = run->game();
+    const CastMember& youko = play_scene(g).cast.at(test::kYouko);
+    play::on_demonstration_button(g, 1);
+    for (int i = 0; i < 200 && youko.armed; ++i) run->tick();
+    ASSERT_FALSE(youko.armed) << "youko was not hit";
+    if (restart) play::on_demonstration_button(g, 2);
+    for (int i = 0; i < 50; ++i) run->tick();
+    const auto voices_of = [&g](std::string_view path) {
+      const std::shared_ptr<const Sound> sound = get_sound(g.audio, asset_reader(g.assets), path);
+      EXPECT_TRUE(sound) << path;
+      int n = 0;
+      for (const Voice& v : g.audio.mixer->voices()) n += v.sound == sound ? 1 : 0;
+      return n;
+    };
+    // (se15, the first of them, is also the sound of misato's block.)
+    const int expected = restart ? 0 : 1;
+    EXPECT_EQ(voices_of("voiceogg/youko03.ogg"), expected);
+    EXPECT_EQ(voices_of("seogg/se06.ogg"), expected);
+    EXPECT_FALSE(demo(g).frozen);
+  }
 }
 
 TEST(DemonstrationDeath, OperationsNeedTheRecord) {

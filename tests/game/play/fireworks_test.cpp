@@ -401,15 +401,21 @@ TEST(UpdateFireworks, APausedGameHoldsTheShowStill) {
   Game& g = run->game();
   PlayScene& r = play_scene(g);
   r.play_state.kind = PlayStateKind::Flight;
+  // High and fast: still flying when the pause comes.
+  r.height = 5.0f;
+  r.velocity = Vec2{10.0f, 4.0f};
   play::launch_firework(g);
   for (int i = 0; i < 3; ++i) run->tick();
   const Vec2 climbing = r.fireworks_show->fireworks.at(0).rocket_position;
   EXPECT_GT(climbing.y, 60.0f);
+  ASSERT_EQ(r.play_state.kind, PlayStateKind::Flight);
   pause_game(g);
   ASSERT_TRUE(g.paused);
   const std::uint64_t rng = g.rng;
   const float timer = r.speed_lines_timer;
+  const float distance = r.distance;
   for (int i = 0; i < 20; ++i) run->tick();
+  EXPECT_EQ(r.distance, distance);
   EXPECT_EQ(r.fireworks_show->fireworks.at(0).rocket_position, climbing);
   EXPECT_EQ(r.speed_lines_timer, timer);
   EXPECT_EQ(g.rng, rng);
