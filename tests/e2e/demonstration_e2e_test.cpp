@@ -79,14 +79,18 @@ class Screen {
     return seen;
   }
 
-  // The pixels of the window that change over `apart`; -1 without a shot.
+  // The pixels of the run around the flyer (logical x 180 to 440, y 0 to
+  // 200, clear of the page's own controls) that change over `apart`; -1
+  // without a shot.
   int changes_over(std::chrono::milliseconds apart, const std::string& name) {
     const std::optional<kit::Screenshot> first = kit::take_root_screenshot();
     std::this_thread::sleep_for(apart);
     const std::optional<kit::Screenshot> second = kit::take_root_screenshot();
     if (!first || !second) return -1;
     save_png(*second, name);
-    return changed_pixels(*first, *second, map_.window);
+    const auto [left, top] = map_(180.0f, 200.0f);
+    const auto [right, bottom] = map_(440.0f, 0.0f);
+    return changed_pixels(*first, *second, kit::XTestInput::WindowRect{left, top, right - left, bottom - top});
   }
 
  private:
@@ -137,7 +141,7 @@ TEST(DemonstrationE2E, AnAnimationPagePlaysItsDemonstrationOverARunAndReturns) {
   screen.click(75.0f, kColumnY);
   EXPECT_TRUE(screen.wait_for(kColumnX, kColumnY, kButtonFrame, true, 5s, "demonstration_running.png"))
       << "the column did not slide away";
-  EXPECT_GT(screen.changes_over(200ms, "demonstration_flying.png"), 1000) << "the demonstration's run stands still";
+  EXPECT_GT(screen.changes_over(200ms, "demonstration_flying.png"), 500) << "the demonstration's run stands still";
 
   // Its 2 s over: the column comes back and the run holds still.
   EXPECT_TRUE(screen.wait_for(kColumnX, kColumnY, kButtonFrame, false, 10s, "demonstration_returned.png"))
