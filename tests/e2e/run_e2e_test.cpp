@@ -21,7 +21,6 @@
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
 #include "kit/screen_map.hpp"
-#include "kit/title_start.hpp"
 #include "kit/xtest_input.hpp"
 #include "kit/xwd_reader.hpp"
 #include "platform/files.hpp"
@@ -30,10 +29,20 @@ namespace q {
 namespace {
 
 using namespace std::chrono_literals;
-using kit::changed_pixels;
 using kit::near_colour;
 using kit::save_png;
 using kit::ScreenMap;
+
+// Pixels of the window that differ between two screenshots.
+int changed_pixels(const kit::Screenshot& a, const kit::Screenshot& b, const kit::XTestInput::WindowRect& w) {
+  int changed = 0;
+  for (int y = std::max(w.y, 0); y < std::min<int>(w.y + w.height, static_cast<int>(a.height)); ++y) {
+    for (int x = std::max(w.x, 0); x < std::min<int>(w.x + w.width, static_cast<int>(a.width)); ++x) {
+      changed += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    }
+  }
+  return changed;
+}
 
 // Two screenshots `apart` from each other and the pixels that changed.
 int changes_over(const kit::XTestInput::WindowRect& w, std::chrono::milliseconds apart, const std::string& name) {
@@ -92,10 +101,33 @@ TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
   const std::optional<kit::XTestInput::WindowRect> window = input.wait_for_window_rect(game.pid(), 30s);
   ASSERT_TRUE(window) << "the game window did not appear";
   const ScreenMap map{*window};
+  const std::array<std::uint8_t, 3> background = kit::title_background_colours()[2].second;
+  const auto title_shows = [&] {
+    const std::optional<kit::Screenshot> shot = kit::take_root_screenshot();
+    if (!shot) return false;
+    const auto [cx, cy] = map(kLogicalWidth / 2.0f, kLogicalHeight / 2.0f);
+    return near_colour(shot->pixel(cx, cy), background, 12);
+  };
+  bool menu_up = false;
+  for (auto give_up = std::chrono::steady_clock::now() + 60s; !menu_up && std::chrono::steady_clock::now() < give_up;) {
+    ASSERT_TRUE(game.running());
+    menu_up = title_shows();
+    if (!menu_up) std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_TRUE(menu_up) << "the title's menu did not show";
+  std::this_thread::sleep_for(1500ms);
+
   // START; the run loads, opens and starts its launch meter within a few
   // seconds.
-  ASSERT_TRUE(kit::start_run_from_title(input, game, map)) << "the title's menu did not show or did not go";
-  const auto title_shows = [&] { return kit::title_shows(map); };
+  ASSERT_TRUE(input.focus_window_of(game.pid()));
+  const auto [sx, sy] = map(50.0f, 186.0f);
+  input.click(sx, sy);
+  // The title goes; the run's loading takes longer in a slow (sanitizer)
+  // build, so the meter is given ample time to start.
+  const auto title_deadline = std::chrono::steady_clock::now() + 60s;
+  while (title_shows() && std::chrono::steady_clock::now() < title_deadline) std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(title_shows());
+  std::this_thread::sleep_for(12s);
   ASSERT_TRUE(game.running());
   EXPECT_GT(changes_over(*window, 300ms, "run_start.png"), 0) << "the launch meter does not swing";
 
