@@ -33,7 +33,7 @@ namespace q {
 namespace {
 
 using namespace std::chrono_literals;
-using kit::changed_pixels;
+using kit::changed_window_pixels;
 using kit::near_colour;
 using kit::save_png;
 using kit::ScreenMap;
@@ -90,7 +90,7 @@ class Screen {
     save_png(*second, name);
     const auto [left, top] = map_(180.0f, 200.0f);
     const auto [right, bottom] = map_(440.0f, 0.0f);
-    return changed_pixels(*first, *second, kit::XTestInput::WindowRect{left, top, right - left, bottom - top});
+    return changed_window_pixels(*first, *second, kit::XTestInput::WindowRect{left, top, right - left, bottom - top});
   }
 
  private:

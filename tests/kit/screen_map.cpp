@@ -39,7 +39,7 @@ void for_window_pixels(const Screenshot& shot, const XTestInput::WindowRect& w, 
 
 }  // namespace
 
-int changed_pixels(const Screenshot& a, const Screenshot& b, const XTestInput::WindowRect& window) {
+int changed_window_pixels(const Screenshot& a, const Screenshot& b, const XTestInput::WindowRect& window) {
   int changed = 0;
   for_window_pixels(a, window, [&](std::uint32_t x, std::uint32_t y) {
     changed += x < b.width && y < b.height && a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;

@@ -23,7 +23,7 @@ struct ScreenMap {
 bool near_colour(std::array<std::uint8_t, 4> pixel, std::array<std::uint8_t, 3> colour, int tolerance);
 
 // Pixels of the window's part of two screenshots that differ.
-int changed_pixels(const Screenshot& a, const Screenshot& b, const XTestInput::WindowRect& window);
+int changed_window_pixels(const Screenshot& a, const Screenshot& b, const XTestInput::WindowRect& window);
 
 // Pixels of the window whose red, green and blue are each within the
 // tolerance of the colour's.
