@@ -417,6 +417,7 @@ void close_gallery_page(Game& game, NodeHandle) {
   if (type == ContentType::Animation || type == ContentType::Music || type == ContentType::Voice) {
     play_sound(game.audio, asset_reader(game.assets), "seogg/se01.ogg", false, 1.0f);
   }
+  if (scene_kind(game) == Scene::Run) leave_demonstration_page(game);
   request_scene(game, fade_request(SceneTarget{Scene::Gallery}, 0.6f));
   set_setting(game.save_store, "positon_gallery", SaveValue::of_number(content_id));
 }

@@ -23,6 +23,9 @@ void enter_play_scene(Game& game, NodeHandle root, std::optional<std::string> de
 void init_tutorial(PlayScene& scene, bool came_from_options);
 // The run's part of an unpaused game step.
 void update_play_scene(Game& game);
+// The gallery page over a demonstration is left: the demonstration's
+// looping cruise sound stops with it.
+void leave_demonstration_page(Game& game);
 
 // Options (the gallery and its pages: gallery_grid.hpp, gallery_page.hpp).
 void build_option_scene(Game& game, NodeHandle root);

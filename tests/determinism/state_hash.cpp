@@ -504,19 +504,30 @@ struct Mix {
     (*this)(b.index());
     std::visit(*this, b);
   }
+  void operator()(const FireworkParticle& p) const {
+    (*this)(p.x);
+    (*this)(p.y);
+    (*this)(p.vx);
+    (*this)(p.vy);
+  }
   void operator()(const Firework& f) const {
-    (*this)(f.position);
-    (*this)(f.strength);
-    (*this)(f.life);
-    (*this)(f.rings);
-    (*this)(f.ring_size);
-    (*this)(f.trail_length);
+    (*this)(f.particles);
+    (*this)(f.trail);
     (*this)(f.palette);
+    (*this)(f.trail_length);
+    (*this)(f.strength);
+    (*this)(f.rocket_position);
+    (*this)(f.rocket_velocity);
+    (*this)(f.ring_size);
+    (*this)(f.life);
+    (*this)(f.total_life);
+    (*this)(f.burst_height);
+    (*this)(f.burst);
   }
   void operator()(const FireworksShow& f) const {
     (*this)(f.fireworks);
-    (*this)(f.layer);
-    (*this)(f.triangles);
+    (*this)(f.firework_layer);
+    (*this)(f.firework_triangles);
     (*this)(f.firework_life);
     (*this)(f.max_fireworks);
   }
@@ -558,8 +569,15 @@ struct Mix {
     (*this)(t.return_step);
   }
   void operator()(const Demonstration& d) const {
-    (*this)(d.held);
-    (*this)(d.step);
+    (*this)(d.name);
+    (*this)(d.menu);
+    (*this)(d.timer);
+    (*this)(d.duration);
+    (*this)(d.frozen);
+    (*this)(d.freeze_requested);
+    (*this)(d.aerial_pending);
+    (*this)(d.ready_pending);
+    (*this)(d.short_end);
   }
   void operator()(const PlayScene& s) const {
     (*this)(s.last_spawned);

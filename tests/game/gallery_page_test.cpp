@@ -314,7 +314,7 @@ TEST_F(Page, AnAnimationPageOverARunTakesTheRunsTouchesAndSteps) {
   open(2);
   ASSERT_EQ(scene_kind(g), Scene::Run);
   EXPECT_EQ(p().page_layer, play_scene(g).play_root);
-  EXPECT_EQ(play_scene(g).demonstration_name, "kiri");
+  EXPECT_EQ(play_scene(g).demonstration_name, "Kiri");
   h.ticks(3);
   EXPECT_FLOAT_EQ(p().clock, 3 * 16.666668f);
   h.press(400, 150);

@@ -431,7 +431,7 @@ void add_gallery_assets(ZipWriter& w) {
   };
   record(0, 0, "gi/pic00.png", "gthumb_pic00.png");
   record(1, 1, "", "");
-  record(2, 2, "kiri", "");
+  record(2, 2, "Kiri", "");
   record(3, 3, "gallery_song", "SONG");
   record(4, 4, "gi/voice04.png", "miki_voice,miki_last");
   record(5, 0, "gi/pic05.png", "gthumb_pic05.png");

@@ -37,7 +37,7 @@ std::array<std::uint8_t, 4> armature_frame_colour(std::string_view sheet_base, s
 
 // The gallery's placeholder contents, the same in the three gallery files:
 // id 0 a picture "gi/pic00.png" (thumbnail frame "gthumb_pic00.png"), 1 a
-// content of type 1, 2 an animation (hint "kiri"), 3 music (hint
+// content of type 1, 2 an animation (hint "Kiri"), 3 music (hint
 // "gallery_song", title "SONG" in its thumb), 4 voices ("gi/voice04.png",
 // thumb "miki_voice,miki_last"), 5 a picture "gi/pic05.png" that also has an
 // "hd/" variant, 6 a picture earned by nobody's save in the tests, and 7 a

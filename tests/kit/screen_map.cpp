@@ -25,6 +25,37 @@ bool near_colour(std::array<std::uint8_t, 4> pixel, std::array<std::uint8_t, 3> 
   return true;
 }
 
+namespace {
+
+// Calls f(x, y) for every pixel of the window inside the screenshot.
+template <typename F>
+void for_window_pixels(const Screenshot& shot, const XTestInput::WindowRect& w, F f) {
+  const int bottom = std::min(w.y + w.height, static_cast<int>(shot.height));
+  const int right = std::min(w.x + w.width, static_cast<int>(shot.width));
+  for (int y = std::max(w.y, 0); y < bottom; ++y) {
+    for (int x = std::max(w.x, 0); x < right; ++x) f(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+  }
+}
+
+}  // namespace
+
+int changed_window_pixels(const Screenshot& a, const Screenshot& b, const XTestInput::WindowRect& window) {
+  int changed = 0;
+  for_window_pixels(a, window, [&](std::uint32_t x, std::uint32_t y) {
+    changed += x < b.width && y < b.height && a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+  });
+  return changed;
+}
+
+int colour_pixels(const Screenshot& shot, const XTestInput::WindowRect& window, std::array<std::uint8_t, 3> colour,
+                  int tolerance) {
+  int count = 0;
+  for_window_pixels(shot, window, [&](std::uint32_t x, std::uint32_t y) {
+    count += near_colour(shot.pixel(x, y), colour, tolerance);
+  });
+  return count;
+}
+
 void save_png(const Screenshot& shot, const std::string& name) {
   const Bytes png = png_rgba(shot.width, shot.height, shot.rgba);
   write_text_file(name, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));

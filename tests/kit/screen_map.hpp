@@ -22,6 +22,14 @@ struct ScreenMap {
 // of the colour's.
 bool near_colour(std::array<std::uint8_t, 4> pixel, std::array<std::uint8_t, 3> colour, int tolerance);
 
+// Pixels of the window's part of two screenshots that differ.
+int changed_window_pixels(const Screenshot& a, const Screenshot& b, const XTestInput::WindowRect& window);
+
+// Pixels of the window whose red, green and blue are each within the
+// tolerance of the colour's.
+int colour_pixels(const Screenshot& shot, const XTestInput::WindowRect& window, std::array<std::uint8_t, 3> colour,
+                  int tolerance);
+
 // Writes the screenshot as a PNG file of that name.
 void save_png(const Screenshot& shot, const std::string& name);
 

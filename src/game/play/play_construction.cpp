@@ -89,8 +89,8 @@ NodeHandle build_fireworks_layers(Built& b) {
   PlayScene& run = play_scene(b.game);
   run.firework_flash = flash;
   FireworksShow show;
-  show.layer = layer;
-  show.triangles = triangles;
+  show.firework_layer = layer;
+  show.firework_triangles = triangles;
   show.firework_life = 2.0f;
   show.max_fireworks = 8;
   run.fireworks_show = std::move(show);

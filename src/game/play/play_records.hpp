@@ -2,7 +2,9 @@
 // The records a PlayScene holds besides its own fields: the cast members,
 // the background layers, the fireworks show, the tutorial with its message
 // box and the demonstration. Plain data; the play code fills and reads them.
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -128,21 +130,51 @@ using BackgroundLayers = std::variant<std::monostate, WayToSchoolLayers, LastSum
 
 // ---- Fireworks ----
 
+// One particle of a burst; a negative vy moves upwards.
+struct FireworkParticle {
+  float x = 0.0f;
+  float y = 0.0f;
+  float vx = 0.0f;
+  float vy = 0.0f;
+};
+
+// One rocket and its burst.
 struct Firework {
-  Vec2 position;
-  float strength = 0.0f;
-  float life = 0.0f;
-  std::uint32_t rings = 0;
-  std::uint32_t ring_size = 0;
-  std::uint32_t trail_length = 0;
+  // They exist, all at the burst point, while the rocket climbs.
+  std::vector<FireworkParticle> particles;
+  // Oldest first: the rocket's snapshots hold its one position, the burst's
+  // every particle's position in particle order.
+  std::deque<std::vector<Vec2>> trail;
+  // Ring r of the burst takes entry r - 1 (its red, green and blue).
   std::vector<ColorF> palette;
+  // Snapshots the burst keeps: a step that leaves this many or more drops
+  // the oldest.
+  std::size_t trail_length = 5;
+  // Multiplies the particles' speeds; 1.8 or more flashes the screen.
+  float strength = 0.0f;
+  Vec2 rocket_position;
+  // A negative y moves upwards.
+  Vec2 rocket_velocity;
+  // Particles of the first ring; ring r holds r times as many.
+  std::int32_t ring_size = 0;
+  // Seconds left after the burst.
+  float life = 0.0f;
+  float total_life = 0.0f;
+  // The y at which the rocket bursts.
+  float burst_height = 0.0f;
+  bool burst = false;
 };
 
 struct FireworksShow {
+  // Oldest first.
   std::vector<Firework> fireworks;
-  NodeHandle layer;
-  NodeHandle triangles;
+  NodeHandle firework_layer;
+  // The TriangleList (tag 100 under firework_layer); its visible flag
+  // switches the show on and off.
+  NodeHandle firework_triangles;
   float firework_life = 2.0f;
+  // The most fireworks a launch lets live at once, and the particle count
+  // of every firework's first ring.
   std::uint32_t max_fireworks = 8;
 };
 
@@ -206,9 +238,24 @@ struct Tutorial {
 };
 
 struct Demonstration {
-  // The demonstration holds the run (its flight does not step).
-  bool held = false;
-  std::uint32_t step = 0;
+  // The character name (the gallery content's hint).
+  std::string name;
+  // The button column's Menu (tag 9998 on play_root).
+  NodeHandle menu;
+  // Seconds of flight of the current demonstration.
+  float timer = 0.0f;
+  // Seconds after which it ends; 0 or less: no time end.
+  float duration = 0.0f;
+  // The flight does not advance (the buttons are offered).
+  bool frozen = false;
+  // The next flight update sets frozen.
+  bool freeze_requested = false;
+  // The heroine's aerial crash is due 0.5 s into the demonstration.
+  bool aerial_pending = false;
+  // The ready sequence is due on the next flight update.
+  bool ready_pending = false;
+  // The demonstration ends 2 s into its flight.
+  bool short_end = false;
 };
 
 }  // namespace q

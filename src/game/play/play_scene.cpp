@@ -1,15 +1,16 @@
 #include "game/play/play_scene.hpp"
 
+#include "game/play/demonstration.hpp"
+#include "game/play/fireworks.hpp"
 #include "game/play/play_cast.hpp"
 #include "game/play/play_construction.hpp"
-#include "game/play/play_demo.hpp"
-#include "game/play/play_fireworks.hpp"
 #include "game/play/play_flight.hpp"
 #include "game/play/play_hud.hpp"
 #include "game/play/play_launch_meter.hpp"
 #include "game/play/play_nodes.hpp"
 #include "game/play/play_states.hpp"
 #include "game/play/play_tutorial.hpp"
+#include "game/play/speed_lines.hpp"
 #include "game/scene_input.hpp"
 #include "game/scene_services.hpp"
 #include "node/action_pass.hpp"
@@ -76,14 +77,13 @@ void update_play_scene(Game& game) {
         play::start_new_game(game);
       } else {
         play::build_play_scene(game);
-        play::start_demonstration(game);
+        play::start_demonstration_run(game);
       }
     } else if (run.play_state.kind == PlayStateKind::Flight) {
       if (!run.demonstration) {
         play::play_step(game);
-      } else if (!run.demonstration->held) {
-        play::play_step(game);
-        play::step_demonstration(game);
+      } else {
+        play::update_demonstration_flight(game);
       }
     }
     if (play_scene(game).open_gallery_page) update_gallery_page(game);
@@ -97,8 +97,8 @@ void update_play_scene(Game& game) {
     play::step_tutorial(game);
   }
   if (play_scene(game).scene_built) {
-    play::step_speed_lines(game);
-    play::step_fireworks(game);
+    play::update_speed_lines(game);
+    play::update_fireworks(game);
   }
 }
 

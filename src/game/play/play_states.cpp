@@ -4,8 +4,8 @@
 #include <limits>
 #include <vector>
 
+#include "game/play/fireworks.hpp"
 #include "game/play/play_cast.hpp"
-#include "game/play/play_fireworks.hpp"
 #include "game/play/play_flight.hpp"
 #include "game/play/play_hud.hpp"
 #include "game/play/play_nodes.hpp"
@@ -44,7 +44,7 @@ void show_special_result(Game& game) {
     if (!play_scene(game).fireworks_show) return;
     (void)next_random(game);
     const float life = play_scene(game).fireworks_show->firework_life + 1.0f;
-    const std::uint32_t ring_size = play_scene(game).fireworks_show->max_fireworks;
+    const auto ring_size = static_cast<std::int32_t>(play_scene(game).fireworks_show->max_fireworks);
     Firework f = play::new_firework(game, Vec2{w * 0.5f, h * 0.5f + 100.0f}, 3.0f, life, 8, ring_size);
     f.trail_length = 10;
     f.palette = {ColorF{1.0f, 1.0f, 0.2f, 1.0f}, ColorF{1.0f, 0.8f, 0.0f, 1.0f}, ColorF{1.0f, 0.8f, 0.0f, 1.0f},
@@ -52,7 +52,7 @@ void show_special_result(Game& game) {
                  ColorF{1.0f, 0.1f, 0.0f, 1.0f}};
     FireworksShow& show = *play_scene(game).fireworks_show;
     show.fireworks.push_back(std::move(f));
-    play::set_visible(game, show.triangles, true);
+    play::set_visible(game, show.firework_triangles, true);
     return;
   }
   const NodeHandle sprite = play::frame_sprite(game, skin == Skin::LastSummer ? "tinu.png" : "ufo.png");

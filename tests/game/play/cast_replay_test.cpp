@@ -55,7 +55,9 @@ Replayed replay_cast(int ticks) {
   CastRun c;
   Game& g = c.game();
   // Held: the flight's own step stays out; the script moves the flyer.
-  c.run().demonstration = Demonstration{true, 0};
+  Demonstration held;
+  held.frozen = true;
+  c.run().demonstration = held;
   c.run().velocity = Vec2{8.0f, -1.0f};
   c.run().special_flags[play::kFlagTouko] = true;
   c.run().special_flags[play::kFlagMisato] = true;

@@ -260,7 +260,7 @@ TEST(PlayConstruction, SkinVariants) {
       EXPECT_TRUE(r.fireworks_show->fireworks.empty());
       EXPECT_EQ(r.fireworks_show->firework_life, 2.0f);
       EXPECT_EQ(r.fireworks_show->max_fireworks, 8u);
-      EXPECT_FALSE(test::node_of(g, r.fireworks_show->triangles).visible);
+      EXPECT_FALSE(test::node_of(g, r.fireworks_show->firework_triangles).visible);
       EXPECT_EQ(test::node_of(g, *r.firework_flash).opacity, 0);
     }
     // The HUD texts take hud_color, the meter's labels stay black.

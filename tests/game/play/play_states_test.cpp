@@ -302,21 +302,26 @@ TEST(PlayResult, TheSpecialResultBySkin) {
       ASSERT_TRUE(r.fireworks_show);
       ASSERT_EQ(r.fireworks_show->fireworks.size(), 1u);
       const Firework& f = r.fireworks_show->fireworks[0];
-      EXPECT_EQ(f.position, (Vec2{kW * 0.5f, kH * 0.5f + 100.0f}));
+      EXPECT_EQ(f.burst_height, kH * 0.5f + 100.0f);
+      EXPECT_EQ(f.rocket_position, (Vec2{kW * 0.5f, kH * 0.5f - 100.0f}));
       EXPECT_EQ(f.strength, 3.0f);
       EXPECT_EQ(f.life, 3.0f);
-      EXPECT_EQ(f.rings, 8u);
-      EXPECT_EQ(f.ring_size, 8u);
+      EXPECT_EQ(f.total_life, 3.0f);
+      // Eight rings of 8, 16, ... 64 particles.
+      EXPECT_EQ(f.particles.size(), 288u);
+      EXPECT_EQ(f.ring_size, 8);
       EXPECT_EQ(f.trail_length, 10u);
       ASSERT_EQ(f.palette.size(), 7u);
       EXPECT_EQ(f.palette[0], (ColorF{1.0f, 1.0f, 0.2f, 1.0f}));
       EXPECT_EQ(f.palette[6], (ColorF{1.0f, 0.1f, 0.0f, 1.0f}));
-      EXPECT_TRUE(test::node_of(g, r.fireworks_show->triangles).visible);
-      // One draw of the generator.
+      EXPECT_TRUE(test::node_of(g, r.fireworks_show->firework_triangles).visible);
+      // One draw of the generator, then two per particle.
       std::uint64_t s = rng;
-      s ^= s << 13;
-      s ^= s >> 7;
-      s ^= s << 17;
+      for (int i = 0; i < 1 + 2 * 288; ++i) {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+      }
       EXPECT_EQ(g.rng, s);
     } else {
       EXPECT_EQ(g.rng, rng);
@@ -355,6 +360,9 @@ TEST(PlayStates, ADemonstrationFliesFromItsKickWithoutRecords) {
   r.demonstration = Demonstration{};
   r.no_records = true;
   r.play_state.kind = PlayStateKind::Ready;
+  // The ready sequence of a demonstration starts with the flyer hidden.
+  ASSERT_NE(g.nodes.resolve(r.flyer_node), nullptr);
+  g.nodes.resolve(r.flyer_node)->visible = false;
   play::on_ready_finished(g, r.play_root);
   EXPECT_EQ(r.play_state.kind, PlayStateKind::Flight);
   EXPECT_TRUE(r.no_records);
