@@ -33,7 +33,7 @@ struct CastWholeRun {
   std::vector<std::pair<std::string, double>> crash_stats;
 };
 
-inline constexpr const char* kCastRunSeed = "7";
+inline constexpr const char* kCastRunSeed = "1";
 
 CastWholeRun play_cast_whole_run(const std::optional<std::vector<ReplayEvent>>& script);
 
