@@ -1,25 +1,47 @@
 // The recorded whole run with the cast (the replay harness's START, launch,
 // flight through the cast and result) played by the determinism program in
-// separate processes, and its last hashes compared across builds.
+// separate processes, and its last hashes compared across builds. Then the
+// real binary under Xvfb: runs that meet the cast with taps all through
+// their flights, until a special prompt is answered and a crash statistic
+// reaches the save file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "data/save_store.hpp"
 #include "determinism/cast_run.hpp"
+#include "determinism/replay.hpp"
+#include "game/game.hpp"
+#include "kit/game_package.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
+#include "kit/run_package.hpp"
+#include "kit/screen_map.hpp"
+#include "kit/xtest_input.hpp"
+#include "kit/xwd_reader.hpp"
+#include "platform/files.hpp"
 
 namespace q {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Rgb = std::array<std::uint8_t, 3>;
 
 // The hash lines of the recorded cast run by the determinism program.
 std::string program_cast_lines() {
@@ -98,5 +120,190 @@ TEST(CastE2E, RecordedWholeRunAgreesAcrossProcessesAndBuilds) {
   }
 }
 
+// ---- The real binary: runs with taps all through the flight ----
+
+constexpr float kW = kLogicalWidth;
+constexpr float kH = kLogicalHeight;
+// Where the title's START and the result's AGAIN stand, where the launch
+// meter is pressed and where the flight is tapped (clear of the result's
+// menu at the left and of the pause button), in logical units.
+constexpr std::array<float, 2> kStart{50.0f, 186.0f};
+constexpr std::array<float, 2> kAgain{75.0f, 293.0f};
+constexpr std::array<float, 2> kMeterPoint{100.0f, 250.0f};
+constexpr std::array<float, 2> kFlightPoint{kW / 2.0f, kH / 2.0f};
+
+constexpr const char* kCrashKeys[] = {"stat_misato_crash", "stat_kiri_crash", "stat_miki_crash", "stat_touko_crash"};
+
+Rgb rgb(std::array<std::uint8_t, 4> c) {
+  return {c[0], c[1], c[2]};
+}
+
+class CastRunE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (run under xvfb-run)";
+    ASSERT_TRUE(input_.ok()) << "no XTest on the display";
+    started_ = Clock::now();
+  }
+
+  std::array<int, 2> at(std::array<float, 2> p) const { return (*map_)(p[0], p[1]); }
+
+  // Pixels of the window near the colour.
+  int count(const kit::Screenshot& s, Rgb colour) const {
+    int n = 0;
+    const int x1 = std::min<int>(window_.x + window_.width, static_cast<int>(s.width));
+    const int y1 = std::min<int>(window_.y + window_.height, static_cast<int>(s.height));
+    for (int y = std::max(window_.y, 0); y < y1; ++y) {
+      for (int x = std::max(window_.x, 0); x < x1; ++x) n += kit::near_colour(s.pixel(x, y), colour, 6) ? 1 : 0;
+    }
+    return n;
+  }
+
+  // Polls screenshots until the test holds; the last one is saved under the
+  // name.
+  bool wait_for(const std::function<bool(const kit::Screenshot&)>& test, const std::string& name,
+                std::chrono::seconds limit) {
+    std::optional<kit::Screenshot> shot;
+    for (const auto give_up = Clock::now() + limit; Clock::now() < give_up;) {
+      if (!game_->running()) break;
+      shot = kit::take_root_screenshot();
+      if (!shot) break;
+      if (test(*shot)) return true;
+      std::this_thread::sleep_for(150ms);
+    }
+    if (shot) kit::save_png(*shot, "cast_" + name + ".png");
+    return false;
+  }
+
+  void click(std::array<float, 2> p) {
+    ASSERT_TRUE(input_.focus_window_of(game_->pid()));
+    const auto [x, y] = at(p);
+    input_.click(x, y);
+  }
+
+  SaveStore saved() const { return load_save_store(system_files(), folder_.save_file()); }
+  int crash_count(const SaveStore& store) const {
+    int n = 0;
+    for (const char* key : kCrashKeys) n += save_number_to_i32(save_number(store, key).value_or(0.0));
+    return n;
+  }
+
+  double seconds() const { return std::chrono::duration<double>(Clock::now() - started_).count(); }
+
+  kit::XTestInput input_;
+  kit::PortableFolder folder_{kit::game_package()};
+  std::unique_ptr<kit::RunningProcess> game_;
+  kit::XTestInput::WindowRect window_{};
+  std::optional<kit::ScreenMap> map_;
+  Clock::time_point started_;
+};
+
+// Which members a flight meets, and whether one of them opens the special
+// prompt, changes with the launch angle, which the press takes wherever the
+// swinging arrow is; so runs follow each other (AGAIN) until one counts a
+// crash. A tap every 120 ms answers any prompt within its second's window,
+// and the taps between perform aerial crashes whenever the gauge allows.
+TEST_F(CastRunE2E, TapsInFlightAnswerTheCastAndACrashStatisticReachesTheSaveFile) {
+  {
+    // Not a first game (no tutorial), the first skin.
+    SaveStore store = saved();
+    for (auto& [key, value] : determinism::pinned_skin(Skin::WayToSchool)) store.values[key] = value;
+    store.values["is_first_game"] = SaveValue::of_bool(false);
+    ASSERT_TRUE(write_save_file(store));
+  }
+  kit::ProcessOptions options;
+  options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy"};
+  game_ = std::make_unique<kit::RunningProcess>(folder_.exe(), options);
+  const std::optional<kit::XTestInput::WindowRect> window = input_.wait_for_window_rect(game_->pid(), 120s);
+  ASSERT_TRUE(window) << "the game window did not appear";
+  window_ = *window;
+  map_ = kit::ScreenMap{*window};
+
+  const Rgb title = kit::title_background_colours()[0].second;
+  const Rgb meter = rgb(kit::run_asset_colour("meter3.png"));
+  const Rgb pause_button = rgb(kit::run_asset_colour("pause.png"));
+  const auto title_shows = [&](const kit::Screenshot& s) {
+    const auto [x, y] = at({kW / 2.0f, kH / 2.0f});
+    return kit::near_colour(s.pixel(x, y), title, 12);
+  };
+  const auto meter_shows = [&](const kit::Screenshot& s) {
+    return count(s, meter) > 20 && count(s, pause_button) > 20;
+  };
+  ASSERT_TRUE(wait_for(title_shows, "title", 120s)) << "the title did not show";
+  std::this_thread::sleep_for(1500ms);
+  // START, again while the title stays (a click during its animations may
+  // be lost).
+  bool left_title = false;
+  for (int attempt = 0; attempt < 5 && !left_title; ++attempt) {
+    click(kStart);
+    left_title = wait_for([&](const kit::Screenshot& s) { return !title_shows(s); }, "start", 20s);
+  }
+  ASSERT_TRUE(left_title) << "START did not leave the title";
+
+  int runs = 0;
+  int taps = 0;
+  bool crashed = false;
+  std::optional<double> total = save_number(saved(), "stat_total_distance");
+  for (const auto give_up = Clock::now() + 900s; !crashed && runs < 12 && Clock::now() < give_up;) {
+    ASSERT_TRUE(wait_for(meter_shows, "no_meter", 180s)) << "run " << runs + 1 << ": the launch meter did not show";
+    ++runs;
+    const double run_start = seconds();
+    // The press fixes the angle wherever the arrow is; held for about half
+    // a second, the release gives a launch that reaches the cast. A press
+    // the meter did not take (it was still opening) is made again.
+    bool launched = false;
+    for (int attempt = 0; attempt < 5 && !launched; ++attempt) {
+      ASSERT_TRUE(input_.focus_window_of(game_->pid()));
+      const auto [x, y] = at(kMeterPoint);
+      input_.move_pointer(x, y);
+      input_.button(1, true);
+      std::this_thread::sleep_for(500ms);
+      input_.button(1, false);
+      launched = wait_for([&](const kit::Screenshot& s) { return count(s, meter) == 0; }, "meter_stays", 8s);
+    }
+    ASSERT_TRUE(launched) << "run " << runs << ": the launch meter took no press";
+    // Taps until the result adds to the total; none once a crash counts,
+    // and the flight is left once an earlier run has given a result.
+    std::optional<double> after = total;
+    for (const auto flight_limit = Clock::now() + 300s; after == total && Clock::now() < flight_limit;) {
+      ASSERT_TRUE(game_->running());
+      if (!crashed) {
+        click(kFlightPoint);
+        ++taps;
+      }
+      std::this_thread::sleep_for(120ms);
+      const SaveStore store = saved();
+      crashed = crash_count(store) > 0;
+      after = save_number(store, "stat_total_distance");
+      if (crashed && total) break;
+    }
+    ASSERT_TRUE(after != total || (crashed && total)) << "run " << runs << ": no result after 300 s";
+    total = after;
+    std::cout << "cast run " << runs << ": " << seconds() - run_start << " s, crash statistic "
+              << (crashed ? "counted" : "none") << "\n";
+    if (crashed) break;
+    // AGAIN once the result's menu has dropped in (the pause button goes
+    // with the result).
+    ASSERT_TRUE(wait_for([&](const kit::Screenshot& s) { return count(s, pause_button) == 0; }, "result", 30s));
+    std::this_thread::sleep_for(1500ms);
+    click(kAgain);
+  }
+  std::cout << "cast runs: " << runs << ", taps " << taps << ", " << seconds() << " s\n";
+  RecordProperty("runs", runs);
+  RecordProperty("taps", taps);
+  EXPECT_TRUE(game_->running());
+  EXPECT_EQ(game_->terminate(), 0);
+
+  const SaveStore end = saved();
+  EXPECT_GE(crash_count(end), 1) << "no crash statistic after " << runs << " runs: " << save_file_text(end);
+  for (const char* key : kCrashKeys) {
+    if (const std::optional<double> n = save_number(end, key)) {
+      EXPECT_GE(*n, 1.0) << key;
+    }
+  }
+  EXPECT_GT(save_number(end, "best_record").value_or(0.0), 0.0);
+  EXPECT_GE(save_number(end, "stat_total_distance").value_or(0.0), save_number(end, "best_record").value_or(1.0));
+  std::cout << save_file_text(end);
+}
 }  // namespace
 }  // namespace q
