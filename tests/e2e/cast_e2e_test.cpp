@@ -201,8 +201,10 @@ class CastRunE2E : public ::testing::Test {
 // Which members a flight meets, and whether one of them opens the special
 // prompt, changes with the launch angle, which the press takes wherever the
 // swinging arrow is; so runs follow each other (AGAIN) until one counts a
-// crash. A tap every 120 ms answers any prompt within its second's window,
-// and the taps between perform aerial crashes whenever the gauge allows.
+// crash (about one run in four did, so up to 16 runs or 20 minutes keep a
+// miss of every run near one in a hundred). A tap every 120 ms answers any
+// prompt within its second's window, and the taps between perform aerial
+// crashes whenever the gauge allows.
 TEST_F(CastRunE2E, TapsInFlightAnswerTheCastAndACrashStatisticReachesTheSaveFile) {
   {
     // Not a first game (no tutorial), the first skin.
@@ -244,7 +246,7 @@ TEST_F(CastRunE2E, TapsInFlightAnswerTheCastAndACrashStatisticReachesTheSaveFile
   int taps = 0;
   bool crashed = false;
   std::optional<double> total = save_number(saved(), "stat_total_distance");
-  for (const auto give_up = Clock::now() + 900s; !crashed && runs < 12 && Clock::now() < give_up;) {
+  for (const auto give_up = Clock::now() + 1200s; !crashed && runs < 16 && Clock::now() < give_up;) {
     ASSERT_TRUE(wait_for(meter_shows, "no_meter", 180s)) << "run " << runs + 1 << ": the launch meter did not show";
     ++runs;
     const double run_start = seconds();
