@@ -20,6 +20,7 @@
 
 #include "data/save_store.hpp"
 #include "game/game.hpp"
+#include "kit/demonstration_page.hpp"
 #include "kit/game_package.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
@@ -39,11 +40,9 @@ using kit::save_png;
 using kit::ScreenMap;
 
 constexpr float kA2 = 400.44446f;
-// The frame of every menu button in the synthetic package.
-constexpr std::array<std::uint8_t, 3> kButtonFrame{30, 160, 90};
-// Left in the first button of the demonstration's column (centre (75, 263)).
-constexpr float kColumnX = 10.0f;
-constexpr float kColumnY = 263.0f;
+constexpr std::array<std::uint8_t, 3> kButtonFrame = kit::kMenuButtonFrame;
+constexpr float kColumnX = kit::kDemonstrationColumnPoint[0];
+constexpr float kColumnY = kit::kDemonstrationColumnPoint[1];
 
 std::array<std::uint8_t, 3> rgb(std::array<std::uint8_t, 4> c) {
   return {c[0], c[1], c[2]};
@@ -79,8 +78,7 @@ class Screen {
     return seen;
   }
 
-  // The pixels of the run around the flyer (logical x 180 to 440, y 0 to
-  // 200, clear of the page's own controls) that change over `apart`; -1
+  // The pixels of the run around the flyer that change over `apart`; -1
   // without a shot.
   int changes_over(std::chrono::milliseconds apart, const std::string& name) {
     const std::optional<kit::Screenshot> first = kit::take_root_screenshot();
@@ -88,8 +86,9 @@ class Screen {
     const std::optional<kit::Screenshot> second = kit::take_root_screenshot();
     if (!first || !second) return -1;
     save_png(*second, name);
-    const auto [left, top] = map_(180.0f, 200.0f);
-    const auto [right, bottom] = map_(440.0f, 0.0f);
+    constexpr kit::LogicalArea area = kit::kDemonstrationRunArea;
+    const auto [left, top] = map_(area.left, area.top);
+    const auto [right, bottom] = map_(area.right, area.bottom);
     return changed_window_pixels(*first, *second, kit::XTestInput::WindowRect{left, top, right - left, bottom - top});
   }
 
@@ -138,7 +137,7 @@ TEST(DemonstrationE2E, AnAnimationPagePlaysItsDemonstrationOverARunAndReturns) {
   EXPECT_EQ(screen.changes_over(500ms, "demonstration_frozen.png"), 0) << "the offered demonstration moves";
 
   // NORMAL: the column slides off the screen and the flight runs.
-  screen.click(75.0f, kColumnY);
+  screen.click(kit::kDemonstrationNormal[0], kit::kDemonstrationNormal[1]);
   EXPECT_TRUE(screen.wait_for(kColumnX, kColumnY, kButtonFrame, true, 5s, "demonstration_running.png"))
       << "the column did not slide away";
   EXPECT_GT(screen.changes_over(200ms, "demonstration_flying.png"), 500) << "the demonstration's run stands still";
@@ -151,7 +150,7 @@ TEST(DemonstrationE2E, AnAnimationPagePlaysItsDemonstrationOverARunAndReturns) {
   ASSERT_TRUE(game.running());
 
   // BACK (the controls come back with a tap once they have slid away).
-  screen.click(300.0f, 150.0f);
+  screen.click(kit::kDemonstrationTap[0], kit::kDemonstrationTap[1]);
   std::this_thread::sleep_for(600ms);
   screen.click(55.0f, 27.0f);
   EXPECT_TRUE(screen.wait_for(36.0f, 258.0f, rgb(kit::gallery_asset_colour("gicon00.png")), false, 15s,

@@ -3,7 +3,7 @@
 // the tutorial, two runs with a pause and resume, AGAIN and QUIT, the
 // options (music volume, skin, speedometer); then a second start that finds
 // the first one's save file, the gallery (a picture page saved, a music
-// page), full screen on and off, and the window closed. Every wait is on
+// page, an animation page's demonstration), full screen on and off, and the window closed. Every wait is on
 // something observable (screenshot colours, the save file, the captured
 // sound), so a slow build only takes longer.
 //
@@ -33,6 +33,7 @@
 #include "assets/asset_store.hpp"
 #include "data/save_store.hpp"
 #include "game/game.hpp"
+#include "kit/demonstration_page.hpp"
 #include "kit/game_package.hpp"
 #include "kit/option_assets.hpp"
 #include "kit/portable_folder.hpp"
@@ -67,6 +68,8 @@ constexpr std::array<float, 2> kOption{40.0f, 106.0f};
 constexpr std::array<float, 2> kAgain{75.0f, 293.0f};
 constexpr std::array<float, 2> kQuit{75.0f, 253.0f};
 constexpr std::array<float, 2> kBack{55.0f, 27.0f};
+// A point of BACK's frame clear of its label.
+constexpr std::array<float, 2> kBackFrame{15.0f, 27.0f};
 // A point of the title's top background that the main menu leaves free
 // when it is entered back from the options or the gallery.
 constexpr std::array<float, 2> kTitleCorner{W - 150.0f, 30.0f};
@@ -100,9 +103,7 @@ constexpr std::array<float, 2> kBanner{W - 70.0f, 180.0f};
 constexpr std::array<float, 2> kPlay{W - 130.0f, 80.0f};
 
 // The region a logical rectangle covers on the screen.
-struct Region {
-  float left, bottom, right, top;
-};
+using Region = kit::LogicalArea;
 constexpr Region kWhole{0.0f, 0.0f, W, H};
 constexpr Region kMessageBox{20.0f, 240.0f, W - 20.0f, H - 2.0f};
 
@@ -448,8 +449,8 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   mark("options done");
   ASSERT_NO_FATAL_FAILURE(close_window());
 
-  // ---- Second start: the first start's save file is read back. Music and
-  // pictures of the gallery earned in other sittings are added to what this
+  // ---- Second start: the first start's save file is read back. Music and an
+  // animation of the gallery earned in other sittings are added to what this
   // one earned.
   const SaveStore after_first = saved();
   const std::vector<std::string> earned = read_achievement_cache(after_first.values);
@@ -457,7 +458,9 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   {
     SaveStore store = after_first;
     std::vector<std::string> codes = earned;
-    if (std::find(codes.begin(), codes.end(), "ACH3") == codes.end()) codes.push_back("ACH3");
+    for (const char* code : {"ACH2", "ACH3"}) {
+      if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+    }
     std::string cache = "0:";
     for (std::size_t i = 0; i < codes.size(); ++i) cache += (i ? "," : "") + codes[i];
     store.values["achievement_cache"] = SaveValue::of_string(cache);
@@ -502,11 +505,9 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   }
   // BACK: the page's controls (up now, after the last tap) slide away a
   // while after it; a tap brings them back, and then BACK answers.
+  const Rgb button = kit::kMenuButtonFrame;
   const auto back_to_grid = [&](int icon_cell, const char* icon, std::array<float, 2> page_point, Rgb page_colour) {
-    const std::optional<kit::Screenshot> up = kit::take_root_screenshot();
-    if (!up) return false;
-    const Rgb button = rgb(up->pixel(at(kBack)[0], at(kBack)[1]));
-    wait_for_colour(kBack, button, false, "page_controls_gone", 60s);
+    wait_for_colour(kBackFrame, button, false, "page_controls_gone", 60s);
     return wait_for(
         [&](const kit::Screenshot& s) { return shows(s, cell(icon_cell), rgb(kit::gallery_asset_colour(icon)), 6); },
         "gallery_back", 60s,
@@ -514,9 +515,9 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
           const std::optional<kit::Screenshot> now = kit::take_root_screenshot();
           // Only while the page shows: BACK on the grid would leave it.
           if (!now || !shows(*now, page_point, page_colour)) return;
-          if (!shows(*now, kBack, button, 4)) {
+          if (!shows(*now, kBackFrame, button)) {
             click({300.0f, 200.0f});
-            wait_for_colour(kBack, button, true, "page_controls_back", 10s);
+            wait_for_colour(kBackFrame, button, true, "page_controls_back", 10s);
           }
           click(kBack);
           std::this_thread::sleep_for(1500ms);
@@ -536,12 +537,47 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   EXPECT_GE(wait_for_sound(0.05f), 0.05f) << "the music page's tone is not heard";
   mark("music page");
 
-  // ---- DEMONSTRATION PAGE: a character demonstration of the gallery's
-  // animation page goes here (content 2: open it, start a demonstration,
-  // see the run's scene, come back to the grid).
-  // ----
-
   ASSERT_TRUE(back_to_grid(0, "gicon00.png", kBanner, rgb(kit::gallery_asset_colour("zembrilo_banner.png"))));
+  std::this_thread::sleep_for(600ms);
+
+  // ---- The animation page of content 2: its column of demonstrations
+  // over a still run; NORMAL slides the column off and the run moves; at
+  // the demonstration's end the column is back and the run still again.
+  click(cell(2));
+  std::this_thread::sleep_for(600ms);
+  ASSERT_TRUE(wait_for([&](const kit::Screenshot& s) { return shows(s, kit::kDemonstrationColumnPoint, button, 6); },
+                       "demonstration_offered", 30s,
+                       [&, last = Clock::time_point{}]() mutable {
+                         if (Clock::now() - last < 2s) return;
+                         click(kThumbnail);
+                         last = Clock::now();
+                       }))
+      << "the animation page's demonstrations did not show";
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(changes(kit::kDemonstrationRunArea, 500ms), 0) << "the offered demonstration moves";
+  click(kit::kDemonstrationNormal);
+  EXPECT_TRUE(wait_for_colour(kit::kDemonstrationColumnPoint, button, false, "demonstration_running", 5s))
+      << "the column did not slide away";
+  EXPECT_GT(changes(kit::kDemonstrationRunArea, 200ms), 500) << "the demonstration's run stands still";
+  EXPECT_TRUE(wait_for_colour(kit::kDemonstrationColumnPoint, button, true, "demonstration_returned", 10s))
+      << "the column did not come back at the demonstration's end";
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(changes(kit::kDemonstrationRunArea, 500ms), 0) << "the ended demonstration moves";
+  mark("demonstration page");
+  // BACK, once a tap has brought the page's slid away controls back; again
+  // only while the page shows (BACK on the grid would leave it).
+  ASSERT_TRUE(wait_for(
+      [&](const kit::Screenshot& s) { return shows(s, cell(0), rgb(kit::gallery_asset_colour("gicon00.png")), 6); },
+      "demonstration_back", 60s,
+      [&] {
+        const std::optional<kit::Screenshot> now = kit::take_root_screenshot();
+        if (!now || !shows(*now, kit::kDemonstrationColumnPoint, button)) return;
+        click(kit::kDemonstrationTap);
+        std::this_thread::sleep_for(600ms);
+        click(kBack);
+        std::this_thread::sleep_for(1500ms);
+      }))
+      << "BACK did not return from the animation page to the grid";
   std::this_thread::sleep_for(1s);
   ASSERT_TRUE(wait_for([&](const kit::Screenshot& s) { return shows(s, kTitleCorner, summer_title); },
                        "title_after_gallery", 40s,
@@ -577,20 +613,24 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   EXPECT_EQ(save_number(end, "speedmeter_state"), 1.0);
   ASSERT_TRUE(value("displaysetting"));
   EXPECT_EQ(value("displaysetting")->string, "window");
-  // Records and statistics: the best of the two runs, their sum.
-  EXPECT_EQ(save_number(end, "best_record"), std::max(*first, static_cast<double>(static_cast<float>(second))))
+  // Records and statistics: the best of the two runs, their sum (the
+  // second run is known only as the sum less the first, within a rounding).
+  EXPECT_NEAR(save_number(end, "best_record").value_or(-1.0), std::max(*first, second), 1e-3)
       << "first " << *first << ", second " << second;
   EXPECT_EQ(save_number(end, "stat_total_distance"), total);
   ASSERT_TRUE(value("is_first_game"));
   EXPECT_FALSE(value("is_first_game")->boolean);
-  EXPECT_EQ(save_number(end, "positon_gallery"), 3.0);
+  // The grid's selection when it was left: the animation page's content,
+  // the last page opened.
+  EXPECT_EQ(save_number(end, "positon_gallery"), 2.0);
   // Achievements: 0 from the runs' ready states (the tutorial's practice
-  // launch earns none), 3 as given; nothing else of the placeholder table
-  // is within reach of two short launches.
+  // launch earns none), 2 and 3 as given; nothing else of the placeholder
+  // table is within reach of two short launches.
   const std::vector<std::string> codes = read_achievement_cache(end.values);
   EXPECT_NE(std::find(codes.begin(), codes.end(), "ACH0"), codes.end());
+  EXPECT_NE(std::find(codes.begin(), codes.end(), "ACH2"), codes.end());
   EXPECT_NE(std::find(codes.begin(), codes.end(), "ACH3"), codes.end());
-  for (const char* unreachable : {"ACH1", "ACH2", "ACH4", "ACH5", "ACH6"}) {
+  for (const char* unreachable : {"ACH1", "ACH4", "ACH5", "ACH6"}) {
     EXPECT_EQ(std::find(codes.begin(), codes.end(), unreachable), codes.end()) << unreachable;
   }
   std::cout << kit::read_text_file(folder_.save_file());
