@@ -37,7 +37,9 @@ std::unique_ptr<ReplayRun> run_in_flight() {
   q::PlayScene& p = q::play_scene(game);
   q::stop_all_actions(game.nodes, p.play_root);
   p.play_state.kind = q::PlayStateKind::Flight;
-  p.demonstration = q::Demonstration{true, 0};
+  q::Demonstration held;
+  held.frozen = true;
+  p.demonstration = held;
   p.base_step = q::kGameStep;
   p.special_mode = 99;
   p.tap_result = -1;

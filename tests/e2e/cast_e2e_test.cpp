@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "data/save_store.hpp"
+#include "determinism/build_files.hpp"
 #include "determinism/cast_run.hpp"
 #include "determinism/replay.hpp"
 #include "game/game.hpp"
@@ -38,6 +39,8 @@
 namespace q {
 namespace {
 
+using determinism::first_different_line;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -51,20 +54,6 @@ std::string program_cast_lines() {
   const kit::ProcessResult r = kit::run_process(QUISTRAL_DETERMINISM_RUN, options);
   EXPECT_EQ(r.exit_status, 0) << r.err;
   return r.out;
-}
-
-// The number of the first line where the two texts differ (1-based), 0 when equal.
-std::size_t first_different_line(const std::string& a, const std::string& b) {
-  std::istringstream x(a);
-  std::istringstream y(b);
-  std::string lx;
-  std::string ly;
-  for (std::size_t line = 1;; ++line) {
-    const bool more_x = static_cast<bool>(std::getline(x, lx));
-    const bool more_y = static_cast<bool>(std::getline(y, ly));
-    if (!more_x && !more_y) return 0;
-    if (more_x != more_y || lx != ly) return line;
-  }
 }
 
 // The text's last `count` lines.
@@ -100,21 +89,11 @@ TEST(CastE2E, RecordedWholeRunAgreesAcrossProcessesAndBuilds) {
   ASSERT_TRUE(second == first) << "the second process differs at line " << first_different_line(second, first);
 
   const std::string summary = last_lines(first, 2);
-  const fs::path folder = QUISTRAL_BUILDS_FOLDER;
-  const fs::path own = folder / ("cast-determinism-" + std::string(QUISTRAL_BUILD_NAME) + ".txt");
-  kit::write_text_file(own, summary);
-  std::vector<fs::path> others;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
-    const std::string name = e.path().filename().string();
-    if (e.path() != own && name.starts_with("cast-determinism-") && name.ends_with(".txt")) others.push_back(e.path());
-  }
-  if (const char* reference = std::getenv("QUISTRAL_DETERMINISM_REFERENCE"); reference && *reference) {
-    const fs::path path = fs::path(reference).parent_path() / ("cast-" + fs::path(reference).filename().string());
-    ASSERT_TRUE(fs::is_regular_file(path)) << path << " (beside QUISTRAL_DETERMINISM_REFERENCE) is missing";
-    ASSERT_FALSE(fs::equivalent(path, own)) << path << " is this build's own file";
-    if (std::find(others.begin(), others.end(), path) == others.end()) others.push_back(path);
-  }
-  for (const fs::path& other : others) {
+  const determinism::BuildFiles files =
+      determinism::write_build_file(QUISTRAL_BUILDS_FOLDER, "cast-determinism-", QUISTRAL_BUILD_NAME, summary);
+  ASSERT_TRUE(files.reference_error.empty()) << files.reference_error;
+  const fs::path& own = files.own;
+  for (const fs::path& other : files.others) {
     EXPECT_EQ(kit::read_text_file(other), summary)
         << other << " differs from " << own << " (a stale file goes away when that build's tests run again)";
   }

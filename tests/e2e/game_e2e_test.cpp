@@ -16,6 +16,7 @@
 
 #include "armature/armature.hpp"
 #include "assets/asset_store.hpp"
+#include "determinism/build_files.hpp"
 #include "determinism/state_hash.hpp"
 #include "game/create_game.hpp"
 #include "game/scene_switch.hpp"
@@ -28,6 +29,8 @@
 
 namespace q {
 namespace {
+
+using determinism::first_different_line;
 
 std::unique_ptr<Game> headless_game(const std::string& seed, double& clock) {
   auto archive = build_zip_index(kit::game_package());
@@ -159,20 +162,6 @@ std::string program_hashes() {
   return r.out;
 }
 
-// The number of the first line where the two texts differ (1-based), 0 when equal.
-std::size_t first_different_line(const std::string& a, const std::string& b) {
-  std::istringstream x(a);
-  std::istringstream y(b);
-  std::string lx;
-  std::string ly;
-  for (std::size_t line = 1;; ++line) {
-    const bool more_x = static_cast<bool>(std::getline(x, lx));
-    const bool more_y = static_cast<bool>(std::getline(y, ly));
-    if (!more_x && !more_y) return 0;
-    if (more_x != more_y || lx != ly) return line;
-  }
-}
-
 // Two processes give the same hashes at every tick; the build's hashes go to
 // build/determinism-<build>.txt and must equal those every other build left
 // there. With QUISTRAL_DETERMINISM_REFERENCE naming a file, that file must
@@ -190,21 +179,11 @@ TEST(GameE2E, StepHashesAgreeAcrossProcessesAndBuilds) {
   }
   ASSERT_EQ(first_different_line(first, expected), 0u) << "the program differs from the test's own run";
 
-  const fs::path folder = QUISTRAL_BUILDS_FOLDER;
-  const fs::path own = folder / ("determinism-" + std::string(QUISTRAL_BUILD_NAME) + ".txt");
-  kit::write_text_file(own, first);
-  std::vector<fs::path> others;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
-    const std::string name = e.path().filename().string();
-    if (e.path() != own && name.starts_with("determinism-") && name.ends_with(".txt")) others.push_back(e.path());
-  }
-  if (const char* reference = std::getenv("QUISTRAL_DETERMINISM_REFERENCE"); reference && *reference) {
-    const fs::path path = reference;
-    ASSERT_TRUE(fs::is_regular_file(path)) << path << " (QUISTRAL_DETERMINISM_REFERENCE) is missing";
-    ASSERT_FALSE(fs::equivalent(path, own)) << path << " is this build's own file";
-    if (std::find(others.begin(), others.end(), path) == others.end()) others.push_back(path);
-  }
-  for (const fs::path& other : others) {
+  const determinism::BuildFiles files =
+      determinism::write_build_file(QUISTRAL_BUILDS_FOLDER, "determinism-", QUISTRAL_BUILD_NAME, first);
+  ASSERT_TRUE(files.reference_error.empty()) << files.reference_error;
+  const fs::path& own = files.own;
+  for (const fs::path& other : files.others) {
     EXPECT_EQ(first_different_line(kit::read_text_file(other), first), 0u)
         << other << " differs from " << own
         << " at that line (a stale file goes away when that build's tests run again)";

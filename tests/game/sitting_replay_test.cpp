@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "determinism/build_files.hpp"
 #include "determinism/sitting.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
 
 namespace q {
 namespace {
+
+using determinism::first_different_line;
 
 namespace fs = std::filesystem;
 using determinism::SittingRecord;
@@ -31,20 +34,6 @@ std::string hash_lines(const std::vector<StateHash>& hashes) {
   std::string out;
   for (std::size_t i = 0; i < hashes.size(); ++i) out += determinism::format_hash_line(i + 1, hashes[i]) + "\n";
   return out;
-}
-
-// The number of the first line where the two texts differ (1-based), 0 when equal.
-std::size_t first_different_line(const std::string& a, const std::string& b) {
-  std::istringstream x(a);
-  std::istringstream y(b);
-  std::string lx;
-  std::string ly;
-  for (std::size_t line = 1;; ++line) {
-    const bool more_x = static_cast<bool>(std::getline(x, lx));
-    const bool more_y = static_cast<bool>(std::getline(y, ly));
-    if (!more_x && !more_y) return 0;
-    if (more_x != more_y || lx != ly) return line;
-  }
 }
 
 std::optional<double> number(const SaveMap& values, std::string_view key) {
@@ -146,26 +135,11 @@ TEST(SittingReplay, HashesAgreeAcrossProcessesAndBuilds) {
   const std::string own_lines = hash_lines(sitting().hashes);
   ASSERT_EQ(first_different_line(p.out, own_lines), 0u) << "the other process differs";
 
-  const fs::path folder = QUISTRAL_BUILDS_FOLDER;
-  const std::string prefix = "sitting-hashes-";
-  const fs::path own = folder / (prefix + QUISTRAL_BUILD_NAME + ".txt");
-  kit::write_text_file(own, own_lines);
-  std::vector<fs::path> others;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
-    const std::string name = e.path().filename().string();
-    if (e.path() != own && name.starts_with(prefix) && name.ends_with(".txt")) others.push_back(e.path());
-  }
-  if (const char* reference = std::getenv("QUISTRAL_DETERMINISM_REFERENCE"); reference && *reference) {
-    const fs::path showcase = reference;
-    std::string build = showcase.stem().string();
-    ASSERT_TRUE(build.starts_with("determinism-")) << showcase;
-    build.erase(0, std::string("determinism-").size());
-    const fs::path path = showcase.parent_path() / (prefix + build + ".txt");
-    ASSERT_TRUE(fs::is_regular_file(path)) << path << " (beside QUISTRAL_DETERMINISM_REFERENCE) is missing";
-    ASSERT_FALSE(fs::equivalent(path, own)) << path << " is this build's own file";
-    if (std::find(others.begin(), others.end(), path) == others.end()) others.push_back(path);
-  }
-  for (const fs::path& other : others) {
+  const determinism::BuildFiles files =
+      determinism::write_build_file(QUISTRAL_BUILDS_FOLDER, "sitting-hashes-", QUISTRAL_BUILD_NAME, own_lines);
+  ASSERT_TRUE(files.reference_error.empty()) << files.reference_error;
+  const fs::path& own = files.own;
+  for (const fs::path& other : files.others) {
     EXPECT_EQ(first_different_line(kit::read_text_file(other), own_lines), 0u)
         << other << " differs from " << own
         << " at that line (a stale file goes away when that build's tests run again)";
