@@ -48,13 +48,28 @@ std::unique_ptr<q::RenderBackend> quiet_backend() {
 
 using q::determinism::kLaunchTick;
 
+// The title's ticks before the run is asked for, as a player's START comes
+// after the title's loader has ended (65 steps, one a tick).
+constexpr int kTitleTicks = 120;
+
 // The run of flight_bench (45 degrees, the power 100: the longest flight,
-// through the cast) on the full-size package.
+// through the cast) on the full-size package, after the title.
 ReplaySetup full_size_run(std::int64_t skin) {
   ReplaySetup setup = q::determinism::launched_run(static_cast<q::Skin>(skin));
+  for (q::determinism::ReplayEvent& e : setup.script) e.tick += kTitleTicks;
   setup.package = q::kit::full_size_package();
   setup.backend = quiet_backend;
   return setup;
+}
+
+// What the recording backend noted of the frame just drawn (its draws,
+// viewports and scissors, which it would otherwise keep for the whole run)
+// is dropped, so that no frame pays for the growth of those lists.
+void forget_frame(q::Game& game) {
+  auto& backend = static_cast<q::RecordingBackend&>(*game.sprite_batch.backend);
+  backend.draws.clear();
+  backend.viewports.clear();
+  backend.scissors.clear();
 }
 
 bool in_result(ReplayRun& run) {
@@ -62,12 +77,14 @@ bool in_result(ReplayRun& run) {
 }
 
 // Frame CPU times from the launch to the result. A frame that makes a
-// texture (a sheet's picture decoded and uploaded on its first draw, such as
-// the cast's sheet when the first member shows, or a label's) is counted
-// apart, as are
-// the frames before the launch (the run's loading).
+// texture (a picture uploaded on its first draw, such as a label's, or
+// decoded there when nothing decoded it ahead) is counted apart, as are the
+// title's frames (its loader's steps among them) and the run's frames before
+// the launch (its opening and loading). The sheets' decoding workers run
+// meanwhile on other threads; only this thread's time counts.
 void BM_FullSizeRunFrames(benchmark::State& state) {
   std::vector<double> frames;
+  double worst_title = 0.0;
   double worst_before_launch = 0.0;
   double worst_first_draw = 0.0;
   double worst_tick = 0.0;
@@ -80,19 +97,28 @@ void BM_FullSizeRunFrames(benchmark::State& state) {
     q::Game& game = run->game();
     const auto& backend = static_cast<const q::RecordingBackend&>(*game.sprite_batch.backend);
     state.ResumeTiming();
-    while (run->ticks() < kLaunchTick - 1) {
+    while (run->ticks() < kTitleTicks) {
+      const double t0 = thread_cpu_microseconds();
+      run->tick();
+      q::draw_game(game);
+      if (run->ticks() > 1) worst_title = std::max(worst_title, thread_cpu_microseconds() - t0);
+      forget_frame(game);
+    }
+    while (run->ticks() < kTitleTicks + kLaunchTick - 1) {
       const double t0 = thread_cpu_microseconds();
       run->tick();
       q::draw_game(game);
       worst_before_launch = std::max(worst_before_launch, thread_cpu_microseconds() - t0);
+      forget_frame(game);
     }
-    while (!in_result(*run) && run->ticks() < 20000) {
+    while (!in_result(*run) && run->ticks() < kTitleTicks + 20000) {
       const std::size_t textures = backend.textures.size();
       const double t0 = thread_cpu_microseconds();
       run->tick();
       const double t1 = thread_cpu_microseconds();
       q::draw_game(game);
       const double t2 = thread_cpu_microseconds();
+      forget_frame(game);
       if (backend.textures.size() != textures) {
         worst_first_draw = std::max(worst_first_draw, t2 - t0);
         first_draw_frames += 1.0;
@@ -125,7 +151,9 @@ void BM_FullSizeRunFrames(benchmark::State& state) {
   state.counters["max_frame_draw_us"] = worst_draw;
   state.counters["first_draw_frames"] = first_draw_frames / runs;
   state.counters["worst_first_draw_frame_us"] = worst_first_draw;
-  state.counters["worst_loading_frame_us"] = worst_before_launch;
+  // The title's first frame, which builds and draws it, is start-up.
+  state.counters["worst_title_frame_us"] = worst_title;
+  state.counters["worst_opening_frame_us"] = worst_before_launch;
 }
 BENCHMARK(BM_FullSizeRunFrames)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -3,13 +3,18 @@
 #include "assets/asset_store.hpp"
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "assets/armature_file.hpp"
 #include "base/fatal.hpp"
 #include "data/tables.hpp"
 #include "game/game_lists.hpp"
 #include "game/option_scene.hpp"
+#include "node/package_pictures.hpp"
 
 namespace q {
 
@@ -35,6 +40,35 @@ void loader_completion_hooks(Game& game) {
   }
 }
 
+// The pictures of the sheets loaded so far (the skin's among them once the
+// loader has loaded it), sorted by name.
+std::vector<SharedName> sheet_pictures(const AssetStore& store) {
+  std::set<std::string, std::less<>> names;
+  {
+    const auto frames = store.sprite_frames.reading();
+    for (const auto& [name, frame] : *frames) {
+      if (frame) names.insert(frame->texture);
+    }
+  }
+  std::vector<SharedName> pictures;
+  pictures.reserve(names.size());
+  for (const std::string& name : names) pictures.push_back(std::make_shared<const std::string>(name));
+  return pictures;
+}
+
+// The armature steps before this one give the decoding workers their time
+// (a tenth of a second at one step a frame).
+constexpr std::uint64_t kFirstTextureStep = armature_files.size() - 3;
+
+// The picture being decoded ahead whose name comes first; null when none is.
+SharedName first_decoding(const TextureCache& cache) {
+  SharedName first;
+  for (const auto& [name, worker] : cache.decoding) {
+    if (!first || *name < *first) first = name;
+  }
+  return first;
+}
+
 }  // namespace
 
 void loader_step(Game& game) {
@@ -45,8 +79,26 @@ void loader_step(Game& game) {
   if (l.armature_index < armature_files.size()) {
     const std::string base(skin_sheet_base(selected_skin(game.save_store)));
     load_sprite_sheet(*game.assets, base + ".plist", base + ".png");
+    // The sheets' pictures without a texture yet (the skin's, which the
+    // run's cast and flyer draw, and the run's backgrounds) are decoded on
+    // workers from the first armature step; the last steps make their
+    // textures, one a step and the rest at the last, so that no frame waits
+    // for their decoding.
+    const PackagePictures pictures(*game.assets);
+    if (l.armature_index == 0) {
+      for (const SharedName& name : sheet_pictures(*game.assets)) {
+        decode_picture_ahead(game.texture_cache, game.sprite_batch, pictures, name);
+      }
+    }
     load_armature_file(*game.assets, armature_files[l.armature_index]);
     l.armature_index += 1;
+    if (l.armature_index > kFirstTextureStep) {
+      const bool last = l.armature_index == armature_files.size();
+      for (SharedName picture = first_decoding(game.texture_cache); picture;
+           picture = last ? first_decoding(game.texture_cache) : nullptr) {
+        make_decoded_texture(game.texture_cache, game.sprite_batch, pictures, picture);
+      }
+    }
     l.progress = static_cast<float>(l.armature_index) / armature_count;
     if (!l.armatures_only) l.progress *= 0.5f;
     loader_completion_hooks(game);

@@ -6,8 +6,9 @@
 
 namespace q {
 
-std::optional<PicturePixels> PackagePictures::read_picture(std::string_view name, std::uint32_t max_side) const {
-  const std::optional<Bytes> bytes = read_asset(store_, name);
+namespace {
+
+std::optional<PicturePixels> decode_picture(const std::optional<Bytes>& bytes, std::uint32_t max_side) {
   ImageLimits limits;
   limits.max_side = max_side;
   std::optional<DecodedImage> image =
@@ -15,6 +16,16 @@ std::optional<PicturePixels> PackagePictures::read_picture(std::string_view name
   if (!image) return std::nullopt;
   premultiply_rgba(image->pixels);
   return PicturePixels{image->width, image->height, std::move(image->pixels)};
+}
+
+}  // namespace
+
+std::optional<PicturePixels> PackagePictures::read_picture(std::string_view name, std::uint32_t max_side) const {
+  return decode_picture(read_asset(store_, name), max_side);
+}
+
+PictureJob PackagePictures::picture_job(std::string_view name, std::uint32_t max_side) const {
+  return [bytes = read_asset(store_, name), max_side] { return decode_picture(bytes, max_side); };
 }
 
 bool PackagePictures::is_nearest(std::string_view name) const {

@@ -11,6 +11,8 @@ class PackagePictures final : public PictureReader {
   explicit PackagePictures(const AssetStore& store) : store_(store) {}
 
   std::optional<PicturePixels> read_picture(std::string_view name, std::uint32_t max_side) const override;
+  // Reads the entry now; the job decodes and premultiplies it.
+  PictureJob picture_job(std::string_view name, std::uint32_t max_side) const override;
   bool is_nearest(std::string_view name) const override;
 
  private:

@@ -16,8 +16,7 @@ std::uint32_t texture_side_limit(const SpriteBatch& batch) {
   return std::min<std::uint32_t>(std::numeric_limits<std::uint16_t>::max(), batch.backend->max_texture_size());
 }
 
-TextureEntry load_package_picture(SpriteBatch& batch, const PictureReader& pictures, std::string_view name) {
-  const std::optional<PicturePixels> image = pictures.read_picture(name, texture_side_limit(batch));
+TextureEntry upload_picture(SpriteBatch& batch, const std::optional<PicturePixels>& image) {
   if (!image) return TextureEntry{};
   const GpuTexture texture =
       batch.backend->create_texture(static_cast<std::uint16_t>(image->width), static_cast<std::uint16_t>(image->height),
@@ -27,14 +26,37 @@ TextureEntry load_package_picture(SpriteBatch& batch, const PictureReader& pictu
                       false};
 }
 
+// The picture's pixels from its worker when it is decoded ahead, else read
+// now.
+std::optional<PicturePixels> take_picture(TextureCache& cache, SpriteBatch& batch, const PictureReader& pictures,
+                                          const SharedName& name) {
+  const auto pending = cache.decoding.find(name);
+  if (pending == cache.decoding.end()) return pictures.read_picture(*name, texture_side_limit(batch));
+  std::future<std::optional<PicturePixels>> worker = std::move(pending->second);
+  cache.decoding.erase(pending);
+  return worker.get();
+}
+
 }  // namespace
+
+void decode_picture_ahead(TextureCache& cache, const SpriteBatch& batch, const PictureReader& pictures,
+                          const SharedName& name) {
+  if (!name || cache.entries.contains(name) || cache.decoding.contains(name)) return;
+  cache.decoding.emplace(name, std::async(std::launch::async, pictures.picture_job(*name, texture_side_limit(batch))));
+}
+
+void make_decoded_texture(TextureCache& cache, SpriteBatch& batch, const PictureReader& pictures,
+                          const SharedName& name) {
+  if (!name || !cache.decoding.contains(name)) return;
+  cache.entries.emplace(name, upload_picture(batch, take_picture(cache, batch, pictures, name)));
+}
 
 LoadedTexture load_texture_by_name(TextureCache& cache, SpriteBatch& batch, const PictureReader& pictures,
                                    const SharedName& name) {
   if (!name) return LoadedTexture{};
   auto found = cache.entries.find(name);
   if (found == cache.entries.end()) {
-    found = cache.entries.emplace(name, load_package_picture(batch, pictures, *name)).first;
+    found = cache.entries.emplace(name, upload_picture(batch, take_picture(cache, batch, pictures, name))).first;
   }
   TextureEntry& entry = found->second;
   const bool nearest = pictures.is_nearest(*name);

@@ -1,10 +1,12 @@
 #pragma once
-// GPU textures of the package's pictures, made on first draw and kept for
-// the whole run, failures included; and textures of pictures made at run
-// time, which live as long as their owner.
+// GPU textures of the package's pictures, made on first draw (or decoded
+// ahead on a worker thread) and kept for the whole run, failures included;
+// and textures of pictures made at run time, which live as long as their
+// owner.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -47,6 +49,9 @@ struct PicturePixels {
   std::vector<std::uint8_t> pixels;
 };
 
+// A picture's decoding that owns all it needs, so it runs on any thread.
+using PictureJob = std::function<std::optional<PicturePixels>()>;
+
 // Where the cache gets the package's pictures from (the package reader of
 // node/package_pictures.hpp in the game).
 class PictureReader {
@@ -54,6 +59,11 @@ class PictureReader {
   // The named picture decoded and premultiplied, or none when it is missing,
   // damaged or wider or higher than `max_side`.
   virtual std::optional<PicturePixels> read_picture(std::string_view name, std::uint32_t max_side) const = 0;
+  // read_picture split in two: what only this thread may do is done now,
+  // the job does the rest (by default everything is done now).
+  virtual PictureJob picture_job(std::string_view name, std::uint32_t max_side) const {
+    return [pixels = read_picture(name, max_side)]() mutable { return std::move(pixels); };
+  }
   // Whether the picture is drawn with nearest-neighbour filtering.
   virtual bool is_nearest(std::string_view name) const = 0;
 
@@ -65,6 +75,9 @@ class PictureReader {
 // key is the very name with which the entry was made.
 struct TextureCache {
   std::unordered_map<SharedName, TextureEntry, SharedNameHash, SharedNameEqual> entries;
+  // Pictures being decoded ahead on their worker threads, until their entry
+  // is made; the cache's end waits for the workers.
+  std::unordered_map<SharedName, std::future<std::optional<PicturePixels>>, SharedNameHash, SharedNameEqual> decoding;
 };
 
 // The texture of a named package picture: read on its first use, uploaded
@@ -73,6 +86,18 @@ struct TextureCache {
 // higher than the backend allows makes no texture.
 LoadedTexture load_texture_by_name(TextureCache& cache, SpriteBatch& batch, const PictureReader& pictures,
                                    const SharedName& name);
+
+// Starts decoding the named picture on a worker thread, unless it has an
+// entry or is being decoded already; the entry is then made from the
+// worker's pixels, by make_decoded_texture or by the first use, which waits
+// for the worker if it has not finished.
+void decode_picture_ahead(TextureCache& cache, const SpriteBatch& batch, const PictureReader& pictures,
+                          const SharedName& name);
+
+// Makes the entry of a picture decoded ahead, waiting for its worker if it has
+// not finished; nothing when the picture is not being decoded.
+void make_decoded_texture(TextureCache& cache, SpriteBatch& batch, const PictureReader& pictures,
+                          const SharedName& name);
 
 // A linear texture of premultiplied RGBA8 pixels (rows from the top) that the
 // batch deletes once `owner` is gone; none when the size is zero, beyond the

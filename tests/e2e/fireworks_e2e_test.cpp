@@ -1,13 +1,19 @@
 // The real binary under Xvfb in the skin "firework_show": a run launched
 // from the title, whose taps in flight launch fireworks; screenshots of the
 // flight show the rockets' yellow streaks and their bursts' colours, which
-// the launch meter's screen lacks ("fireworks_*.png" beside the test).
+// the launch meter's screen lacks; and a launch straight up at full power,
+// whose special result sets off the result's firework ("fireworks_*.png"
+// beside the test).
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "data/save_store.hpp"
@@ -15,6 +21,7 @@
 #include "kit/game_package.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
+#include "kit/run_package.hpp"
 #include "kit/screen_map.hpp"
 #include "kit/title_start.hpp"
 #include "kit/xtest_input.hpp"
@@ -50,59 +57,225 @@ int firework_pixels(const kit::Screenshot& shot, const kit::XTestInput::WindowRe
   return count;
 }
 
-TEST(FireworksE2E, TapsInFlightLaunchFireworksOfTheirColours) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (run under xvfb-run)";
-  kit::XTestInput input;
-  ASSERT_TRUE(input.ok()) << "no XTest on the display";
-  kit::PortableFolder folder(kit::game_package());
-  {
-    SaveStore store = load_save_store(system_files(), folder.save_file());
+// The real binary on a save file past the first start with the skin
+// "firework_show", started from the title into a run whose launch meter
+// swings; the meter's screenshot holds no fireworks yet.
+class FireworksE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (run under xvfb-run)";
+    ASSERT_TRUE(input_.ok()) << "no XTest on the display";
+    SaveStore store = load_save_store(system_files(), folder_.save_file());
     store.values["is_first_game"] = SaveValue::of_bool(false);
     store.values["game_version"] = SaveValue::of_number(12);
     store.values["skin_selected"] = SaveValue::of_number(2);
     ASSERT_TRUE(write_save_file(store));
+    kit::ProcessOptions options;
+    options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy"};
+    game_ = std::make_unique<kit::RunningProcess>(folder_.exe(), options);
+    const std::optional<kit::XTestInput::WindowRect> window = input_.wait_for_window_rect(game_->pid(), 30s);
+    ASSERT_TRUE(window) << "the game window did not appear";
+    window_ = *window;
+    map_ = ScreenMap{window_};
+    ASSERT_TRUE(kit::start_run_from_title(input_, *game_, map_)) << "the title's menu did not show or did not go";
+    const std::optional<kit::Screenshot> meter = kit::take_root_screenshot();
+    ASSERT_TRUE(meter);
+    save_png(*meter, "fireworks_meter.png");
+    meter_fireworks_ = firework_pixels(*meter, window_);
   }
-  kit::ProcessOptions options;
-  options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy"};
-  kit::RunningProcess game(folder.exe(), options);
-  const std::optional<kit::XTestInput::WindowRect> window = input.wait_for_window_rect(game.pid(), 30s);
-  ASSERT_TRUE(window) << "the game window did not appear";
-  const ScreenMap map{*window};
 
-  ASSERT_TRUE(kit::start_run_from_title(input, game, map)) << "the title's menu did not show or did not go";
+  // Up to `shots` screenshots, `between` run before each, until one shows
+  // more than `enough` firework pixels; the count of the one that shows the
+  // most, which is written to `name`.
+  int most_fireworks(int shots, int enough, const std::function<void()>& between, const std::string& name) {
+    int most = 0;
+    std::optional<kit::Screenshot> best;
+    for (int shot = 0; shot < shots && most <= enough; ++shot) {
+      between();
+      std::optional<kit::Screenshot> s = kit::take_root_screenshot();
+      if (!s) continue;
+      const int seen = firework_pixels(*s, window_);
+      if (!best || seen > most) {
+        most = seen;
+        best = std::move(s);
+      }
+    }
+    if (best) save_png(*best, name);
+    return most;
+  }
 
-  // The launch meter: no fireworks yet.
-  const std::optional<kit::Screenshot> meter = kit::take_root_screenshot();
-  ASSERT_TRUE(meter);
-  save_png(*meter, "fireworks_meter.png");
-  const int before = firework_pixels(*meter, *window);
+  void TearDown() override {
+    if (!game_) return;
+    EXPECT_TRUE(game_->running());
+    EXPECT_EQ(game_->terminate(), 0);
+  }
 
+  kit::XTestInput input_;
+  kit::PortableFolder folder_{kit::game_package()};
+  std::unique_ptr<kit::RunningProcess> game_;
+  kit::XTestInput::WindowRect window_;
+  ScreenMap map_{};
+  int meter_fireworks_ = 0;
+};
+
+TEST_F(FireworksE2E, TapsInFlightLaunchFireworksOfTheirColours) {
   // A long press and release: a strong launch; then taps in flight, each
   // launching a firework, and screenshots while they climb and burst.
-  const auto [px, py] = map(100.0f, 250.0f);
-  input.move_pointer(px, py);
-  input.button(1, true);
+  const auto [px, py] = map_(100.0f, 250.0f);
+  input_.move_pointer(px, py);
+  input_.button(1, true);
   std::this_thread::sleep_for(400ms);
-  input.button(1, false);
+  input_.button(1, false);
   std::this_thread::sleep_for(2500ms);
-  int most = 0;
-  std::optional<kit::Screenshot> best;
-  for (int tap = 0; tap < 12; ++tap) {
-    input.click(px, py);
-    std::this_thread::sleep_for(250ms);
-    std::optional<kit::Screenshot> shot = kit::take_root_screenshot();
-    ASSERT_TRUE(shot);
-    const int seen = firework_pixels(*shot, *window);
-    if (seen > most) {
-      most = seen;
-      best = std::move(shot);
+  const int most = most_fireworks(
+      12, meter_fireworks_ + 200,
+      [&, x = px, y = py] {
+        input_.click(x, y);
+        std::this_thread::sleep_for(250ms);
+      },
+      "fireworks_flight.png");
+  EXPECT_GT(most, meter_fireworks_ + 200) << "no fireworks in flight (fireworks_flight.png, fireworks_meter.png)";
+}
+
+// Where the launch meter's arrow and power bar are seen: their pixels'
+// spread within the meter (logical 175-300 by 115-200), through the frame's
+// clear part.
+struct MeterReading {
+  int arrow_pixels = 0;
+  // The arrow's direction in degrees from the horizontal, its long axis
+  // being the main axis of its pixels.
+  double angle = 0.0;
+  double arrow_x = 0.0;
+  int bar_pixels = 0;
+  int bar_right = 0;
+};
+
+MeterReading read_meter(const kit::Screenshot& shot, const ScreenMap& map) {
+  const auto arrow = kit::run_asset_colour("meter1.png");
+  const auto bar = kit::run_asset_colour("meter2.png");
+  const auto [left, top] = map(175.0f, 200.0f);
+  const auto [right, bottom] = map(300.0f, 115.0f);
+  MeterReading r;
+  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+  for (int y = std::max(top, 0); y < std::min(bottom, static_cast<int>(shot.height)); ++y) {
+    for (int x = std::max(left, 0); x < std::min(right, static_cast<int>(shot.width)); ++x) {
+      const auto p = shot.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+      if (kit::near_colour(p, {arrow[0], arrow[1], arrow[2]}, 6)) {
+        ++r.arrow_pixels;
+        sx += x;
+        sy += y;
+        sxx += static_cast<double>(x) * x;
+        syy += static_cast<double>(y) * y;
+        sxy += static_cast<double>(x) * y;
+      } else if (kit::near_colour(p, {bar[0], bar[1], bar[2]}, 6)) {
+        ++r.bar_pixels;
+        r.bar_right = std::max(r.bar_right, x);
+      }
     }
   }
-  ASSERT_TRUE(best);
-  save_png(*best, "fireworks_flight.png");
-  EXPECT_GT(most, before + 200) << "no fireworks in flight (fireworks_flight.png, fireworks_meter.png)";
-  EXPECT_TRUE(game.running());
-  EXPECT_EQ(game.terminate(), 0);
+  if (r.arrow_pixels == 0) return r;
+  const double n = r.arrow_pixels;
+  const double cxx = sxx / n - (sx / n) * (sx / n);
+  const double cyy = syy / n - (sy / n) * (sy / n);
+  const double cxy = sxy / n - (sx / n) * (sy / n);
+  // Screen rows grow downwards: the angle upwards is the axis's negated.
+  double degrees = -0.5 * std::atan2(2.0 * cxy, cxx - cyy) * 180.0 / 3.141592653589793;
+  if (degrees < 0.0) degrees += 180.0;
+  r.angle = degrees;
+  r.arrow_x = sx / n;
+  return r;
+}
+
+// Straight up at full power: the arrow swings between 0 and 90 degrees, 3
+// degrees a step, so it points straight up for one step in 60, and the bar
+// is near full for a few steps in each pulse; neither is met by timing a
+// press from here. The run is paused with P and stepped: P twice, a moment
+// apart, lets one step or two run (the second P is sent sooner after a step
+// that jumped, later after one that did not move); the meter is read from a
+// screenshot of the paused run. When it reads right, P and the press (or
+// the release) go in one request: the run resumes and the press lands in
+// the same frame, before another step moves the arrow.
+TEST_F(FireworksE2E, AVerticalLaunchAtFullPowerEndsInTheResultsFirework) {
+  kit::XTestInput& input = input_;
+  const ScreenMap& map = map_;
+  const double scale = static_cast<double>(map(400.0f, 0.0f)[0] - map(0.0f, 0.0f)[0]) / 400.0;
+  ASSERT_TRUE(input.focus_window_of(game_->pid()));
+  // A point of the run clear of every button.
+  const auto [px, py] = map(450.0f, 170.0f);
+  input.move_pointer(px, py);
+
+  using Stroke = kit::XTestInput::Stroke;
+  const std::vector<Stroke> tap_p{{"p", 1, true}, {"p", 1, false}};
+  std::optional<kit::Screenshot> paused;
+  const auto read_paused = [&]() -> std::optional<MeterReading> {
+    std::this_thread::sleep_for(150ms);
+    paused = kit::take_root_screenshot();
+    if (!paused) return std::nullopt;
+    return read_meter(*paused, map);
+  };
+  // Steps the paused run until `done` holds for a reading, then sends P with
+  // `then` in one request. False when that did not come before the deadline.
+  const auto step_until = [&](const std::function<bool(const MeterReading&)>& done,
+                              const std::function<double(const MeterReading&)>& position, Stroke then) {
+    input.send_together(tap_p);
+    std::optional<MeterReading> r = read_paused();
+    auto gap = 12ms;
+    for (auto give_up = std::chrono::steady_clock::now() + 240s; r && std::chrono::steady_clock::now() < give_up;) {
+      if (done(*r)) {
+        std::vector<Stroke> go = tap_p;
+        go.push_back(then);
+        input.send_together(go);
+        return true;
+      }
+      if (!game_->running()) return false;
+      const double was = position(*r);
+      input.send_together(tap_p);
+      std::this_thread::sleep_for(gap);
+      input.send_together(tap_p);
+      r = read_paused();
+      if (!r) return false;
+      const double moved = std::abs(position(*r) - was);
+      if (moved < 0.5 && gap < 60ms) gap += 4ms;
+      if (moved > 1.5 && gap > 0ms) gap -= 4ms;
+    }
+    return false;
+  };
+
+  // The angle: the arrow straight up (a step earlier or later it leans 3
+  // degrees off).
+  const bool pressed = step_until([](const MeterReading& r) { return r.arrow_pixels > 200 && r.angle > 88.5; },
+                                  [](const MeterReading& r) { return r.angle / 3.0; }, Stroke{"", 1, true});
+  ASSERT_TRUE(pressed) << "the arrow was never seen straight up";
+  ASSERT_TRUE(paused);
+  save_png(*paused, "fireworks_vertical_angle.png");
+  std::this_thread::sleep_for(300ms);
+  // The power: the bar 95% of its full length or more; it starts by the
+  // arrow's foot (1 right of the pivot, 2 right of the arrow's centre) and is
+  // 90 long at full power.
+  const auto power = [scale](const MeterReading& r) {
+    return r.bar_pixels == 0 ? 0.0 : ((r.bar_right - r.arrow_x) / scale - 2.0) / 90.0;
+  };
+  const bool released = step_until([&](const MeterReading& r) { return r.bar_pixels > 200 && power(r) >= 0.95; },
+                                   [&](const MeterReading& r) { return power(r) * 24.0; }, Stroke{"", 1, false});
+  ASSERT_TRUE(released) << "the power bar was never seen near full";
+  ASSERT_TRUE(paused);
+  save_png(*paused, "fireworks_vertical_power.png");
+
+  // Up and down again: the flight lands where it left, and that special
+  // result launches the result's firework.
+  std::optional<double> distance;
+  for (auto give_up = std::chrono::steady_clock::now() + 180s;
+       !distance && std::chrono::steady_clock::now() < give_up;) {
+    ASSERT_TRUE(game_->running());
+    std::this_thread::sleep_for(250ms);
+    distance = save_number(load_save_store(system_files(), folder_.save_file()), "stat_total_distance");
+  }
+  ASSERT_TRUE(distance) << "no result: the save file holds no total distance";
+  EXPECT_LE(*distance, 5.0);
+  // The result's rocket climbs, then bursts (later in a slow build).
+  const int most = most_fireworks(
+      100, meter_fireworks_ + 200, [] { std::this_thread::sleep_for(200ms); }, "fireworks_special_result.png");
+  EXPECT_GT(most, meter_fireworks_ + 200) << "no firework at the special result (fireworks_special_result.png)";
 }
 
 }  // namespace

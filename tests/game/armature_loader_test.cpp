@@ -83,6 +83,30 @@ TEST(ArmatureLoader, TheKitPackageLoadsAndEveryArmaturePlaysEveryMovement) {
   }
 }
 
+// The sheets the game has loaded and the skin's are decoded on workers from
+// the first armature step and made textures in the last three, one a step
+// and the rest at the last: the loader takes no more steps for them.
+TEST(ArmatureLoader, TheSheetsPicturesAreMadeTexturesInTheLastArmatureSteps) {
+  std::unique_ptr<Game> game = game_on_kit_package();
+  const auto textures = [&] {
+    std::set<std::string> names;
+    for (const auto& [name, entry] : game->texture_cache.entries) {
+      if (entry.loaded.texture) names.insert(*name);
+    }
+    return names;
+  };
+  // A fresh save file's skin is "firework_show".
+  const std::set<std::string> sheets{"backgrounds.png", "gamesheet.png", "merge_firework.png"};
+  const std::size_t made_after[] = {0, 0, 0, 0, 0, 0, 1, 2, 3};
+  for (std::size_t step = 0; step < std::size(made_after); ++step) {
+    tick_game(*game);
+    EXPECT_EQ(game->loader.armature_index, step + 1);
+    EXPECT_EQ(textures().size(), made_after[step]) << "after step " << step;
+  }
+  EXPECT_EQ(textures(), sheets);
+  EXPECT_TRUE(game->texture_cache.decoding.empty());
+}
+
 TEST(ArmatureLoader, TheKitsFramesHaveDistinctColours) {
   std::set<std::array<std::uint8_t, 4>> colours;
   for (const char* sheet : {"merge", "merge_summer", "merge_firework"}) {

@@ -169,6 +169,23 @@ const AssetSpec* find_spec(std::string_view name, std::size_t& index) {
   return nullptr;
 }
 
+// The launch meter's frame (meter3.png, drawn over the arrow and the power
+// bar) is clear where they move, as a frame over a gauge is: within 64 of the
+// arrow's pivot (the arrow is 60 long and swings from 0 to 90 degrees) and
+// over the bar's box. Pixels from the frame's top left at double resolution;
+// the frame's bottom left lies 4 left of and 4 below the pivot, 6 left of and
+// 6 below the bar's corner.
+bool clear_in_meter_frame(std::string_view name, std::uint32_t x, std::uint32_t y, std::uint32_t height) {
+  if (name != "meter3.png") return false;
+  const auto right = static_cast<std::int64_t>(x);
+  const auto up = static_cast<std::int64_t>(height) - 1 - static_cast<std::int64_t>(y);
+  const std::int64_t dx = right - 8;
+  const std::int64_t dy = up - 8;
+  const bool in_swing = dx * dx + dy * dy <= 128 * 128;
+  const bool in_bar = right >= 10 && right <= 196 && up >= 10 && up <= 40;
+  return in_swing || in_bar;
+}
+
 // The sheet's plist and picture, encoded once per process.
 std::pair<std::string, Bytes> encode_run_sheet() {
   std::uint32_t height = 0;
@@ -178,6 +195,7 @@ std::pair<std::string, Bytes> encode_run_sheet() {
   for (const Placed& p : placed) {
     for (std::uint32_t y = p.y; y < p.y + p.spec.height; ++y) {
       for (std::uint32_t x = p.x; x < p.x + p.spec.width; ++x) {
+        if (clear_in_meter_frame(p.spec.name, x - p.x, y - p.y, p.spec.height)) continue;
         std::copy(p.colour.begin(), p.colour.end(), rgba.begin() + (std::size_t{y} * kSheetWidth + x) * 4);
       }
     }

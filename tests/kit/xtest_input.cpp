@@ -143,6 +143,20 @@ void XTestInput::key(const std::string& keysym_name, bool down) {
   flush();
 }
 
+void XTestInput::send_together(const std::vector<Stroke>& strokes) {
+  if (!ok()) return;
+  Display* d = as_display(display_);
+  for (const Stroke& s : strokes) {
+    if (s.keysym_name.empty()) {
+      XTestFakeButtonEvent(d, s.button, s.down ? True : False, CurrentTime);
+      continue;
+    }
+    const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(s.keysym_name.c_str()));
+    if (code != 0) XTestFakeKeyEvent(d, code, s.down ? True : False, CurrentTime);
+  }
+  XSync(d, False);
+}
+
 void XTestInput::tap_key(const std::string& keysym_name, const std::string& modifier) {
   if (!modifier.empty()) key(modifier, true);
   key(keysym_name, true);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace q::kit {
 
@@ -44,6 +45,14 @@ class XTestInput {
   void key(const std::string& keysym_name, bool down);
   // Down and up, with the modifier (a key-sym name, or empty) held around it.
   void tap_key(const std::string& keysym_name, const std::string& modifier = "");
+  // Keys and mouse buttons sent in one request without the pauses between
+  // them, so that the window reads them in one go.
+  struct Stroke {
+    std::string keysym_name;  // a key, or empty for the mouse button
+    unsigned button = 1;
+    bool down = true;
+  };
+  void send_together(const std::vector<Stroke>& strokes);
 
  private:
   void flush();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <string>
 
@@ -120,6 +121,72 @@ TEST_F(CacheFixture, FilterFollowsTheSetOnTheNextDraw) {
   gpu->log.clear();
   load_texture_by_name(cache, batch, pictures, name("font.png"));
   EXPECT_TRUE(gpu->log.empty());  // no change, no flush
+}
+
+// The package's reader that counts its reads and makes its jobs wait on a
+// gate, so that a test decides whether the worker has finished.
+class GatedPictures final : public PictureReader {
+ public:
+  explicit GatedPictures(const AssetStore& store) : inner_(store) {}
+  std::optional<PicturePixels> read_picture(std::string_view name, std::uint32_t max_side) const override {
+    ++reads;
+    return inner_.read_picture(name, max_side);
+  }
+  PictureJob picture_job(std::string_view name, std::uint32_t max_side) const override {
+    ++jobs;
+    return [job = inner_.picture_job(name, max_side), gate = gate] {
+      gate.wait();
+      return job();
+    };
+  }
+  bool is_nearest(std::string_view name) const override { return inner_.is_nearest(name); }
+
+  mutable int reads = 0;
+  mutable int jobs = 0;
+  std::shared_ptr<std::promise<void>> open = std::make_shared<std::promise<void>>();
+  std::shared_future<void> gate = open->get_future().share();
+
+ private:
+  PackagePictures inner_;
+};
+
+TEST_F(CacheFixture, PicturesDecodedAheadAreTakenFromTheirWorkers) {
+  GatedPictures gated(store);
+  for (const char* picture : {"half.png", "photo.jpg", "broken.png"}) {
+    decode_picture_ahead(cache, batch, gated, name(picture));
+  }
+  decode_picture_ahead(cache, batch, gated, name("half.png"));  // already decoding
+  EXPECT_EQ(gated.jobs, 3);
+  EXPECT_EQ(cache.decoding.size(), 3u);
+  EXPECT_TRUE(cache.entries.empty());
+  gated.open->set_value();
+
+  // Made ahead: the same premultiplied pixels as a first draw reads.
+  make_decoded_texture(cache, batch, gated, name("half.png"));
+  const auto made = cache.entries.find(name("half.png"));
+  ASSERT_NE(made, cache.entries.end());
+  ASSERT_TRUE(made->second.loaded.texture);
+  EXPECT_EQ(gpu->textures.at(made->second.loaded.texture.id).pixels,
+            (std::vector<std::uint8_t>{128, 64, 0, 128, 10, 20, 30, 255}));
+  EXPECT_EQ(load_texture_by_name(cache, batch, gated, name("half.png")), made->second.loaded);
+
+  // Taken by the first use; a damaged picture is remembered as failed.
+  const LoadedTexture jpeg = load_texture_by_name(cache, batch, gated, name("photo.jpg"));
+  ASSERT_TRUE(jpeg.texture);
+  EXPECT_EQ(jpeg.width, 3.0f);
+  EXPECT_FALSE(load_texture_by_name(cache, batch, gated, name("broken.png")).texture);
+  EXPECT_EQ(cache.entries.count(name("broken.png")), 1u);
+  EXPECT_TRUE(cache.decoding.empty());
+  EXPECT_EQ(gated.reads, 0);
+  EXPECT_EQ(created(), 2u);
+
+  // A picture with an entry is not decoded again; making what is not being
+  // decoded does nothing.
+  decode_picture_ahead(cache, batch, gated, name("photo.jpg"));
+  make_decoded_texture(cache, batch, gated, name("font.png"));
+  EXPECT_EQ(gated.jobs, 3);
+  EXPECT_TRUE(cache.decoding.empty());
+  EXPECT_EQ(cache.entries.count(name("font.png")), 0u);
 }
 
 }  // namespace
