@@ -145,6 +145,10 @@ class CountingBackend final : public RenderBackend {
                             TextureFilter filter) override {
     return inner_->create_texture(width, height, rgba, filter);
   }
+  void write_texture_rows(GpuTexture texture, std::uint16_t first_row, std::uint16_t rows,
+                          std::span<const std::uint8_t> rgba) override {
+    inner_->write_texture_rows(texture, first_row, rows, rgba);
+  }
   void set_texture_filter(GpuTexture texture, TextureFilter filter) override {
     inner_->set_texture_filter(texture, filter);
   }

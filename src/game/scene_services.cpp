@@ -56,17 +56,16 @@ std::vector<SharedName> sheet_pictures(const AssetStore& store) {
   return pictures;
 }
 
-// The armature steps before this one give the decoding workers their time
-// (a tenth of a second at one step a frame).
-constexpr std::uint64_t kFirstTextureStep = armature_files.size() - 3;
+// The rows of a picture decoded ahead that one loader step writes: 2 MiB of
+// a sheet 2048 wide.
+constexpr std::uint32_t kRowsPerStep = 256;
 
-// The picture being decoded ahead whose name comes first; null when none is.
-SharedName first_decoding(const TextureCache& cache) {
-  SharedName first;
-  for (const auto& [name, worker] : cache.decoding) {
-    if (!first || *name < *first) first = name;
-  }
-  return first;
+// One band of the first picture decoded ahead; false when there is none.
+bool write_picture_band(Game& game) {
+  const SharedName picture = first_picture_ahead(game.texture_cache);
+  if (!picture) return false;
+  write_decoded_rows(game.texture_cache, game.sprite_batch, picture, kRowsPerStep);
+  return true;
 }
 
 }  // namespace
@@ -81,31 +80,26 @@ void loader_step(Game& game) {
     load_sprite_sheet(*game.assets, base + ".plist", base + ".png");
     // The sheets' pictures without a texture yet (the skin's, which the
     // run's cast and flyer draw, and the run's backgrounds) are decoded on
-    // workers from the first armature step; the last steps make their
-    // textures, one a step and the rest at the last, so that no frame waits
-    // for their decoding.
-    const PackagePictures pictures(*game.assets);
+    // workers while the armatures load; each later step writes a band of
+    // their rows, so that no frame waits for a whole sheet.
     if (l.armature_index == 0) {
+      const PackagePictures pictures(*game.assets);
       for (const SharedName& name : sheet_pictures(*game.assets)) {
         decode_picture_ahead(game.texture_cache, game.sprite_batch, pictures, name);
       }
     }
     load_armature_file(*game.assets, armature_files[l.armature_index]);
     l.armature_index += 1;
-    if (l.armature_index > kFirstTextureStep) {
-      const bool last = l.armature_index == armature_files.size();
-      for (SharedName picture = first_decoding(game.texture_cache); picture;
-           picture = last ? first_decoding(game.texture_cache) : nullptr) {
-        make_decoded_texture(game.texture_cache, game.sprite_batch, pictures, picture);
-      }
-    }
     l.progress = static_cast<float>(l.armature_index) / armature_count;
     if (!l.armatures_only) l.progress *= 0.5f;
     loader_completion_hooks(game);
     return;
   }
+  // The loader stays on, its progress complete, until the last band is
+  // written.
+  const bool band = write_picture_band(game);
   if (l.sound_index >= preload_sound_names.size() || l.armatures_only) {
-    l.active = false;
+    if (!band) l.active = false;
     return;
   }
   if (game.audio.has_output()) preload_sound(game.audio, asset_reader(game.assets), preload_sound_names[l.sound_index]);

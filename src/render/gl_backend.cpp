@@ -169,13 +169,14 @@ void GlBackend::update_buffer(BufferId buffer, std::span<const std::uint8_t> byt
 
 GpuTexture GlBackend::create_texture(std::uint16_t width, std::uint16_t height, std::span<const std::uint8_t> rgba,
                                      TextureFilter filter) {
-  if (rgba.size() != std::size_t{width} * height * 4) return GpuTexture{};
+  if (!rgba.empty() && rgba.size() != std::size_t{width} * height * 4) return GpuTexture{};
   GLuint texture = 0;
   glGenTextures(1, &texture);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               rgba.empty() ? nullptr : rgba.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, gl_filter(filter));
@@ -183,6 +184,23 @@ GpuTexture GlBackend::create_texture(std::uint16_t width, std::uint16_t height, 
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   return GpuTexture{texture};
+}
+
+void GlBackend::write_texture_rows(GpuTexture texture, std::uint16_t first_row, std::uint16_t rows,
+                                   std::span<const std::uint8_t> rgba) {
+  if (!texture || rows == 0) return;
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture.id);
+  GLint width = 0;
+  GLint height = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+  if (std::uint32_t{first_row} + rows > static_cast<std::uint32_t>(height) ||
+      rgba.size() != std::size_t{rows} * static_cast<std::size_t>(width) * 4) {
+    return;
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first_row, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
 }
 
 void GlBackend::set_texture_filter(GpuTexture texture, TextureFilter filter) {

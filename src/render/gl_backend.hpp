@@ -27,6 +27,8 @@ class GlBackend final : public RenderBackend {
 
   GpuTexture create_texture(std::uint16_t width, std::uint16_t height, std::span<const std::uint8_t> rgba,
                             TextureFilter filter) override;
+  void write_texture_rows(GpuTexture texture, std::uint16_t first_row, std::uint16_t rows,
+                          std::span<const std::uint8_t> rgba) override;
   void set_texture_filter(GpuTexture texture, TextureFilter filter) override;
   void delete_texture(GpuTexture texture) override;
   std::uint32_t max_texture_size() const override;

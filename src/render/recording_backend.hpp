@@ -16,6 +16,9 @@ class RecordingBackend final : public RenderBackend {
     std::uint16_t width = 0;
     std::uint16_t height = 0;
     TextureFilter filter = TextureFilter::Linear;
+    // Every row's RGBA8; a texture made without pixels holds the rows
+    // written so far, the first ones in order (rows written out of order fill
+    // those before them with zeros).
     std::vector<std::uint8_t> pixels;
     bool deleted = false;
   };
@@ -46,6 +49,8 @@ class RecordingBackend final : public RenderBackend {
 
   GpuTexture create_texture(std::uint16_t width, std::uint16_t height, std::span<const std::uint8_t> rgba,
                             TextureFilter filter) override;
+  void write_texture_rows(GpuTexture texture, std::uint16_t first_row, std::uint16_t rows,
+                          std::span<const std::uint8_t> rgba) override;
   void set_texture_filter(GpuTexture texture, TextureFilter filter) override;
   void delete_texture(GpuTexture texture) override;
   std::uint32_t max_texture_size() const override { return max_texture_side; }

@@ -130,10 +130,15 @@ class RenderBackend {
   // Writes the bytes to the start of the buffer.
   virtual void update_buffer(BufferId buffer, std::span<const std::uint8_t> bytes) = 0;
 
-  // Exactly width x height x 4 bytes of RGBA8, rows in upload order; wrap
-  // clamp, the given filter, no mipmaps.
+  // Exactly width x height x 4 bytes of RGBA8, rows in upload order, or
+  // none: the rows are then written later; wrap clamp, the given filter, no
+  // mipmaps.
   virtual GpuTexture create_texture(std::uint16_t width, std::uint16_t height, std::span<const std::uint8_t> rgba,
                                     TextureFilter filter) = 0;
+  // Writes `rows` whole rows from `first_row` on: rows x width x 4 bytes of
+  // RGBA8. Nothing for rows outside the texture or a size that differs.
+  virtual void write_texture_rows(GpuTexture texture, std::uint16_t first_row, std::uint16_t rows,
+                                  std::span<const std::uint8_t> rgba) = 0;
   virtual void set_texture_filter(GpuTexture texture, TextureFilter filter) = 0;
   virtual void delete_texture(GpuTexture texture) = 0;
   // The largest width or height a texture may have.

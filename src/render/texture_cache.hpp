@@ -71,13 +71,23 @@ class PictureReader {
   ~PictureReader() = default;
 };
 
+// A picture decoded ahead whose texture is written a band of rows at a time.
+struct TextureInWriting {
+  PicturePixels pixels;
+  GpuTexture texture;
+  std::uint32_t rows_written = 0;
+};
+
 // Picture name -> texture; only grows, its textures are never deleted. The
 // key is the very name with which the entry was made.
 struct TextureCache {
-  std::unordered_map<SharedName, TextureEntry, SharedNameHash, SharedNameEqual> entries;
-  // Pictures being decoded ahead on their worker threads, until their entry
-  // is made; the cache's end waits for the workers.
-  std::unordered_map<SharedName, std::future<std::optional<PicturePixels>>, SharedNameHash, SharedNameEqual> decoding;
+  template <typename T>
+  using ByName = std::unordered_map<SharedName, T, SharedNameHash, SharedNameEqual>;
+  ByName<TextureEntry> entries;
+  // Pictures being decoded ahead on their worker threads, then written, until
+  // their entry is made; the cache's end waits for the workers.
+  ByName<std::future<std::optional<PicturePixels>>> decoding;
+  ByName<TextureInWriting> writing;
 };
 
 // The texture of a named package picture: read on its first use, uploaded
@@ -88,16 +98,23 @@ LoadedTexture load_texture_by_name(TextureCache& cache, SpriteBatch& batch, cons
                                    const SharedName& name);
 
 // Starts decoding the named picture on a worker thread, unless it has an
-// entry or is being decoded already; the entry is then made from the
-// worker's pixels, by make_decoded_texture or by the first use, which waits
-// for the worker if it has not finished.
+// entry or is decoded ahead already; its texture is then made from the
+// worker's pixels, band by band by write_decoded_rows, or whole (what is
+// left of it) by the first use, which waits for the worker if it has not
+// finished.
 void decode_picture_ahead(TextureCache& cache, const SpriteBatch& batch, const PictureReader& pictures,
                           const SharedName& name);
 
-// Makes the entry of a picture decoded ahead, waiting for its worker if it has
-// not finished; nothing when the picture is not being decoded.
-void make_decoded_texture(TextureCache& cache, SpriteBatch& batch, const PictureReader& pictures,
-                          const SharedName& name);
+// Writes up to `max_rows` more rows of a picture decoded ahead, first taking
+// the worker's pixels (waiting if it has not finished) and making the
+// texture; the entry is made with the last row, or at once when the picture
+// failed. True while rows are left; false also for a picture not decoded
+// ahead.
+bool write_decoded_rows(TextureCache& cache, SpriteBatch& batch, const SharedName& name, std::uint32_t max_rows);
+
+// The picture decoded ahead and still without its entry whose name comes
+// first; null when there is none.
+SharedName first_picture_ahead(const TextureCache& cache);
 
 // A linear texture of premultiplied RGBA8 pixels (rows from the top) that the
 // batch deletes once `owner` is gone; none when the size is zero, beyond the

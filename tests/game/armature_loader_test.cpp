@@ -12,6 +12,7 @@
 #include "assets/asset_store.hpp"
 #include "game/create_game.hpp"
 #include "game/game.hpp"
+#include "game/game_lists.hpp"
 #include "kit/game_package.hpp"
 #include "render/recording_backend.hpp"
 
@@ -84,9 +85,9 @@ TEST(ArmatureLoader, TheKitPackageLoadsAndEveryArmaturePlaysEveryMovement) {
 }
 
 // The sheets the game has loaded and the skin's are decoded on workers from
-// the first armature step and made textures in the last three, one a step
-// and the rest at the last: the loader takes no more steps for them.
-TEST(ArmatureLoader, TheSheetsPicturesAreMadeTexturesInTheLastArmatureSteps) {
+// the first armature step; the steps after the armatures write their rows a
+// band a step: the loader's progress takes no more steps for them.
+TEST(ArmatureLoader, TheSheetsPicturesAreWrittenAfterTheArmatureSteps) {
   std::unique_ptr<Game> game = game_on_kit_package();
   const auto textures = [&] {
     std::set<std::string> names;
@@ -95,16 +96,20 @@ TEST(ArmatureLoader, TheSheetsPicturesAreMadeTexturesInTheLastArmatureSteps) {
     }
     return names;
   };
-  // A fresh save file's skin is "firework_show".
-  const std::set<std::string> sheets{"backgrounds.png", "gamesheet.png", "merge_firework.png"};
-  const std::size_t made_after[] = {0, 0, 0, 0, 0, 0, 1, 2, 3};
-  for (std::size_t step = 0; step < std::size(made_after); ++step) {
+  for (std::size_t step = 0; step < armature_files.size(); ++step) tick_game(*game);
+  EXPECT_TRUE(textures().empty());
+  EXPECT_EQ(game->texture_cache.decoding.size(), 3u);
+  tick_game(*game);
+  EXPECT_EQ(game->texture_cache.writing.size(), 1u);
+  int steps = 0;
+  while (game->loader.active && steps < 200) {
     tick_game(*game);
-    EXPECT_EQ(game->loader.armature_index, step + 1);
-    EXPECT_EQ(textures().size(), made_after[step]) << "after step " << step;
+    ++steps;
   }
-  EXPECT_EQ(textures(), sheets);
-  EXPECT_TRUE(game->texture_cache.decoding.empty());
+  EXPECT_FALSE(game->loader.active);
+  // A fresh save file's skin is "firework_show".
+  EXPECT_EQ(textures(), (std::set<std::string>{"backgrounds.png", "gamesheet.png", "merge_firework.png"}));
+  EXPECT_FALSE(first_picture_ahead(game->texture_cache));
 }
 
 TEST(ArmatureLoader, TheKitsFramesHaveDistinctColours) {

@@ -351,8 +351,14 @@ TEST(OptionSkins, SkinChangeReloadsTheSkinAssetsThroughTheLoader) {
   ASSERT_TRUE(get_sprite_frame(store, armature_frame));
   EXPECT_EQ(get_sprite_frame(store, armature_frame)->texture, "merge_summer.png");
   EXPECT_EQ(s.background->skin_name, "last_summer");
-  h.ticks(1);
+  // The loader then stays on while it writes the summer sheet's rows, a band
+  // a step, and ends.
+  EXPECT_TRUE(h.g().loader.active);
+  for (int step = 0; step < 40 && h.g().loader.active; ++step) h.ticks(1);
   EXPECT_FALSE(h.g().loader.active);
+  const auto summer = h.g().texture_cache.entries.find(std::make_shared<const std::string>("merge_summer.png"));
+  ASSERT_NE(summer, h.g().texture_cache.entries.end());
+  EXPECT_TRUE(summer->second.loaded.texture);
   // A run entered now loads the summer sheet as well.
   switch_scene(h.g(), SceneTarget{Scene::Run});
   h.ticks(9);

@@ -126,6 +126,25 @@ TEST_F(GlFixture, FiltersAreNearestOrLinear) {
   end_frame(batch);
 }
 
+TEST_F(GlFixture, TextureMadeEmptyTakesItsRowsBandByBand) {
+  static constexpr std::uint8_t kRed[4] = {255, 0, 0, 255};
+  static constexpr std::uint8_t kBlue[4] = {0, 0, 255, 255};
+  static constexpr std::uint8_t kGreen[8] = {0, 255, 0, 255, 0, 255, 0, 255};
+  const GpuTexture texture = gl->create_texture(1, 2, {}, TextureFilter::Nearest);
+  ASSERT_TRUE(texture);
+  gl->write_texture_rows(texture, 0, 1, kRed);
+  gl->write_texture_rows(texture, 1, 1, kBlue);
+  // Rows beyond the texture and a band of the wrong size write nothing.
+  gl->write_texture_rows(texture, 1, 2, kGreen);
+  gl->write_texture_rows(texture, 0, 1, kGreen);
+  begin(PixelRect{0, 0, kWidth, kHeight});
+  rect(texture, 0, 0, kWidth, kHeight, Rgba{1, 1, 1, 1});
+  // The first row is the top one.
+  expect_near(pixel(10, kHeight - 5), {255, 0, 0, 255}, "first row");
+  expect_near(pixel(10, 5), {0, 0, 255, 255}, "second row");
+  end_frame(batch);
+}
+
 TEST_F(GlFixture, CaptureHoldsTheViewportBottomRowFirst) {
   const PixelRect viewport{8, 4, 48, 40};
   begin(viewport);

@@ -28,6 +28,13 @@ kit::ZipWriter sample_package() {
   zip.add_asset("wide.png", kit::png_solid(9, 2));
   zip.add_asset("broken.png", kit::Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0});
   zip.add_asset("photo.jpg", kit::jpeg_solid(3, 2, {200, 100, 50}));
+  // Rows of red 0, 50, 100, 150 and 200.
+  kit::Bytes tall;
+  for (std::uint8_t row = 0; row < 5; ++row) {
+    const std::uint8_t r = static_cast<std::uint8_t>(row * 50);
+    tall.insert(tall.end(), {r, 0, 0, 255, r, 0, 0, 255});
+  }
+  zip.add_asset("tall.png", kit::png_rgba(2, 5, tall));
   return zip;
 }
 
@@ -150,40 +157,60 @@ class GatedPictures final : public PictureReader {
   PackagePictures inner_;
 };
 
-TEST_F(CacheFixture, PicturesDecodedAheadAreTakenFromTheirWorkers) {
+TEST_F(CacheFixture, PicturesDecodedAheadAreWrittenBandByBand) {
   GatedPictures gated(store);
-  for (const char* picture : {"half.png", "photo.jpg", "broken.png"}) {
+  for (const char* picture : {"tall.png", "photo.jpg", "broken.png"}) {
     decode_picture_ahead(cache, batch, gated, name(picture));
   }
-  decode_picture_ahead(cache, batch, gated, name("half.png"));  // already decoding
+  decode_picture_ahead(cache, batch, gated, name("tall.png"));  // already decoded ahead
   EXPECT_EQ(gated.jobs, 3);
   EXPECT_EQ(cache.decoding.size(), 3u);
-  EXPECT_TRUE(cache.entries.empty());
+  EXPECT_EQ(*first_picture_ahead(cache), "broken.png");
   gated.open->set_value();
 
-  // Made ahead: the same premultiplied pixels as a first draw reads.
-  make_decoded_texture(cache, batch, gated, name("half.png"));
-  const auto made = cache.entries.find(name("half.png"));
-  ASSERT_NE(made, cache.entries.end());
-  ASSERT_TRUE(made->second.loaded.texture);
-  EXPECT_EQ(gpu->textures.at(made->second.loaded.texture.id).pixels,
-            (std::vector<std::uint8_t>{128, 64, 0, 128, 10, 20, 30, 255}));
-  EXPECT_EQ(load_texture_by_name(cache, batch, gated, name("half.png")), made->second.loaded);
+  // A damaged picture gets its failed entry when its worker is taken.
+  EXPECT_FALSE(write_decoded_rows(cache, batch, name("broken.png"), 2));
+  ASSERT_EQ(cache.entries.count(name("broken.png")), 1u);
+  EXPECT_FALSE(cache.entries.at(name("broken.png")).loaded.texture);
 
-  // Taken by the first use; a damaged picture is remembered as failed.
+  // 5 rows in bands of 2: the texture is made empty, each band's rows
+  // follow the ones before, and the entry comes with the last.
+  for (int band = 0; band < 2; ++band) {
+    EXPECT_TRUE(write_decoded_rows(cache, batch, name("tall.png"), 2)) << band;
+    EXPECT_EQ(cache.entries.count(name("tall.png")), 0u);
+  }
+  ASSERT_EQ(cache.writing.count(name("tall.png")), 1u);
+  const GpuTexture tall = cache.writing.at(name("tall.png")).texture;
+  EXPECT_EQ(gpu->textures.at(tall.id).pixels.size(), 4u * 2 * 4);
+  EXPECT_FALSE(write_decoded_rows(cache, batch, name("tall.png"), 2));
+  const auto made = cache.entries.find(name("tall.png"));
+  ASSERT_NE(made, cache.entries.end());
+  EXPECT_EQ(made->second.loaded.texture, tall);
+  EXPECT_EQ(made->second.loaded.width, 2.0f);
+  EXPECT_EQ(made->second.loaded.height, 5.0f);
+  std::vector<std::uint8_t> expected;
+  for (int row = 0; row < 5; ++row) {
+    const std::uint8_t r = static_cast<std::uint8_t>(row * 50);
+    expected.insert(expected.end(), {r, 0, 0, 255, r, 0, 0, 255});
+  }
+  EXPECT_EQ(gpu->textures.at(tall.id).pixels, expected);
+  EXPECT_EQ(load_texture_by_name(cache, batch, gated, name("tall.png")), made->second.loaded);
+
+  // The first use writes what is left; nothing is read again.
+  EXPECT_EQ(*first_picture_ahead(cache), "photo.jpg");
   const LoadedTexture jpeg = load_texture_by_name(cache, batch, gated, name("photo.jpg"));
   ASSERT_TRUE(jpeg.texture);
-  EXPECT_EQ(jpeg.width, 3.0f);
-  EXPECT_FALSE(load_texture_by_name(cache, batch, gated, name("broken.png")).texture);
-  EXPECT_EQ(cache.entries.count(name("broken.png")), 1u);
+  EXPECT_EQ(gpu->textures.at(jpeg.texture.id).pixels.size(), 3u * 2 * 4);
   EXPECT_TRUE(cache.decoding.empty());
+  EXPECT_TRUE(cache.writing.empty());
+  EXPECT_FALSE(first_picture_ahead(cache));
   EXPECT_EQ(gated.reads, 0);
   EXPECT_EQ(created(), 2u);
 
-  // A picture with an entry is not decoded again; making what is not being
-  // decoded does nothing.
+  // A picture with an entry is not decoded again; one never decoded ahead
+  // has no rows to write.
   decode_picture_ahead(cache, batch, gated, name("photo.jpg"));
-  make_decoded_texture(cache, batch, gated, name("font.png"));
+  EXPECT_FALSE(write_decoded_rows(cache, batch, name("font.png"), 2));
   EXPECT_EQ(gated.jobs, 3);
   EXPECT_TRUE(cache.decoding.empty());
   EXPECT_EQ(cache.entries.count(name("font.png")), 0u);
