@@ -131,12 +131,21 @@ class Soak {
     return true;
   }
 
-  // Says what failed and keeps a screenshot of it.
+  // Says what failed, whether the game still draws and runs (its screen and
+  // its processor time over two seconds), and keeps a screenshot of it.
   bool failed(const char* what) {
-    std::printf("failed: %s (screenshot soak_failure.png)\n", what);
-    if (const std::optional<q::kit::Screenshot> shot = q::kit::take_root_screenshot()) {
-      q::kit::save_png(*shot, "soak_failure.png");
-    }
+    ++failures_;
+    const std::string name = "soak_failure_" + std::to_string(failures_) + ".png";
+    const std::optional<q::kit::Screenshot> first = q::kit::take_root_screenshot();
+    const std::optional<q::kit::ProcStats> before = q::kit::proc_stats(game_.pid());
+    std::this_thread::sleep_for(2s);
+    const std::optional<q::kit::Screenshot> second = q::kit::take_root_screenshot();
+    const std::optional<q::kit::ProcStats> after = q::kit::proc_stats(game_.pid());
+    const bool moving = first && second && first->rgba != second->rgba;
+    const double cpu = before && after ? after->cpu_seconds - before->cpu_seconds : 0.0;
+    std::printf("failed: %s (screenshot %s; the screen %s over 2 s, the game used %.2f s of processor time)\n", what,
+                name.c_str(), moving ? "changed" : "stood still", cpu);
+    if (first) q::kit::save_png(*first, name);
     return false;
   }
 
@@ -235,6 +244,7 @@ class Soak {
   q::kit::ScreenMap map_;
   SaveWatch save_;
   std::vector<double> rss_;
+  int failures_ = 0;
   double peak_ = 0.0;
 };
 
