@@ -59,12 +59,14 @@ Options parse_options(int argc, char** argv) {
   return o;
 }
 
-// The peak resident size so far ("VmHWM"), in MiB.
-double peak_rss_megabytes(int pid) {
+// A size of the process's status in MiB: "VmHWM" (the peak resident size so
+// far), "RssAnon", "RssFile" (pages of mapped files: the libraries' code),
+// "RssShmem".
+double status_megabytes(int pid, const std::string& field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
   }
   return 0.0;
 }
@@ -201,7 +203,10 @@ class Soak {
     const std::optional<q::kit::ProcStats> s = q::kit::proc_stats(game_.pid());
     const double rss = s ? s->rss_megabytes : 0.0;
     rss_.push_back(rss);
-    peak_ = std::max(peak_, peak_rss_megabytes(game_.pid()));
+    peak_ = std::max(peak_, status_megabytes(game_.pid(), "VmHWM"));
+    anonymous_ = status_megabytes(game_.pid(), "RssAnon");
+    file_backed_ = status_megabytes(game_.pid(), "RssFile");
+    shared_ = status_megabytes(game_.pid(), "RssShmem");
     std::printf("run %3d  %7.0f s  rss %7.1f MiB  peak %7.1f MiB  cpu %7.1f s  save writes %d (needless %d)\n", run,
                 seconds, rss, peak_, s ? s->cpu_seconds : 0.0, save_.writes(), save_.needless_writes());
     std::fflush(stdout);
@@ -213,7 +218,8 @@ class Soak {
     std::printf("runs               %zu\n", rss_.size());
     if (!rss_.empty()) {
       std::printf("rss after run 1    %.1f MiB\n", rss_.front());
-      std::printf("rss after last run %.1f MiB\n", rss_.back());
+      std::printf("rss after last run %.1f MiB: anonymous %.1f, mapped files %.1f, shared %.1f\n", rss_.back(),
+                  anonymous_, file_backed_, shared_);
       std::printf("rss min/max (2..)  %.1f / %.1f MiB\n",
                   rss_.size() > 1 ? *std::min_element(rss_.begin() + 1, rss_.end()) : rss_.front(),
                   rss_.size() > 1 ? *std::max_element(rss_.begin() + 1, rss_.end()) : rss_.front());
@@ -246,6 +252,9 @@ class Soak {
   std::vector<double> rss_;
   int failures_ = 0;
   double peak_ = 0.0;
+  double anonymous_ = 0.0;
+  double file_backed_ = 0.0;
+  double shared_ = 0.0;
 };
 
 }  // namespace

@@ -140,6 +140,7 @@ std::string startup_message_text(StartupMessage kind, std::uint32_t expected_crc
 }
 
 int program_main() {
+  give_large_blocks_back();
   const auto exe = exe_folder();
   const auto save_path = choose_save_path(exe, documents_folder);
   SaveStore store = load_save_store(system_files(), save_path);

@@ -25,7 +25,11 @@ std::optional<PicturePixels> PackagePictures::read_picture(std::string_view name
 }
 
 PictureJob PackagePictures::picture_job(std::string_view name, std::uint32_t max_side) const {
-  return [bytes = read_asset(store_, name), max_side] { return decode_picture(bytes, max_side); };
+  // The file's bytes go as soon as they are decoded, not with the job.
+  return [bytes = read_asset(store_, name), max_side]() mutable {
+    const auto file = std::move(bytes);
+    return decode_picture(file, max_side);
+  };
 }
 
 bool PackagePictures::is_nearest(std::string_view name) const {

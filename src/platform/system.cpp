@@ -1,6 +1,9 @@
 #include "platform/system.hpp"
 
 #include <SDL.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -56,6 +59,14 @@ void show_error_message(std::string_view caption, std::string_view text) {
   if (have_display && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), nullptr) == 0) return;
   std::fprintf(stderr, "%s\n\n%s\n", c.c_str(), t.c_str());
   std::fflush(stderr);
+}
+
+void give_large_blocks_back() {
+#if defined(__GLIBC__)
+  // Blocks from 1 MiB up: a sheet's rows or a sound's samples, never the
+  // small records that make up most allocations.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
 }
 
 std::string ui_language() {

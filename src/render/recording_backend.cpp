@@ -53,10 +53,12 @@ void RecordingBackend::update_buffer(BufferId, std::span<const std::uint8_t> byt
 GpuTexture RecordingBackend::create_texture(std::uint16_t width, std::uint16_t height,
                                             std::span<const std::uint8_t> rgba, TextureFilter filter) {
   const std::uint32_t id = next_id_++;
-  Texture& made = textures[id] =
-      Texture{width, height, filter, std::vector<std::uint8_t>(rgba.begin(), rgba.end()), false};
-  // Rows written later go into memory reserved now but touched only then.
-  if (rgba.empty()) made.pixels.reserve(std::size_t{width} * height * 4);
+  Texture& made = textures[id] = Texture{width, height, filter, {}, false};
+  if (keep_pixels) {
+    made.pixels.assign(rgba.begin(), rgba.end());
+    // Rows written later go into memory reserved now but touched only then.
+    if (rgba.empty()) made.pixels.reserve(std::size_t{width} * height * 4);
+  }
   if (keep_log)
     note("texture " + std::to_string(id) + " " + std::to_string(width) + "x" + std::to_string(height) + " " +
          filter_name(filter));
@@ -70,11 +72,12 @@ void RecordingBackend::write_texture_rows(GpuTexture texture, std::uint16_t firs
   Texture& t = found->second;
   const std::size_t row_bytes = std::size_t{t.width} * 4;
   if (std::uint32_t{first_row} + rows > t.height || rgba.size() != row_bytes * rows) return;
+  if (keep_log)
+    note("rows " + std::to_string(texture.id) + " " + std::to_string(first_row) + "+" + std::to_string(rows));
+  if (!keep_pixels) return;
   const std::size_t at = row_bytes * first_row;
   if (t.pixels.size() < at + rgba.size()) t.pixels.resize(at + rgba.size());
   std::copy(rgba.begin(), rgba.end(), t.pixels.begin() + static_cast<std::ptrdiff_t>(at));
-  if (keep_log)
-    note("rows " + std::to_string(texture.id) + " " + std::to_string(first_row) + "+" + std::to_string(rows));
 }
 
 void RecordingBackend::set_texture_filter(GpuTexture texture, TextureFilter filter) {

@@ -75,6 +75,9 @@ class RecordingBackend final : public RenderBackend {
   // When set, create_shader refuses with this message.
   std::string shader_error;
   bool keep_vertices = true;
+  // Off: textures keep their size and filter but no pixels, as a GPU's
+  // textures live outside the process.
+  bool keep_pixels = true;
 
   // What was asked, in order: one short line per call, such as "draw",
   // "filter 3 nearest", "delete 3", "clear", "pipeline 2".

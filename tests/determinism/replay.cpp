@@ -22,7 +22,7 @@ ReplayRun::ReplayRun(ReplaySetup setup) : setup_(std::move(setup)) {
   GameSetup g;
   g.assets = std::make_shared<AssetStore>(std::move(*archive.archive));
   g.backend = setup_.backend ? setup_.backend() : std::make_unique<RecordingBackend>();
-  g.open_audio = false;
+  g.open_audio = setup_.open_audio;
   g.seed_text = setup_.seed;
   g.save_store.values = setup_.save_values;
   // The clock never moves: the harness steps the game itself.

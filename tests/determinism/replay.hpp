@@ -60,6 +60,9 @@ struct ReplaySetup {
   std::function<std::unique_ptr<RenderBackend>()> backend;
   // The package; the placeholder package when empty.
   std::vector<std::uint8_t> package;
+  // Opens the default audio output, so that the loader decodes the sounds;
+  // the replays themselves run silent.
+  bool open_audio = false;
 };
 
 class ReplayRun {

@@ -24,27 +24,6 @@ namespace q::kit {
 
 namespace {
 
-// A sheet of equal square frames laid out in one row of a solid picture.
-void add_sheet(ZipWriter& w, const std::string& base, const std::vector<std::string>& frames,
-               std::array<std::uint8_t, 4> colour) {
-  std::vector<PlistFrameSpec> specs;
-  float x = 0.0f;
-  for (const std::string& name : frames) {
-    PlistFrameSpec f;
-    f.name = name;
-    f.x = x;
-    f.width = 64.0f;
-    f.height = 64.0f;
-    f.source_width = 64.0f;
-    f.source_height = 64.0f;
-    specs.push_back(f);
-    x += 64.0f;
-  }
-  const auto width = static_cast<std::uint32_t>(std::max<std::size_t>(1, frames.size()) * 64);
-  w.add_asset(base + ".plist", sprite_sheet_plist(specs, base + ".png"));
-  w.add_asset(base + ".png", png_solid(width, 64, colour), 0);
-}
-
 // The armatures' frames lie in a grid of square cells, each cell one
 // distinct solid colour: red and blue count the frame, green names the sheet.
 constexpr std::uint32_t kCell = 32;
