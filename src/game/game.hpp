@@ -69,7 +69,6 @@ struct Game final : WindowEvents, NodeContext {
   std::optional<SceneRequest> pending_switch;
   std::optional<SceneRequest> scene_request;
   LoaderState loader;
-  PicturesAhead pictures_ahead;
   std::shared_ptr<AssetStore> assets;
   StringTable string_table;
   // The fallback font of TrueType labels, by the UI language.

@@ -59,35 +59,13 @@ std::vector<SharedName> sheet_pictures(const AssetStore& store) {
 // The rows of a picture decoded ahead that one loader step writes: 2 MiB of
 // a sheet 2048 wide.
 constexpr std::uint32_t kRowsPerStep = 256;
-// The loader steps a sheet's decoding has before its first band, which
-// waits for it if it has not finished (a 2048² sheet takes about 55 ms).
-constexpr std::uint32_t kDecodingSteps = 8;
 
-// One step of the pictures decoded ahead: the one being decoded counts the
-// step; once it has had its steps, and only when bands may be written, it is
-// taken and written a band a step; after its last band (or when none is
-// under way) the next queued picture without a texture starts decoding.
-// False when nothing is left to do.
-bool step_pictures_ahead(Game& game, bool write_bands) {
-  PicturesAhead& ahead = game.pictures_ahead;
-  TextureCache& cache = game.texture_cache;
-  if (const SharedName current = first_picture_ahead(cache)) {
-    if (cache.decoding.contains(current) && (!write_bands || ahead.decoding_steps < kDecodingSteps)) {
-      ++ahead.decoding_steps;
-      return true;
-    }
-    if (!write_bands) return true;
-    if (write_decoded_rows(cache, game.sprite_batch, current, kRowsPerStep)) return true;
-  }
-  while (!ahead.queued.empty()) {
-    const SharedName next = ahead.queued.front();
-    ahead.queued.erase(ahead.queued.begin());
-    if (cache.entries.contains(next)) continue;
-    decode_picture_ahead(cache, game.sprite_batch, PackagePictures(*game.assets), next);
-    ahead.decoding_steps = 0;
-    return true;
-  }
-  return false;
+// One band of the first picture decoded ahead; false when there is none.
+bool write_picture_band(Game& game) {
+  const SharedName picture = first_picture_ahead(game.texture_cache);
+  if (!picture) return false;
+  write_decoded_rows(game.texture_cache, game.sprite_batch, picture, kRowsPerStep);
+  return true;
 }
 
 }  // namespace
@@ -101,17 +79,15 @@ void loader_step(Game& game) {
     const std::string base(skin_sheet_base(selected_skin(game.save_store)));
     load_sprite_sheet(*game.assets, base + ".plist", base + ".png");
     // The sheets' pictures without a texture yet (the skin's, which the
-    // run's cast and flyer draw, and the run's backgrounds) are decoded on a
-    // worker, one after the other, from the first armature step; each step
-    // after the armatures writes a band of their rows, so that no frame
-    // waits for a whole sheet.
+    // run's cast and flyer draw, and the run's backgrounds) are decoded on
+    // workers while the armatures load; each later step writes a band of
+    // their rows, so that no frame waits for a whole sheet.
     if (l.armature_index == 0) {
-      game.pictures_ahead.queued.clear();
-      for (SharedName& name : sheet_pictures(*game.assets)) {
-        if (!game.texture_cache.entries.contains(name)) game.pictures_ahead.queued.push_back(std::move(name));
+      const PackagePictures pictures(*game.assets);
+      for (const SharedName& name : sheet_pictures(*game.assets)) {
+        decode_picture_ahead(game.texture_cache, game.sprite_batch, pictures, name);
       }
     }
-    step_pictures_ahead(game, false);
     load_armature_file(*game.assets, armature_files[l.armature_index]);
     l.armature_index += 1;
     l.progress = static_cast<float>(l.armature_index) / armature_count;
@@ -121,7 +97,7 @@ void loader_step(Game& game) {
   }
   // The loader stays on, its progress complete, until the last band is
   // written.
-  const bool band = step_pictures_ahead(game, true);
+  const bool band = write_picture_band(game);
   if (l.sound_index >= preload_sound_names.size() || l.armatures_only) {
     if (!band) l.active = false;
     return;

@@ -345,10 +345,6 @@ struct Mix {
     (*this)(l.active);
     (*this)(l.armatures_only);
   }
-  void operator()(const PicturesAhead& p) const {
-    (*this)(p.queued);
-    (*this)(p.decoding_steps);
-  }
   void operator()(const FocusItem& f) const {
     (*this)(f.kind);
     (*this)(f.node);
@@ -794,7 +790,6 @@ StateHash hash_game_state(const Game& g) {
   m(g.pending_switch);
   m(g.scene_request);
   m(g.loader);
-  m(g.pictures_ahead);
   m(g.logical_size);
   m(g.root);
   m(g.modal_menu);

@@ -2,7 +2,6 @@
 // and every armature can be instanced, played and drawn.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -85,11 +84,10 @@ TEST(ArmatureLoader, TheKitPackageLoadsAndEveryArmaturePlaysEveryMovement) {
   }
 }
 
-// The sheets the game has loaded and the skin's are decoded on a worker
-// from the first armature step, one picture at a time; the steps after the
-// armatures write their rows a band a step: the loader's progress takes no
-// more steps for them, and one decoded sheet is held at most.
-TEST(ArmatureLoader, TheSheetsPicturesAreWrittenOneAtATimeAfterTheArmatureSteps) {
+// The sheets the game has loaded and the skin's are decoded on workers from
+// the first armature step; the steps after the armatures write their rows a
+// band a step: the loader's progress takes no more steps for them.
+TEST(ArmatureLoader, TheSheetsPicturesAreWrittenAfterTheArmatureSteps) {
   std::unique_ptr<Game> game = game_on_kit_package();
   const auto textures = [&] {
     std::set<std::string> names;
@@ -98,30 +96,20 @@ TEST(ArmatureLoader, TheSheetsPicturesAreWrittenOneAtATimeAfterTheArmatureSteps)
     }
     return names;
   };
-  const auto ahead = [&] { return game->texture_cache.decoding.size() + game->texture_cache.writing.size(); };
-  for (std::size_t step = 0; step < armature_files.size(); ++step) {
-    tick_game(*game);
-    EXPECT_EQ(game->texture_cache.decoding.size(), 1u) << step;
-    EXPECT_TRUE(game->texture_cache.writing.empty()) << step;
-  }
+  for (std::size_t step = 0; step < armature_files.size(); ++step) tick_game(*game);
   EXPECT_TRUE(textures().empty());
-  EXPECT_EQ(game->pictures_ahead.queued.size(), 2u);
+  EXPECT_EQ(game->texture_cache.decoding.size(), 3u);
   tick_game(*game);
   EXPECT_EQ(game->texture_cache.writing.size(), 1u);
-  EXPECT_TRUE(game->texture_cache.decoding.empty());
   int steps = 0;
-  std::size_t most_ahead = 0;
   while (game->loader.active && steps < 200) {
     tick_game(*game);
-    most_ahead = std::max(most_ahead, ahead());
     ++steps;
   }
   EXPECT_FALSE(game->loader.active);
-  EXPECT_EQ(most_ahead, 1u);
   // A fresh save file's skin is "firework_show".
   EXPECT_EQ(textures(), (std::set<std::string>{"backgrounds.png", "gamesheet.png", "merge_firework.png"}));
   EXPECT_FALSE(first_picture_ahead(game->texture_cache));
-  EXPECT_TRUE(game->pictures_ahead.queued.empty());
 }
 
 TEST(ArmatureLoader, TheKitsFramesHaveDistinctColours) {
