@@ -12,13 +12,16 @@
 //   memory_bench PACKAGE   measures this process on that file
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include <unistd.h>
 
 #include "determinism/replay.hpp"
 #include "game/scene_switch.hpp"
 #include "kit/full_size_package.hpp"
+#include "kit/proc_stats.hpp"
 #include "kit/process.hpp"
 #include "kit/temp_folder.hpp"
 #include "platform/files.hpp"
@@ -34,14 +37,9 @@ using q::determinism::ReplaySetup;
 
 constexpr double kMiB = 1 << 20;
 
-// A field of /proc/self/status in MiB ("VmRSS", "VmHWM").
-double status_mib(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::atof(line.c_str() + field.size() + 1) / 1024.0;
-  }
-  return 0.0;
+// A size in this process's status in MiB ("VmRSS", "VmHWM").
+double status_mib(std::string_view field) {
+  return q::kit::status_megabytes(::getpid(), field);
 }
 
 double live_texture_mib(ReplayRun& run) {
@@ -76,23 +74,11 @@ bool in_result(ReplayRun& run) {
 // The title's ticks before START, as a player's comes after its loader.
 constexpr int kTitleTicks = 120;
 constexpr int kRuns = 5;
-// After a request for a run: the press on the launch meter and its release
-// (45 degrees, the power 100), as in the replay harness's launched run.
-constexpr int kPressAfter = 113;
-constexpr int kReleaseAfter = q::determinism::kLaunchTick - 1;
-
+// A run requested at the tick and launched as the replay harness's launched
+// run is (45 degrees, the power 100).
 void request_run(ReplayRun& run, int tick) {
-  ReplayEvent request;
-  request.tick = tick;
-  request.kind = ReplayEventKind::Request;
-  request.request = q::cut_request(q::SceneTarget{q::Scene::Run});
-  run.add_event(request);
-  for (const auto& [after, kind] : {std::pair{kPressAfter, ReplayEventKind::PointerPress},
-                                    std::pair{kReleaseAfter, ReplayEventKind::PointerRelease}}) {
-    ReplayEvent e;
-    e.tick = tick + after;
-    e.kind = kind;
-    e.point = q::Vec2{100.0f, 250.0f};
+  for (ReplayEvent e : q::determinism::launched_run(q::Skin::WayToSchool).script) {
+    e.tick += tick - 1;
     run.add_event(e);
   }
 }
@@ -155,9 +141,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path package = folder.path() / "package.apk";
   {
     const q::kit::Bytes bytes = q::kit::full_size_package();
-    std::ofstream out(package, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
+    if (!q::write_file(package, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
       std::fprintf(stderr, "memory_bench: cannot write the package\n");
       return 1;
     }

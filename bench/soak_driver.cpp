@@ -59,18 +59,6 @@ Options parse_options(int argc, char** argv) {
   return o;
 }
 
-// A size of the process's status in MiB: "VmHWM" (the peak resident size so
-// far), "RssAnon", "RssFile" (pages of mapped files: the libraries' code),
-// "RssShmem".
-double status_megabytes(int pid, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
-  }
-  return 0.0;
-}
-
 // Watches the save file: its modification time and text.
 class SaveWatch {
  public:
@@ -203,10 +191,10 @@ class Soak {
     const std::optional<q::kit::ProcStats> s = q::kit::proc_stats(game_.pid());
     const double rss = s ? s->rss_megabytes : 0.0;
     rss_.push_back(rss);
-    peak_ = std::max(peak_, status_megabytes(game_.pid(), "VmHWM"));
-    anonymous_ = status_megabytes(game_.pid(), "RssAnon");
-    file_backed_ = status_megabytes(game_.pid(), "RssFile");
-    shared_ = status_megabytes(game_.pid(), "RssShmem");
+    peak_ = std::max(peak_, q::kit::status_megabytes(game_.pid(), "VmHWM"));
+    anonymous_ = q::kit::status_megabytes(game_.pid(), "RssAnon");
+    file_backed_ = q::kit::status_megabytes(game_.pid(), "RssFile");
+    shared_ = q::kit::status_megabytes(game_.pid(), "RssShmem");
     std::printf("run %3d  %7.0f s  rss %7.1f MiB  peak %7.1f MiB  cpu %7.1f s  save writes %d (needless %d)\n", run,
                 seconds, rss, peak_, s ? s->cpu_seconds : 0.0, save_.writes(), save_.needless_writes());
     std::fflush(stdout);

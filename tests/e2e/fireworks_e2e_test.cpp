@@ -6,7 +6,6 @@
 // beside the test).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -52,27 +51,8 @@ constexpr std::array<std::array<std::uint8_t, 3>, 12> kFireworkColours{{{255, 25
                                                                         {128, 204, 204},
                                                                         {255, 255, 102}}};
 
-// The window's pixels within 4 of one of the colours, in one pass: the
-// screenshots of the result's short burst must follow each other quickly,
-// in the sanitizers' slow build too.
 int firework_pixels(const kit::Screenshot& shot, const kit::XTestInput::WindowRect& window) {
-  const int bottom = std::min(window.y + window.height, static_cast<int>(shot.height));
-  const int right = std::min(window.x + window.width, static_cast<int>(shot.width));
-  int count = 0;
-  for (int y = std::max(window.y, 0); y < bottom; ++y) {
-    const std::uint8_t* p = shot.rgba.data() + (static_cast<std::size_t>(y) * shot.width + std::max(window.x, 0)) * 4;
-    for (int x = std::max(window.x, 0); x < right; ++x, p += 4) {
-      // Every colour has a channel of 204 or more.
-      if (p[0] < 200 && p[1] < 200) continue;
-      for (const auto& c : kFireworkColours) {
-        if (std::abs(p[0] - c[0]) <= 4 && std::abs(p[1] - c[1]) <= 4 && std::abs(p[2] - c[2]) <= 4) {
-          ++count;
-          break;
-        }
-      }
-    }
-  }
-  return count;
+  return kit::colours_pixels(shot, window, kFireworkColours, 4);
 }
 
 // The real binary on a save file past the first start with the skin

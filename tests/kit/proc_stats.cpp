@@ -28,11 +28,18 @@ std::optional<ProcStats> proc_stats(int pid) {
   rest >> utime >> stime;
   ProcStats s;
   s.cpu_seconds = static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-  std::ifstream status(dir + "/status");
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) s.rss_megabytes = std::stod(line.substr(6)) / 1024.0;
-  }
+  s.rss_megabytes = status_megabytes(pid, "VmRSS");
   return s;
+}
+
+double status_megabytes(int pid, std::string_view field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const std::string prefix = std::string(field) + ":";
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;
+  }
+  return 0.0;
 }
 
 std::string thread_backtraces(int pid) {

@@ -2,6 +2,7 @@
 // What a running process uses, read from /proc.
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace q::kit {
 
@@ -12,6 +13,11 @@ struct ProcStats {
 
 // None when the process is gone.
 std::optional<ProcStats> proc_stats(int pid);
+
+// A size in the process's status, in MiB: "VmRSS", "VmHWM" (the peak
+// resident size so far), "RssAnon", "RssFile" (pages of mapped files: the
+// libraries' code), "RssShmem"; 0 when the field or the process is missing.
+double status_megabytes(int pid, std::string_view field);
 
 // "thread apply all bt" of gdb attached to the process, for the message of a
 // test that found it stuck; the reason when gdb cannot be run.

@@ -47,13 +47,32 @@ int changed_window_pixels(const Screenshot& a, const Screenshot& b, const XTestI
   return changed;
 }
 
-int colour_pixels(const Screenshot& shot, const XTestInput::WindowRect& window, std::array<std::uint8_t, 3> colour,
-                  int tolerance) {
+int colours_pixels(const Screenshot& shot, const XTestInput::WindowRect& window,
+                   std::span<const std::array<std::uint8_t, 3>> colours, int tolerance) {
+  // The box around every colour: most pixels fall outside it at once.
+  std::array<int, 3> low{255, 255, 255};
+  std::array<int, 3> high{0, 0, 0};
+  for (const auto& c : colours) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      low[i] = std::min(low[i], c[i] - tolerance);
+      high[i] = std::max(high[i], c[i] + tolerance);
+    }
+  }
   int count = 0;
   for_window_pixels(shot, window, [&](std::uint32_t x, std::uint32_t y) {
-    count += near_colour(shot.pixel(x, y), colour, tolerance);
+    const std::array<std::uint8_t, 4> pixel = shot.pixel(x, y);
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (pixel[i] < low[i] || pixel[i] > high[i]) return;
+    }
+    count += std::any_of(colours.begin(), colours.end(),
+                         [&](const std::array<std::uint8_t, 3>& c) { return near_colour(pixel, c, tolerance); });
   });
   return count;
+}
+
+int colour_pixels(const Screenshot& shot, const XTestInput::WindowRect& window, std::array<std::uint8_t, 3> colour,
+                  int tolerance) {
+  return colours_pixels(shot, window, std::span<const std::array<std::uint8_t, 3>>(&colour, 1), tolerance);
 }
 
 void save_png(const Screenshot& shot, const std::string& name) {

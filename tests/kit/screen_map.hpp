@@ -4,6 +4,7 @@
 // tolerance, and writing a screenshot beside the test.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "kit/xtest_input.hpp"
@@ -24,6 +25,12 @@ bool near_colour(std::array<std::uint8_t, 4> pixel, std::array<std::uint8_t, 3> 
 
 // Pixels of the window's part of two screenshots that differ.
 int changed_window_pixels(const Screenshot& a, const Screenshot& b, const XTestInput::WindowRect& window);
+
+// Pixels of the window within the tolerance of any of the colours, in one
+// pass over the pixels (quick enough for screenshots taken in a row, in a
+// slow build too).
+int colours_pixels(const Screenshot& shot, const XTestInput::WindowRect& window,
+                   std::span<const std::array<std::uint8_t, 3>> colours, int tolerance);
 
 // Pixels of the window whose red, green and blue are each within the
 // tolerance of the colour's.
