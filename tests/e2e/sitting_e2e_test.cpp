@@ -26,7 +26,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "assets/apk_archive.hpp"
@@ -624,15 +626,23 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   // the last page opened.
   EXPECT_EQ(save_number(end, "positon_gallery"), 2.0);
   // Achievements: 0 from the runs' ready states (the tutorial's practice
-  // launch earns none), 2 and 3 as given; nothing else of the placeholder
-  // table is within reach of two short launches.
+  // launch earns none), 2 and 3 as given; 1, 4 and 5 exactly when the best
+  // run reached 1500, 15000 and 42195 m (the cast can carry a short launch
+  // far); 6, a vertical launch at full power, is out of reach of the
+  // launches made here.
   const std::vector<std::string> codes = read_achievement_cache(end.values);
-  EXPECT_NE(std::find(codes.begin(), codes.end(), "ACH0"), codes.end());
-  EXPECT_NE(std::find(codes.begin(), codes.end(), "ACH2"), codes.end());
-  EXPECT_NE(std::find(codes.begin(), codes.end(), "ACH3"), codes.end());
-  for (const char* unreachable : {"ACH1", "ACH4", "ACH5", "ACH6"}) {
-    EXPECT_EQ(std::find(codes.begin(), codes.end(), unreachable), codes.end()) << unreachable;
+  const auto earned_code = [&](std::string_view code) {
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+  };
+  EXPECT_TRUE(earned_code("ACH0"));
+  EXPECT_TRUE(earned_code("ACH2"));
+  EXPECT_TRUE(earned_code("ACH3"));
+  const double best = save_number(end, "best_record").value_or(-1.0);
+  constexpr std::pair<const char*, double> kDistanceCodes[] = {{"ACH1", 1500.0}, {"ACH4", 15000.0}, {"ACH5", 42195.0}};
+  for (const auto& [code, metres] : kDistanceCodes) {
+    EXPECT_EQ(earned_code(code), best >= metres) << code << " with a best run of " << best << " m";
   }
+  EXPECT_FALSE(earned_code("ACH6"));
   std::cout << kit::read_text_file(folder_.save_file());
 }
 
