@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "kit/image_writer.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
+#include "kit/run_package.hpp"
 #include "kit/screen_map.hpp"
 #include "kit/xtest_input.hpp"
 #include "kit/xwd_reader.hpp"
@@ -30,6 +32,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using kit::near_colour;
+using Rgb = std::array<std::uint8_t, 3>;
+
+// From the launch to the result: the cast can carry even a short launch a
+// long way, a flight of two minutes or more.
+constexpr auto kFlightLimit = 300s;
 using kit::save_png;
 using kit::ScreenMap;
 
@@ -115,6 +122,26 @@ TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
     if (!menu_up) std::this_thread::sleep_for(200ms);
   }
   ASSERT_TRUE(menu_up) << "the title's menu did not show";
+  // A run's launch meter and pause button show, the interlude has gone.
+  const auto rgb = [](std::array<std::uint8_t, 4> c) { return Rgb{c[0], c[1], c[2]}; };
+  const Rgb meter = rgb(kit::run_asset_colour("meter3.png"));
+  const Rgb pause_button = rgb(kit::run_asset_colour("pause.png"));
+  const auto wait_for_launch_meter = [&](std::chrono::seconds limit) {
+    for (auto give_up = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < give_up;) {
+      if (!game.running()) return false;
+      const std::optional<kit::Screenshot> shot = kit::take_root_screenshot();
+      if (shot) {
+        const auto [x, y] = map(kLogicalWidth - 12.0f, 8.0f);
+        if (kit::colour_pixels(*shot, *window, meter, 8) > 20 &&
+            kit::colour_pixels(*shot, *window, pause_button, 8) > 20 &&
+            !near_colour(shot->pixel(x, y), kit::kSeeYouColour, 12)) {
+          return true;
+        }
+      }
+      std::this_thread::sleep_for(200ms);
+    }
+    return false;
+  };
   std::this_thread::sleep_for(1500ms);
 
   // START; the run loads, opens and starts its launch meter within a few
@@ -127,8 +154,8 @@ TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
   const auto title_deadline = std::chrono::steady_clock::now() + 60s;
   while (title_shows() && std::chrono::steady_clock::now() < title_deadline) std::this_thread::sleep_for(200ms);
   EXPECT_FALSE(title_shows());
-  std::this_thread::sleep_for(12s);
-  ASSERT_TRUE(game.running());
+  ASSERT_TRUE(wait_for_launch_meter(60s)) << "the run's launch meter did not show";
+  std::this_thread::sleep_for(1s);
   EXPECT_GT(changes_over(*window, 300ms, "run_start.png"), 0) << "the launch meter does not swing";
 
   // P pauses: nothing moves; P again: the arrow swings on.
@@ -143,7 +170,7 @@ TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
   // Angle and power; the flight ends at rest and the result stores the
   // records.
   launch(input, map);
-  const std::optional<double> best = wait_for_number(folder, "best_record", std::nullopt, 90s, game);
+  const std::optional<double> best = wait_for_number(folder, "best_record", std::nullopt, kFlightLimit, game);
   ASSERT_TRUE(best) << "no result: the save file holds no best distance";
   EXPECT_GT(*best, 0.0);
   const std::optional<double> total = saved_number(folder, "stat_total_distance");
@@ -158,10 +185,11 @@ TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
   // the total.
   const auto [ax, ay] = map(75.0f, 293.0f);
   input.click(ax, ay);
-  std::this_thread::sleep_for(6s);
-  ASSERT_TRUE(game.running());
+  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(wait_for_launch_meter(60s)) << "the second run's launch meter did not show";
+  std::this_thread::sleep_for(1s);
   launch(input, map);
-  const std::optional<double> second_total = wait_for_number(folder, "stat_total_distance", total, 90s, game);
+  const std::optional<double> second_total = wait_for_number(folder, "stat_total_distance", total, kFlightLimit, game);
   ASSERT_TRUE(second_total) << "AGAIN did not lead to a second result";
   EXPECT_GT(*second_total, *total);
   std::this_thread::sleep_for(1s);

@@ -80,7 +80,7 @@ constexpr std::array<float, 2> kTitleCorner{W - 150.0f, 30.0f};
 constexpr Rgb kPanel{20, 40, 160};
 constexpr std::array<float, 2> kPanelPoint{284.0f, 313.0f};
 constexpr std::array<float, 2> kSkip{W - 60.0f, 20.0f};
-constexpr Rgb kSeeYou{240, 200, 40};
+constexpr Rgb kSeeYou = kit::kSeeYouColour;
 constexpr std::array<float, 2> kSeeYouPoint{W - 12.0f, 8.0f};
 // The options: slider 1's track, the skin pictures, the speedometer button
 // and its dialog (a square of 300 x 300 at the centre, choice n at

@@ -34,7 +34,7 @@ using kit::ScreenMap;
 constexpr std::array<std::uint8_t, 3> kPanel{20, 40, 160};
 constexpr std::array<float, 2> kPanelPoint{284.0f, 313.0f};
 // The interlude's "seeyou.png" at the bottom right.
-constexpr std::array<std::uint8_t, 3> kSeeYou{240, 200, 40};
+constexpr std::array<std::uint8_t, 3> kSeeYou = kit::kSeeYouColour;
 constexpr std::array<float, 2> kSeeYouPoint{kLogicalWidth - 12.0f, 8.0f};
 // Long enough for any of the kit's texts to be typed out (under a second of
 // game time) on a loaded machine; a click while a text types is ignored.

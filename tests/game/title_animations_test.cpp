@@ -227,7 +227,9 @@ TEST(TitleAnimations, FlyInLastsFiftyOneCalls) {
   t.h.title().fly_in_records = {r};
   for (int call = 1; call <= 51; ++call) {
     ASSERT_TRUE(step_title_intro(t.h.g())) << call;
-    if (call <= 11) EXPECT_EQ(t.n().position, (Vec2{300.0f, 150.0f})) << call;
+    if (call <= 11) {
+      EXPECT_EQ(t.n().position, (Vec2{300.0f, 150.0f})) << call;
+    }
   }
   EXPECT_EQ(t.n().position, (Vec2{0.0f, 0.0f}));
   EXPECT_FALSE(step_title_intro(t.h.g()));

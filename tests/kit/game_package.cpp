@@ -295,7 +295,8 @@ void add_cast_sounds(ZipWriter& w) {
 void add_game_assets(ZipWriter& w) {
   add_interface_assets(w);
   add_title_assets(w);
-  std::vector<ColouredFrame> gamesheet = solid_frames({"seeyou.png", "hshine.png"}, {240, 200, 40, 255});
+  std::vector<ColouredFrame> gamesheet =
+      solid_frames({"seeyou.png", "hshine.png"}, {kSeeYouColour[0], kSeeYouColour[1], kSeeYouColour[2], 255});
   for (ColouredFrame& f : option_sheet_frames()) gamesheet.push_back(std::move(f));
   for (ColouredFrame& f : tutorial_sheet_frames()) gamesheet.push_back(std::move(f));
   add_coloured_sheet(w, "gamesheet", gamesheet);

@@ -68,6 +68,10 @@ const std::vector<std::pair<std::string, std::array<std::uint8_t, 3>>>& title_ba
 const std::vector<std::string>& cast_sound_names();
 void add_cast_sounds(ZipWriter& writer);
 
+// The solid colour of the interlude's "seeyou.png" (and "hshine.png") in the
+// game's sheet.
+inline constexpr std::array<std::uint8_t, 3> kSeeYouColour{240, 200, 40};
+
 // Adds the placeholder assets to the writer.
 void add_game_assets(ZipWriter& writer);
 

@@ -205,7 +205,9 @@ TEST(CastReactions, NormalHitsByMember) {
     EXPECT_EQ(c.movement(k.index), "normal");
     EXPECT_FALSE(c.armature(k.index)->paused) << "the reaction's movement lifts the spawn's pause";
     EXPECT_TRUE(m.completion_armed);
-    if (k.voice) EXPECT_EQ(c.voices_of(k.voice), 1);
+    if (k.voice) {
+      EXPECT_EQ(c.voices_of(k.voice), 1);
+    }
     if (k.voice_later) {
       EXPECT_EQ(c.voices_of(k.voice_later), 0);
       c.advance(20);
@@ -399,7 +401,9 @@ TEST(CrashSpecials, EachGirlsCrashAndRelease) {
     EXPECT_FALSE(c.run().flyer_hidden);
     EXPECT_FALSE(c.run().flat_flight);
     EXPECT_FALSE(c.member(k.index).special_running);
-    if (k.released_velocity_checked) EXPECT_EQ(c.run().velocity, k.released_velocity);
+    if (k.released_velocity_checked) {
+      EXPECT_EQ(c.run().velocity, k.released_velocity);
+    }
   }
 }
 

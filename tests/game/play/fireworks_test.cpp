@@ -335,7 +335,9 @@ TEST(StepFirework, TrailsReachBackTrailLengthMinusOneSteps) {
     EXPECT_EQ(f.trail.size(), length - 1);
     expect_points(t[6], expected[0].points);
     expect_points(t[7], expected[1].points);
-    if (length == 1) EXPECT_FLOAT_EQ(t[6].points[2].x - t[6].points[0].x, 3.0f);
+    if (length == 1) {
+      EXPECT_FLOAT_EQ(t[6].points[2].x - t[6].points[0].x, 3.0f);
+    }
   }
 }
 

@@ -243,7 +243,9 @@ TEST(MessageBox, LayoutsInEachLanguage) {
       // One line, two lines, then the long text wrapped onto more.
       EXPECT_LT(ink["Step1_Text_1"].last, 54);
       EXPECT_GT(ink["Step1_Text_2"].last, ink["Step1_Text_1"].last + 20);
-      if (layout.height > 100.0f) EXPECT_GT(ink["Step2_Text_1"].last, ink["Step1_Text_2"].last + 20);
+      if (layout.height > 100.0f) {
+        EXPECT_GT(ink["Step2_Text_1"].last, ink["Step1_Text_2"].last + 20);
+      }
       // "$t2": centred both ways at size 24 (the picture's middle is at the
       // label's logical size in rows and columns).
       const int middle = (ink["Step1_Text_4"].first + ink["Step1_Text_4"].last) / 2;

@@ -223,7 +223,9 @@ TEST(PlayFlight, KicksBySpecialMode) {
     EXPECT_EQ(r.mode_gauge, c.gauge_after);
     EXPECT_EQ(r.special_mode, c.mode_after);
     EXPECT_EQ(r.slow_steps, c.slow_steps);
-    if (c.mode == 0) EXPECT_EQ(r.slow_step, 1.0f);
+    if (c.mode == 0) {
+      EXPECT_EQ(r.slow_step, 1.0f);
+    }
     EXPECT_EQ(r.kick_count, 1u);
   }
 }
@@ -414,7 +416,9 @@ TEST(PlayFlight, BouncesAndTheEndOfTheRun) {
       r.no_records = no_records;
       play::play_step(g);
       EXPECT_EQ(r.play_state.kind, e.ends && !no_records ? PlayStateKind::Result : PlayStateKind::Flight);
-      if (e.ends) EXPECT_EQ(r.velocity, (Vec2{0.0f, 0.0f}));
+      if (e.ends) {
+        EXPECT_EQ(r.velocity, (Vec2{0.0f, 0.0f}));
+      }
     }
   }
   // vx is cut to 128 at every step.
@@ -574,7 +578,9 @@ TEST(PlayFlightHud, DistanceHeightAndSpeedWithTheirAchievements) {
     EXPECT_EQ(charmap_text(g, r.height_label), c.height_text);
     EXPECT_TRUE(test::node_of(g, r.height_marker).visible);
     EXPECT_EQ(charmap_text(g, r.speed_label), c.speed_text);
-    if (c.speedometer_mode != 0) EXPECT_FLOAT_EQ(test::node_of(g, r.speed_arrow).rotation.x, c.arrow_rotation);
+    if (c.speedometer_mode != 0) {
+      EXPECT_FLOAT_EQ(test::node_of(g, r.speed_arrow).rotation.x, c.arrow_rotation);
+    }
     EXPECT_EQ((std::array<bool, 4>{test::unlocked(g, 22), test::unlocked(g, 23), test::unlocked(g, 24),
                                    test::unlocked(g, 25)}),
               c.achievements);

@@ -654,7 +654,9 @@ TEST(Tutorial, SkipCallbackBySteps) {
     EXPECT_EQ(r.t().step, c.skips ? 9 : c.step);
     EXPECT_EQ(r.p().no_records, c.skips);
     EXPECT_EQ(r.box().finished, !c.skips);
-    if (c.skips) EXPECT_EQ(r.text(), r.localized("Skip_Text_0"));
+    if (c.skips) {
+      EXPECT_EQ(r.text(), r.localized("Skip_Text_0"));
+    }
   }
 }
 
