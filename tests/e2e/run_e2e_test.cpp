@@ -32,13 +32,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using kit::near_colour;
-using Rgb = std::array<std::uint8_t, 3>;
+using kit::save_png;
+using kit::ScreenMap;
 
 // From the launch to the result: the cast can carry even a short launch a
 // long way, a flight of two minutes or more.
 constexpr auto kFlightLimit = 300s;
-using kit::save_png;
-using kit::ScreenMap;
 
 // Pixels of the window that differ between two screenshots.
 int changed_pixels(const kit::Screenshot& a, const kit::Screenshot& b, const kit::XTestInput::WindowRect& w) {
@@ -122,22 +121,11 @@ TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
     if (!menu_up) std::this_thread::sleep_for(200ms);
   }
   ASSERT_TRUE(menu_up) << "the title's menu did not show";
-  // A run's launch meter and pause button show, the interlude has gone.
-  const auto rgb = [](std::array<std::uint8_t, 4> c) { return Rgb{c[0], c[1], c[2]}; };
-  const Rgb meter = rgb(kit::run_asset_colour("meter3.png"));
-  const Rgb pause_button = rgb(kit::run_asset_colour("pause.png"));
   const auto wait_for_launch_meter = [&](std::chrono::seconds limit) {
     for (auto give_up = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < give_up;) {
       if (!game.running()) return false;
       const std::optional<kit::Screenshot> shot = kit::take_root_screenshot();
-      if (shot) {
-        const auto [x, y] = map(kLogicalWidth - 12.0f, 8.0f);
-        if (kit::colour_pixels(*shot, *window, meter, 8) > 20 &&
-            kit::colour_pixels(*shot, *window, pause_button, 8) > 20 &&
-            !near_colour(shot->pixel(x, y), kit::kSeeYouColour, 12)) {
-          return true;
-        }
-      }
+      if (shot && kit::launch_meter_shows(*shot, map)) return true;
       std::this_thread::sleep_for(200ms);
     }
     return false;

@@ -315,7 +315,6 @@ class SittingE2E : public ::testing::Test {
 TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   const Rgb firework_title = kit::title_background_colours()[2].second;
   const Rgb summer_title = kit::title_background_colours()[1].second;
-  const Rgb meter = rgb(kit::run_asset_colour("meter3.png"));
   const Rgb pause_button = rgb(kit::run_asset_colour("pause.png"));
   const std::array<float, 2> centre{W / 2.0f, H / 2.0f};
 
@@ -354,9 +353,7 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   mark("tutorial");
 
   // ---- The first run follows the interlude: its launch meter swings.
-  const auto run_shows = [&](const kit::Screenshot& s) {
-    return count(s, meter) > 20 && count(s, pause_button) > 20 && !shows(s, kSeeYouPoint, kSeeYou);
-  };
+  const auto run_shows = [&](const kit::Screenshot& s) { return kit::launch_meter_shows(s, *map_); };
   ASSERT_TRUE(wait_for(run_shows, "run1", 180s)) << "the first run's launch meter did not show";
   ASSERT_TRUE(wait_moving(kWhole)) << "the launch meter does not swing";
   // P pauses: nothing moves; P again: it swings on.
