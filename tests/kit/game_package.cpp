@@ -14,6 +14,7 @@
 #include "kit/image_writer.hpp"
 #include "kit/ogg_writer.hpp"
 #include "kit/option_assets.hpp"
+#include "kit/package_cache.hpp"
 #include "kit/plist_writer.hpp"
 #include "kit/run_package.hpp"
 #include "kit/text_package.hpp"
@@ -431,9 +432,12 @@ void add_gallery_assets(ZipWriter& w) {
 }
 
 Bytes game_package() {
-  ZipWriter w;
-  add_game_assets(w);
-  return w.finish();
+  static const Bytes package = cached_package("game_package", [] {
+    ZipWriter w;
+    add_game_assets(w);
+    return w.finish();
+  });
+  return package;
 }
 
 }  // namespace q::kit
