@@ -47,7 +47,7 @@ XServer start_x_server() {
       ::dup2(devnull, 1);
       ::dup2(devnull, 2);
     }
-    ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", kScreen, "-nolisten", "tcp", "-noreset",
+    ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", kScreen, "-nolisten", "tcp",
              static_cast<char*>(nullptr));
     ::_exit(127);
   }
