@@ -110,12 +110,19 @@ TEST(ShellE2E, ANamedWindowlessDriverRunsPacedWithBoundedMemory) {
   // the resident size holds still for half a second (a slow build loads for
   // longer), at most 60 s.
   std::this_thread::sleep_for(7s);
+  // Each comparison spans at least a quarter of a second of the game's own
+  // CPU time, so that a machine too loaded to run it does not pass for one
+  // whose memory holds still.
   double settled = -1.0;
+  double settled_cpu = 0.0;
   for (const auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
     const auto s = kit::proc_stats(game.pid());
     ASSERT_TRUE(s) << "the game ended early";
-    if (settled >= 0.0 && s->rss_megabytes - settled < 0.5) break;
-    settled = s->rss_megabytes;
+    if (settled < 0.0 || s->cpu_seconds - settled_cpu >= 0.25) {
+      if (settled >= 0.0 && s->rss_megabytes - settled < 0.5) break;
+      settled = s->rss_megabytes;
+      settled_cpu = s->cpu_seconds;
+    }
     std::this_thread::sleep_for(500ms);
   }
   const auto start = kit::proc_stats(game.pid());
