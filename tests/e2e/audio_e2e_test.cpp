@@ -61,15 +61,20 @@ TEST(AudioE2E, TheBinaryStreamsItsMixThroughTheDiskDriver) {
   {
     kit::RunningProcess game(folder.exe(), options);
     // The stream opens early in the start, which a loaded machine may slow.
-    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
     while (size_of(capture) == 0 && game.running() && std::chrono::steady_clock::now() < give_up) {
       std::this_thread::sleep_for(50ms);
     }
     ASSERT_TRUE(game.running());
     ASSERT_GT(size_of(capture), 0u) << "the stream was not opened on the disk driver";
     early = size_of(capture);
-    std::this_thread::sleep_for(1s);
-    late = size_of(capture);
+    // The capture grows on (a loaded machine may hold the stream's thread
+    // back for a while).
+    const auto grow_give_up = std::chrono::steady_clock::now() + 30s;
+    do {
+      std::this_thread::sleep_for(250ms);
+      late = size_of(capture);
+    } while (late <= early && game.running() && std::chrono::steady_clock::now() < grow_give_up);
     // The title music starts about 4.2 s of game time after the start.
     std::uintmax_t read = 0;
     const auto music_give_up = std::chrono::steady_clock::now() + 60s;

@@ -23,6 +23,7 @@
 #include "kit/process.hpp"
 #include "kit/run_package.hpp"
 #include "kit/screen_map.hpp"
+#include "kit/screen_wait.hpp"
 #include "kit/title_start.hpp"
 #include "kit/xtest_input.hpp"
 #include "kit/xwd_reader.hpp"
@@ -71,7 +72,7 @@ class FireworksE2E : public ::testing::Test {
     kit::ProcessOptions options;
     options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy"};
     game_ = std::make_unique<kit::RunningProcess>(folder_.exe(), options);
-    const std::optional<kit::XTestInput::WindowRect> window = input_.wait_for_window_rect(game_->pid(), 30s);
+    const std::optional<kit::XTestInput::WindowRect> window = input_.wait_for_window_rect(game_->pid(), 120s);
     ASSERT_TRUE(window) << "the game window did not appear";
     window_ = *window;
     map_ = ScreenMap{window_};
@@ -82,13 +83,16 @@ class FireworksE2E : public ::testing::Test {
     meter_fireworks_ = firework_pixels(*meter, window_);
   }
 
-  // Up to `shots` screenshots, `between` run before each, until one shows
-  // more than `enough` firework pixels; the count of the one that shows the
-  // most, which is written to `name`.
-  int most_fireworks(int shots, int enough, const std::function<void()>& between, const std::string& name) {
+  // Screenshots for up to `limit`, `between` run before each, until one
+  // shows more than `enough` firework pixels or `over` holds; the count of
+  // the one that shows the most, which is written to `name`.
+  int most_fireworks(
+      std::chrono::seconds limit, int enough, const std::function<void()>& between, const std::string& name,
+      const std::function<bool()>& over = [] { return false; }) {
     int most = 0;
     std::optional<kit::Screenshot> best;
-    for (int shot = 0; shot < shots && most <= enough; ++shot) {
+    for (const auto give_up = std::chrono::steady_clock::now() + limit;
+         most <= enough && std::chrono::steady_clock::now() < give_up && !over();) {
       between();
       std::optional<kit::Screenshot> s = kit::take_root_screenshot();
       if (!s) continue;
@@ -100,6 +104,10 @@ class FireworksE2E : public ::testing::Test {
     }
     if (best) save_png(*best, name);
     return most;
+  }
+
+  std::optional<double> total_distance() const {
+    return save_number(load_save_store(system_files(), folder_.save_file()), "stat_total_distance");
   }
 
   void TearDown() override {
@@ -119,19 +127,34 @@ class FireworksE2E : public ::testing::Test {
 TEST_F(FireworksE2E, TapsInFlightLaunchFireworksOfTheirColours) {
   // A long press and release: a strong launch; then taps in flight, each
   // launching a firework, and screenshots while they climb and burst.
+  // A press the meter did not take (it was still opening) is made again:
+  // the meter goes once the launch is under way.
   const auto [px, py] = map_(100.0f, 250.0f);
-  input_.move_pointer(px, py);
-  input_.button(1, true);
-  std::this_thread::sleep_for(400ms);
-  input_.button(1, false);
-  std::this_thread::sleep_for(2500ms);
+  const auto meter = kit::run_asset_colour("meter3.png");
+  bool launched = false;
+  for (int attempt = 0; attempt < 4 && !launched; ++attempt) {
+    ASSERT_TRUE(input_.focus_window_of(game_->pid()));
+    input_.move_pointer(px, py);
+    input_.button(1, true);
+    std::this_thread::sleep_for(400ms);
+    input_.button(1, false);
+    launched = kit::wait_for_screen(
+        [&](const kit::Screenshot& s) {
+          return colour_pixels(s, window_, {meter[0], meter[1], meter[2]}, 8) == 0;
+        },
+        20s, game_.get(), "fireworks_meter_stays.png");
+  }
+  ASSERT_TRUE(launched) << "the launch meter took no press (fireworks_meter_stays.png)";
+  std::this_thread::sleep_for(1500ms);
+  // Taps all through the flight, until its result reaches the save file.
+  const std::optional<double> before = total_distance();
   const int most = most_fireworks(
-      12, meter_fireworks_ + 200,
+      120s, meter_fireworks_ + 200,
       [&, x = px, y = py] {
         input_.click(x, y);
         std::this_thread::sleep_for(250ms);
       },
-      "fireworks_flight.png");
+      "fireworks_flight.png", [&] { return total_distance() != before; });
   EXPECT_GT(most, meter_fireworks_ + 200) << "no fireworks in flight (fireworks_flight.png, fireworks_meter.png)";
 }
 
@@ -205,9 +228,19 @@ TEST_F(FireworksE2E, AVerticalLaunchAtFullPowerEndsInTheResultsFirework) {
   using Stroke = kit::XTestInput::Stroke;
   const std::vector<Stroke> tap_p{{"p", 1, true}, {"p", 1, false}};
   std::optional<kit::Screenshot> paused;
+  // The meter of the paused run, once two screenshots in a row agree on it
+  // (a loaded machine may not have drawn the pause yet).
   const auto read_paused = [&]() -> std::optional<MeterReading> {
     std::this_thread::sleep_for(150ms);
     paused = kit::take_root_screenshot();
+    for (auto give_up = std::chrono::steady_clock::now() + 20s; paused && std::chrono::steady_clock::now() < give_up;) {
+      std::this_thread::sleep_for(100ms);
+      std::optional<kit::Screenshot> again = kit::take_root_screenshot();
+      if (!again) break;
+      const bool same = kit::changed_window_pixels(*paused, *again, window_) == 0;
+      paused = std::move(again);
+      if (same) break;
+    }
     if (!paused) return std::nullopt;
     return read_meter(*paused, map);
   };
@@ -233,7 +266,7 @@ TEST_F(FireworksE2E, AVerticalLaunchAtFullPowerEndsInTheResultsFirework) {
       r = read_paused();
       if (!r) return false;
       const double moved = std::abs(position(*r) - was);
-      if (moved < 0.5 && gap < 60ms) gap += 4ms;
+      if (moved < 0.5 && gap < 300ms) gap += 4ms;
       if (moved > 1.5 && gap > 0ms) gap -= 4ms;
     }
     return false;
@@ -262,17 +295,17 @@ TEST_F(FireworksE2E, AVerticalLaunchAtFullPowerEndsInTheResultsFirework) {
   // Up and down again: the flight lands where it left, and that special
   // result launches the result's firework.
   std::optional<double> distance;
-  for (auto give_up = std::chrono::steady_clock::now() + 180s;
+  for (auto give_up = std::chrono::steady_clock::now() + 300s;
        !distance && std::chrono::steady_clock::now() < give_up;) {
     ASSERT_TRUE(game_->running());
     std::this_thread::sleep_for(250ms);
-    distance = save_number(load_save_store(system_files(), folder_.save_file()), "stat_total_distance");
+    distance = total_distance();
   }
   ASSERT_TRUE(distance) << "no result: the save file holds no total distance";
   EXPECT_LE(*distance, 5.0);
   // The result's rocket climbs, then bursts (later in a slow build).
   const int most = most_fireworks(
-      200, meter_fireworks_ + 200, [] { std::this_thread::sleep_for(50ms); }, "fireworks_special_result.png");
+      120s, meter_fireworks_ + 200, [] { std::this_thread::sleep_for(50ms); }, "fireworks_special_result.png");
   EXPECT_GT(most, meter_fireworks_ + 200) << "no firework at the special result (fireworks_special_result.png)";
 }
 

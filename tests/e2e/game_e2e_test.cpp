@@ -24,6 +24,7 @@
 #include "kit/image_writer.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
+#include "kit/x11_window.hpp"
 #include "kit/xwd_reader.hpp"
 #include "render/recording_backend.hpp"
 
@@ -208,7 +209,8 @@ TEST(GameE2E, TheBinaryRunsOnThePlaceholderPackage) {
   // loaded machine may take a while to show them.
   std::optional<kit::Screenshot> shot;
   std::array<std::uint8_t, 4> centre{};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  ASSERT_TRUE(kit::wait_for_window_of(game.pid(), std::chrono::seconds(120))) << "the game window did not appear";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   std::this_thread::sleep_for(std::chrono::seconds(2));
   do {
     ASSERT_TRUE(game.running());

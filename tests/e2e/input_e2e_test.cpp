@@ -17,7 +17,8 @@ namespace {
 // The save file's text once it holds the wanted text, or what it held last.
 std::string wait_for_save_text(const kit::PortableFolder& folder, const std::string& wanted) {
   std::string text;
-  for (int i = 0; i < 50; ++i) {
+  for (const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       std::chrono::steady_clock::now() < give_up;) {
     text = kit::read_text_file(folder.save_file());
     if (text.find(wanted) != std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -33,7 +34,9 @@ TEST(InputE2E, DisplayToggleKeysOfTheRealBinary) {
   kit::ProcessOptions options;
   options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy"};
   kit::RunningProcess game(folder.exe(), options);
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // The window up and the loading on its way before the keys go in.
+  ASSERT_TRUE(input.wait_for_window_rect(game.pid(), std::chrono::seconds(120))) << "the game window did not appear";
+  std::this_thread::sleep_for(std::chrono::seconds(1));
   ASSERT_TRUE(game.running());
   // Other tests' windows may share the display: this one is raised and given the keys.
   ASSERT_TRUE(input.focus_window_of(game.pid()));

@@ -112,41 +112,49 @@ struct Session {
   }
 
   // From the title's main menu to the options, whose current skin's picture
-  // shows at full colour once they are drawn.
+  // shows at full colour once they are drawn. OPTION again while they do not
+  // show (a click during the title's animations may be lost), each click
+  // given long enough on a loaded machine that one taken late cannot land
+  // on the options.
   bool open_options(int current_skin) {
     const auto colour = rgb_of(kit::kSkinPictureColours[static_cast<std::size_t>(current_skin)]);
     const float picture_x = skin_picture_x(current_skin, current_skin);
-    const auto deadline = std::chrono::steady_clock::now() + 40s;
+    const auto deadline = std::chrono::steady_clock::now() + 180s;
     while (std::chrono::steady_clock::now() < deadline) {
       if (!input.focus_window_of(game.pid())) {
         std::this_thread::sleep_for(500ms);
         continue;
       }
       click(kOptionX, kOptionY);
-      if (wait_for_colour(picture_x, kSkinY, colour, 4s)) return true;
+      if (wait_for_colour(picture_x, kSkinY, colour, 20s)) return true;
     }
     return false;
   }
 
   // The slider's thumb is drawn opaque once the options' loading is done.
   bool wait_until_unlocked(float value) {
-    return wait_for_colour(kTrackLeft + 150.0f * value, kSliderY, rgb_of(kit::kSliderThumbColour), 10s);
+    return wait_for_colour(kTrackLeft + 150.0f * value, kSliderY, rgb_of(kit::kSliderThumbColour), 60s);
   }
 
   // The middle of the magenta thumb on slider 1's row, as a slider value.
   // The thumb's value once two screenshots in a row agree on it (a loaded
-  // machine may not have drawn the last input yet); none when no thumb shows
-  // within 10 s.
-  std::optional<float> thumb_value() {
+  // machine may not have drawn the last input yet), polled until it is
+  // within 0.02 of the expected value; the last agreed value when it is not
+  // within 60 s, none when no thumb shows.
+  std::optional<float> thumb_value(float expected) {
     std::optional<float> last;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::optional<float> agreed;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline) {
       const std::optional<float> now = thumb_value_once();
-      if (now && last && *now == *last) return now;
+      if (now && last && *now == *last) {
+        agreed = now;
+        if (std::abs(*now - expected) <= 0.02f) return now;
+      }
       last = now;
       std::this_thread::sleep_for(200ms);
     }
-    return std::nullopt;
+    return agreed;
   }
 
   std::optional<float> thumb_value_once() {
@@ -186,7 +194,7 @@ std::optional<double> saved_setting(const kit::PortableFolder& folder, const std
 std::optional<double> wait_for_setting(const kit::PortableFolder& folder, const std::string& key,
                                        const std::function<bool(double)>& wanted) {
   std::optional<double> value;
-  for (int i = 0; i < 50; ++i) {
+  for (const auto give_up = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < give_up;) {
     value = saved_setting(folder, key);
     if (value && wanted(*value)) break;
     std::this_thread::sleep_for(100ms);
@@ -219,12 +227,12 @@ TEST(OptionsE2E, VolumeAndSkinChosenInTheOptionsLastAcrossARestart) {
     firework_sky = session.pixel_at(*first, kSkyX, kSkyY);
     // The music slider from its middle to 0.8 of its track.
     session.drag(kTrackLeft + 75.0f, kSliderY, kTrackLeft + 120.0f, kSliderY);
-    const std::optional<float> dragged = session.thumb_value();
+    const std::optional<float> dragged = session.thumb_value(0.8f);
     ASSERT_TRUE(dragged);
     EXPECT_NEAR(*dragged, 0.8f, 0.02f);
     // last_summer, the picture left of the current one.
     session.click(skin_picture_x(2, 1), kSkinY);
-    ASSERT_TRUE(session.wait_for_colour(skin_picture_x(1, 1), kSkinY, rgb_of(kit::kSkinPictureColours[1]), 10s));
+    ASSERT_TRUE(session.wait_for_colour(skin_picture_x(1, 1), kSkinY, rgb_of(kit::kSkinPictureColours[1]), 60s));
     ASSERT_TRUE(session.wait_until_unlocked(*dragged));
     session.click(kBackX, kBackY);
     const auto skin = wait_for_setting(folder, "skin_selected", [](double v) { return v == 1.0; });
@@ -241,7 +249,7 @@ TEST(OptionsE2E, VolumeAndSkinChosenInTheOptionsLastAcrossARestart) {
     ASSERT_TRUE(session.open_options(1)) << "the options did not open on the chosen skin";
     ASSERT_TRUE(session.wait_until_unlocked(static_cast<float>(kept)));
     keep_screenshot("options_after_restart.png");
-    const std::optional<float> shown = session.thumb_value();
+    const std::optional<float> shown = session.thumb_value(static_cast<float>(kept));
     ASSERT_TRUE(shown);
     EXPECT_NEAR(*shown, kept, 0.02);
     // last_summer's background in place of the firework show's night sky.
@@ -250,13 +258,13 @@ TEST(OptionsE2E, VolumeAndSkinChosenInTheOptionsLastAcrossARestart) {
     EXPECT_NE(session.pixel_at(*s, kSkyX, kSkyY), firework_sky);
     // A change left by Escape is dropped.
     session.drag(kTrackLeft + 150.0f * static_cast<float>(kept), kSliderY, kTrackLeft + 30.0f, kSliderY);
-    const std::optional<float> lowered = session.thumb_value();
+    const std::optional<float> lowered = session.thumb_value(0.2f);
     ASSERT_TRUE(lowered);
     EXPECT_NEAR(*lowered, 0.2f, 0.02f);
     ASSERT_TRUE(input.focus_window_of(session.game.pid()));
     input.tap_key("Escape");
     // Back on the title: the options' thumb is gone from its place.
-    EXPECT_TRUE(session.wait_while_colour(kTrackLeft + 30.0f, kSliderY, rgb_of(kit::kSliderThumbColour), 10s));
+    EXPECT_TRUE(session.wait_while_colour(kTrackLeft + 30.0f, kSliderY, rgb_of(kit::kSliderThumbColour), 60s));
     EXPECT_EQ(session.game.terminate(), 0);
   }
   EXPECT_EQ(saved_setting(folder, "sound_volume"), kept);

@@ -23,6 +23,8 @@
 #include "kit/process.hpp"
 #include "kit/run_package.hpp"
 #include "kit/screen_map.hpp"
+#include "kit/screen_wait.hpp"
+#include "kit/title_start.hpp"
 #include "kit/xtest_input.hpp"
 #include "kit/xwd_reader.hpp"
 #include "platform/files.hpp"
@@ -38,27 +40,6 @@ using kit::ScreenMap;
 // From the launch to the result: the cast can carry even a short launch a
 // long way, a flight of two minutes or more.
 constexpr auto kFlightLimit = 300s;
-
-// Pixels of the window that differ between two screenshots.
-int changed_pixels(const kit::Screenshot& a, const kit::Screenshot& b, const kit::XTestInput::WindowRect& w) {
-  int changed = 0;
-  for (int y = std::max(w.y, 0); y < std::min<int>(w.y + w.height, static_cast<int>(a.height)); ++y) {
-    for (int x = std::max(w.x, 0); x < std::min<int>(w.x + w.width, static_cast<int>(a.width)); ++x) {
-      changed += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    }
-  }
-  return changed;
-}
-
-// Two screenshots `apart` from each other and the pixels that changed.
-int changes_over(const kit::XTestInput::WindowRect& w, std::chrono::milliseconds apart, const std::string& name) {
-  const std::optional<kit::Screenshot> first = kit::take_root_screenshot();
-  std::this_thread::sleep_for(apart);
-  const std::optional<kit::Screenshot> second = kit::take_root_screenshot();
-  if (!first || !second) return -1;
-  save_png(*second, name);
-  return changed_pixels(*first, *second, w);
-}
 
 std::optional<double> saved_number(const kit::PortableFolder& folder, std::string_view key) {
   const SaveStore store = load_save_store(system_files(), folder.save_file());
@@ -114,46 +95,51 @@ TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
     const auto [cx, cy] = map(kLogicalWidth / 2.0f, kLogicalHeight / 2.0f);
     return near_colour(shot->pixel(cx, cy), background, 12);
   };
-  bool menu_up = false;
-  for (auto give_up = std::chrono::steady_clock::now() + 60s; !menu_up && std::chrono::steady_clock::now() < give_up;) {
-    ASSERT_TRUE(game.running());
-    menu_up = title_shows();
-    if (!menu_up) std::this_thread::sleep_for(200ms);
-  }
-  ASSERT_TRUE(menu_up) << "the title's menu did not show";
+  ASSERT_TRUE(kit::wait_for_screen(
+      [&](const kit::Screenshot& s) {
+        const auto [cx, cy] = map(kLogicalWidth / 2.0f, kLogicalHeight / 2.0f);
+        return near_colour(s.pixel(cx, cy), background, 12);
+      },
+      120s, &game, "run_no_title.png"))
+      << "the title's menu did not show";
   const auto wait_for_launch_meter = [&](std::chrono::seconds limit) {
-    for (auto give_up = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < give_up;) {
-      if (!game.running()) return false;
-      const std::optional<kit::Screenshot> shot = kit::take_root_screenshot();
-      if (shot && kit::launch_meter_shows(*shot, map)) return true;
-      std::this_thread::sleep_for(200ms);
-    }
-    return false;
+    return kit::wait_for_screen([&](const kit::Screenshot& s) { return kit::launch_meter_shows(s, map); }, limit, &game,
+                                "run_no_meter.png");
   };
-  std::this_thread::sleep_for(1500ms);
 
   // START; the run loads, opens and starts its launch meter within a few
   // seconds.
-  ASSERT_TRUE(input.focus_window_of(game.pid()));
-  const auto [sx, sy] = map(50.0f, 186.0f);
-  input.click(sx, sy);
+  ASSERT_TRUE(kit::leave_title(input, game, map)) << "START did not leave the title";
   // The title goes; the run's loading takes longer in a slow (sanitizer)
   // build, so the meter is given ample time to start.
   const auto title_deadline = std::chrono::steady_clock::now() + 60s;
   while (title_shows() && std::chrono::steady_clock::now() < title_deadline) std::this_thread::sleep_for(200ms);
   EXPECT_FALSE(title_shows());
-  ASSERT_TRUE(wait_for_launch_meter(60s)) << "the run's launch meter did not show";
-  std::this_thread::sleep_for(1s);
-  EXPECT_GT(changes_over(*window, 300ms, "run_start.png"), 0) << "the launch meter does not swing";
+  ASSERT_TRUE(wait_for_launch_meter(180s)) << "the run's launch meter did not show";
+  EXPECT_TRUE(kit::wait_moving(*window, 60s, &game, 300ms, "run_start.png")) << "the launch meter does not swing";
 
   // P pauses: nothing moves; P again: the arrow swings on.
   ASSERT_TRUE(input.focus_window_of(game.pid()));
   input.tap_key("p");
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(changes_over(*window, 500ms, "run_paused.png"), 0) << "the paused run still moves (run_paused.png)";
+  EXPECT_TRUE(kit::wait_still(*window, 30s)) << "the paused run still moves";
+  EXPECT_EQ(kit::window_changes(*window, 1000ms, "run_paused.png"), 0) << "the paused run still moves (run_paused.png)";
   input.tap_key("p");
-  std::this_thread::sleep_for(200ms);
-  EXPECT_GT(changes_over(*window, 300ms, "run_resumed.png"), 0) << "the run stands still after the resume";
+  EXPECT_TRUE(kit::wait_moving(*window, 60s, &game, 300ms, "run_resumed.png"))
+      << "the run stands still after the resume";
+
+  // The result hides the pause button, and its menu drops in at the left.
+  const auto wait_for_result_menu = [&] {
+    const std::array<std::uint8_t, 3> pause_button = [] {
+      const auto c = kit::run_asset_colour("pause.png");
+      return std::array<std::uint8_t, 3>{c[0], c[1], c[2]};
+    }();
+    EXPECT_TRUE(kit::wait_for_screen(
+        [&](const kit::Screenshot& s) { return kit::colour_pixels(s, map.window, pause_button, 8) == 0; }, 60s, &game,
+        "run_no_result.png"))
+        << "the result kept the pause button";
+    kit::wait_still(kit::screen_rect(map, 0.0f, 220.0f, 160.0f, kLogicalHeight), 20s);
+    std::this_thread::sleep_for(500ms);
+  };
 
   // Angle and power; the flight ends at rest and the result stores the
   // records.
@@ -164,7 +150,7 @@ TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
   const std::optional<double> total = saved_number(folder, "stat_total_distance");
   ASSERT_TRUE(total);
   EXPECT_EQ(*total, *best);
-  std::this_thread::sleep_for(1s);
+  wait_for_result_menu();
   const std::optional<kit::Screenshot> result = kit::take_root_screenshot();
   ASSERT_TRUE(result);
   save_png(*result, "run_result.png");
@@ -173,20 +159,27 @@ TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
   // the total.
   const auto [ax, ay] = map(75.0f, 293.0f);
   input.click(ax, ay);
-  std::this_thread::sleep_for(2s);
-  ASSERT_TRUE(wait_for_launch_meter(60s)) << "the second run's launch meter did not show";
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(kit::wait_for_screen(
+      [&](const kit::Screenshot& s) {
+        const auto [x, y] = map(kLogicalWidth - 12.0f, 8.0f);
+        return near_colour(s.pixel(x, y), kit::kSeeYouColour, 12) || kit::launch_meter_shows(s, map);
+      },
+      60s, &game, "run_again.png"))
+      << "AGAIN did not leave the run";
+  ASSERT_TRUE(wait_for_launch_meter(180s)) << "the second run's launch meter did not show";
+  EXPECT_TRUE(kit::wait_moving(*window, 60s, &game, 300ms, "run_second_start.png"))
+      << "the second run's launch meter does not swing";
   launch(input, map);
   const std::optional<double> second_total = wait_for_number(folder, "stat_total_distance", total, kFlightLimit, game);
   ASSERT_TRUE(second_total) << "AGAIN did not lead to a second result";
   EXPECT_GT(*second_total, *total);
-  std::this_thread::sleep_for(1s);
+  wait_for_result_menu();
 
   // QUIT: back to the title.
   const auto [qx, qy] = map(75.0f, 253.0f);
   input.click(qx, qy);
   bool back = false;
-  for (auto give_up = std::chrono::steady_clock::now() + 20s; !back && std::chrono::steady_clock::now() < give_up;) {
+  for (auto give_up = std::chrono::steady_clock::now() + 60s; !back && std::chrono::steady_clock::now() < give_up;) {
     std::this_thread::sleep_for(250ms);
     ASSERT_TRUE(game.running());
     back = title_shows();

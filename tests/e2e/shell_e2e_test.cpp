@@ -22,8 +22,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // A correctness bound on a quit, not a speed check: a stuck teardown never
-// ends; this leaves room for a loaded machine to finish the frame in hand.
-constexpr auto kExitDeadline = 3s;
+// ends; this leaves room for two loaded cores to finish the frame in hand
+// and the teardown.
+constexpr auto kExitDeadline = 20s;
 
 TEST(ShellE2E, EveryQuitDuringTheLoadingEndsTheProcess) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (run under xvfb-run)";
@@ -107,14 +108,21 @@ TEST(ShellE2E, ANamedWindowlessDriverRunsPacedWithBoundedMemory) {
   // Past the loading and the title's intro (about 4.2 s of game time), whose
   // decoded sounds, pictures and music legitimately add memory: then until
   // the resident size holds still for half a second (a slow build loads for
-  // longer), at most 30 s.
+  // longer), at most 60 s.
   std::this_thread::sleep_for(7s);
+  // Each comparison spans at least a quarter of a second of the game's own
+  // CPU time, so that a machine too loaded to run it does not pass for one
+  // whose memory holds still.
   double settled = -1.0;
-  for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
+  double settled_cpu = 0.0;
+  for (const auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
     const auto s = kit::proc_stats(game.pid());
     ASSERT_TRUE(s) << "the game ended early";
-    if (settled >= 0.0 && s->rss_megabytes - settled < 0.5) break;
-    settled = s->rss_megabytes;
+    if (settled < 0.0 || s->cpu_seconds - settled_cpu >= 0.25) {
+      if (settled >= 0.0 && s->rss_megabytes - settled < 0.5) break;
+      settled = s->rss_megabytes;
+      settled_cpu = s->cpu_seconds;
+    }
     std::this_thread::sleep_for(500ms);
   }
   const auto start = kit::proc_stats(game.pid());

@@ -11,6 +11,7 @@
 
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
+#include "kit/x11_window.hpp"
 #include "kit/zip_writer.hpp"
 
 namespace q {
@@ -24,7 +25,7 @@ const char* const kNoDisplay[] = {"DISPLAY", "WAYLAND_DISPLAY"};
 kit::ProcessOptions headless() {
   kit::ProcessOptions o;
   for (const char* v : kNoDisplay) o.env.emplace_back(v);
-  o.timeout = 20s;
+  o.timeout = 60s;
   return o;
 }
 
@@ -120,11 +121,13 @@ TEST(StartupE2E, AcceptedPackageOpensTheWindowAndRemembersIt) {
     kit::RunningProcess game(folder.exe(), o);
     // At least 3 s, and on a loaded machine until the migration is written.
     std::this_thread::sleep_for(3s);
-    for (int wait = 0; wait < 100 && kit::read_text_file(folder.save_file()).find("game_version") == std::string::npos;
-         ++wait) {
+    for (const auto give_up = std::chrono::steady_clock::now() + 60s;
+         std::chrono::steady_clock::now() < give_up &&
+         kit::read_text_file(folder.save_file()).find("game_version") == std::string::npos;) {
       std::this_thread::sleep_for(200ms);
     }
     ASSERT_TRUE(game.running()) << "the game ended on its own";
+    ASSERT_TRUE(kit::wait_for_window_of(game.pid(), 60s)) << "the game window did not appear";
     kit::ProcessOptions list;
     list.args = {"-root", "-tree"};
     const auto windows = kit::run_process("/usr/bin/xwininfo", list);
@@ -141,6 +144,9 @@ TEST(StartupE2E, AcceptedPackageOpensTheWindowAndRemembersIt) {
   std::this_thread::sleep_for(20ms);
   {
     kit::RunningProcess game(folder.exe(), o);
+    // The window up, then 2 s more of the loading, which must not write
+    // the save file again.
+    ASSERT_TRUE(kit::wait_for_window_of(game.pid(), 60s)) << "the game window did not appear";
     std::this_thread::sleep_for(2s);
     ASSERT_TRUE(game.running());
     EXPECT_EQ(game.terminate(), 0);

@@ -63,7 +63,8 @@ TEST(TitleE2E, ClicksOnTheSoundSwitchAndStartOfTheRealBinary) {
   // loading display (about 3.4 s of game time) and the start of its reveal.
   std::optional<kit::Screenshot> shot;
   bool menu_up = false;
-  for (auto give_up = std::chrono::steady_clock::now() + 60s; !menu_up && std::chrono::steady_clock::now() < give_up;) {
+  for (auto give_up = std::chrono::steady_clock::now() + 120s;
+       !menu_up && std::chrono::steady_clock::now() < give_up;) {
     ASSERT_TRUE(game.running());
     shot = kit::take_root_screenshot();
     ASSERT_TRUE(shot) << "no screenshot (xwd -root)";
@@ -73,13 +74,18 @@ TEST(TitleE2E, ClicksOnTheSoundSwitchAndStartOfTheRealBinary) {
   }
   save_png(*shot, "title_menu.png");
   ASSERT_TRUE(menu_up) << "the title's menu did not show (title_menu.png)";
-  // Let the reveal finish, so the background fills the game area.
-  std::this_thread::sleep_for(1500ms);
-  shot = kit::take_root_screenshot();
-  ASSERT_TRUE(shot);
+  // The reveal finishes, and the background fills the game area: most of
+  // the grid, the heroine, the frames and the menu cover the rest.
+  int background_points = 0;
+  for (auto give_up = std::chrono::steady_clock::now() + 60s;
+       background_points < 15 && std::chrono::steady_clock::now() < give_up;) {
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(game.running());
+    shot = kit::take_root_screenshot();
+    ASSERT_TRUE(shot);
+    background_points = grid_points_of(*shot, map, background);
+  }
   save_png(*shot, "title_menu_revealed.png");
-  // Most of the grid: the heroine, the frames and the menu cover the rest.
-  const int background_points = grid_points_of(*shot, map, background);
   EXPECT_GE(background_points, 15) << "the top background does not show (title_menu_revealed.png)";
 
   // The sound switch, its lower-left corner at (30, 60), 64 x 12 units in the
@@ -88,7 +94,7 @@ TEST(TitleE2E, ClicksOnTheSoundSwitchAndStartOfTheRealBinary) {
   const auto [sx, sy] = map(62.0f, 66.0f);
   input.click(sx, sy);
   std::string save;
-  for (int i = 0; i < 50; ++i) {
+  for (auto give_up = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < give_up;) {
     save = kit::read_text_file(folder.save_file());
     if (save.find("\"sound_volume\": 0\n") != std::string::npos) break;
     std::this_thread::sleep_for(100ms);
@@ -97,17 +103,23 @@ TEST(TitleE2E, ClicksOnTheSoundSwitchAndStartOfTheRealBinary) {
   EXPECT_NE(save.find("\"sound_volume\": 0\n"), std::string::npos) << save;
 
   // START, 40 x 12 units at (30, 180): it zooms for 0.666 s, then the run
-  // (which draws nothing of the title) replaces the title.
-  ASSERT_TRUE(input.focus_window_of(game.pid()));
+  // (which draws nothing of the title) replaces the title. A click during
+  // the title's own animations may be lost: START again while the title
+  // stays, each given long enough on a loaded machine that a click taken
+  // late cannot land on the run.
   const auto [px, py] = map(50.0f, 186.0f);
-  input.click(px, py);
   int left = background_points;
-  for (auto give_up = std::chrono::steady_clock::now() + 20s; left > 0 && std::chrono::steady_clock::now() < give_up;) {
-    std::this_thread::sleep_for(250ms);
-    ASSERT_TRUE(game.running());
-    shot = kit::take_root_screenshot();
-    ASSERT_TRUE(shot);
-    left = grid_points_of(*shot, map, background) + grid_points_of(*shot, map, {255, 255, 255});
+  for (int attempt = 0; attempt < 3 && left > 0; ++attempt) {
+    ASSERT_TRUE(input.focus_window_of(game.pid()));
+    input.click(px, py);
+    for (auto give_up = std::chrono::steady_clock::now() + 30s;
+         left > 0 && std::chrono::steady_clock::now() < give_up;) {
+      std::this_thread::sleep_for(250ms);
+      ASSERT_TRUE(game.running());
+      shot = kit::take_root_screenshot();
+      ASSERT_TRUE(shot);
+      left = grid_points_of(*shot, map, background) + grid_points_of(*shot, map, {255, 255, 255});
+    }
   }
   save_png(*shot, "title_after_start.png");
   EXPECT_EQ(left, 0) << "the title still shows after START (title_after_start.png)";

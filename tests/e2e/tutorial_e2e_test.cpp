@@ -19,6 +19,8 @@
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
 #include "kit/screen_map.hpp"
+#include "kit/screen_wait.hpp"
+#include "kit/title_start.hpp"
 #include "kit/xtest_input.hpp"
 #include "kit/xwd_reader.hpp"
 
@@ -36,9 +38,8 @@ constexpr std::array<float, 2> kPanelPoint{284.0f, 313.0f};
 // The interlude's "seeyou.png" at the bottom right.
 constexpr std::array<std::uint8_t, 3> kSeeYou = kit::kSeeYouColour;
 constexpr std::array<float, 2> kSeeYouPoint{kLogicalWidth - 12.0f, 8.0f};
-// Long enough for any of the kit's texts to be typed out (under a second of
-// game time) on a loaded machine; a click while a text types is ignored.
-constexpr auto kTyping = 2500ms;
+// The message box, where its texts are typed out.
+constexpr std::array<float, 4> kBox{20.0f, 240.0f, kLogicalWidth - 20.0f, kLogicalHeight - 2.0f};
 
 class TutorialE2E : public ::testing::Test {
  protected:
@@ -65,6 +66,20 @@ class TutorialE2E : public ::testing::Test {
     const auto [sx, sy] = (*map_)(x, y);
     input_.click(sx, sy);
   }
+  // Once the box's text has been typed out (the box stands still; a click
+  // while a text types is ignored), a click at the point, and the wait for
+  // the box to change from what it showed.
+  void click_on_text(float x, float y, const std::string& name) {
+    const kit::XTestInput::WindowRect box = kit::screen_rect(*map_, kBox[0], kBox[1], kBox[2], kBox[3]);
+    ASSERT_TRUE(kit::wait_still(box, 60s, 600ms)) << name << ": the box keeps moving";
+    const std::optional<kit::Screenshot> before = kit::take_root_screenshot();
+    ASSERT_TRUE(before);
+    click(x, y);
+    ASSERT_TRUE(
+        kit::wait_for_screen([&](const kit::Screenshot& s) { return kit::changed_window_pixels(*before, s, box) > 0; },
+                             60s, game_.get(), name))
+        << name << ": the box did not change after the click";
+  }
 
   kit::XTestInput input_;
   std::unique_ptr<kit::RunningProcess> game_;
@@ -85,35 +100,29 @@ TEST_F(TutorialE2E, FirstGameGoesThroughTheTutorialAndSkipsToTheInterlude) {
 
   // The title's menu (its top background at the centre), then START.
   const std::array<std::uint8_t, 3> background = kit::title_background_colours()[2].second;
-  ASSERT_TRUE(wait_for({kLogicalWidth / 2.0f, kLogicalHeight / 2.0f}, background, true, "tutorial_title.png", 60s));
-  std::this_thread::sleep_for(1500ms);
-  click(50.0f, 186.0f);
+  ASSERT_TRUE(wait_for({kLogicalWidth / 2.0f, kLogicalHeight / 2.0f}, background, true, "tutorial_title.png", 120s));
+  ASSERT_TRUE(kit::leave_title(input_, *game_, *map_)) << "START did not leave the title";
 
   // The launch lesson's box pops up about a second after the run is built.
-  ASSERT_TRUE(wait_for(kPanelPoint, kPanel, true, "tutorial_step1.png", 30s)) << "no message box";
+  ASSERT_TRUE(wait_for(kPanelPoint, kPanel, true, "tutorial_step1.png", 120s)) << "no message box";
   EXPECT_NE(kit::read_text_file(folder.save_file()).find("\"is_first_game\": false"), std::string::npos);
   // Two texts on, the third click starts the practice launch: the box hides.
   for (int i = 0; i < 2; ++i) {
-    std::this_thread::sleep_for(kTyping);
-    click(200.0f, 150.0f);
+    click_on_text(200.0f, 150.0f, "tutorial_text" + std::to_string(i + 1) + ".png");
   }
-  std::this_thread::sleep_for(kTyping);
-  click(200.0f, 150.0f);
-  ASSERT_TRUE(wait_for(kPanelPoint, kPanel, false, "tutorial_step2.png")) << "the box stayed up";
+  click_on_text(200.0f, 150.0f, "tutorial_text3.png");
+  ASSERT_TRUE(wait_for(kPanelPoint, kPanel, false, "tutorial_step2.png", 60s)) << "the box stayed up";
   // The launch (press and release), 1.5 s of ready sequence, 1.5 s of flight,
   // then the verdict in the box again.
   std::this_thread::sleep_for(300ms);
   click(200.0f, 150.0f);
-  ASSERT_TRUE(wait_for(kPanelPoint, kPanel, true, "tutorial_verdict.png", 20s)) << "no verdict";
+  ASSERT_TRUE(wait_for(kPanelPoint, kPanel, true, "tutorial_verdict.png", 60s)) << "no verdict";
 
   // SKIP now takes taps: the farewell, two texts, then the interlude.
-  std::this_thread::sleep_for(kTyping);
-  click(kLogicalWidth - 60.0f, 20.0f);
-  std::this_thread::sleep_for(kTyping);
-  click(200.0f, 150.0f);
-  std::this_thread::sleep_for(kTyping);
-  click(200.0f, 150.0f);
-  EXPECT_TRUE(wait_for(kSeeYouPoint, kSeeYou, true, "tutorial_interlude.png", 20s)) << "no interlude picture";
+  click_on_text(kLogicalWidth - 60.0f, 20.0f, "tutorial_skip.png");
+  click_on_text(200.0f, 150.0f, "tutorial_farewell1.png");
+  click_on_text(200.0f, 150.0f, "tutorial_farewell2.png");
+  EXPECT_TRUE(wait_for(kSeeYouPoint, kSeeYou, true, "tutorial_interlude.png", 60s)) << "no interlude picture";
   EXPECT_TRUE(game_->running());
   EXPECT_EQ(game_->terminate(), 0);
 }

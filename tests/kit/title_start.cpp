@@ -5,41 +5,61 @@
 #include <thread>
 
 #include "kit/game_package.hpp"
+#include "kit/run_package.hpp"
+#include "kit/screen_wait.hpp"
 #include "kit/xwd_reader.hpp"
 
 namespace q::kit {
 
 using namespace std::chrono_literals;
 
-bool title_shows(const ScreenMap& map) {
-  const std::optional<Screenshot> shot = take_root_screenshot();
-  if (!shot) return false;
+namespace {
+
+bool title_background_at(const Screenshot& shot, const ScreenMap& map) {
   // Below the menu and left of the heroine: the background whatever the
   // menu's items are.
   const auto [cx, cy] = map(422.0f, 30.0f);
-  return near_colour(shot->pixel(cx, cy), title_background_colours()[2].second, 12);
+  return near_colour(shot.pixel(cx, cy), title_background_colours()[2].second, 12);
+}
+
+}  // namespace
+
+bool title_shows(const ScreenMap& map) {
+  const std::optional<Screenshot> shot = take_root_screenshot();
+  return shot && title_background_at(*shot, map);
+}
+
+bool leave_title(XTestInput& input, RunningProcess& game, const ScreenMap& map) {
+  if (!wait_for_screen([&](const Screenshot& s) { return title_background_at(s, map); }, 120s, &game,
+                       "title_start_missing.png")) {
+    return false;
+  }
+  // The menu's own animations settle; a click they swallow is made again
+  // below.
+  std::this_thread::sleep_for(1500ms);
+  // START, again while the title stays. Each click is given long enough to
+  // take the title away on a loaded machine, so that a click the game takes
+  // late cannot come after the title has gone and land on the next screen.
+  const auto [sx, sy] = map(50.0f, 186.0f);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (!input.focus_window_of(game.pid())) return false;
+    input.click(sx, sy);
+    if (wait_for_screen([&](const Screenshot& s) { return !title_background_at(s, map); }, 30s, &game,
+                        "title_start_stays.png")) {
+      return true;
+    }
+    if (!game.running()) return false;
+  }
+  return false;
 }
 
 bool start_run_from_title(XTestInput& input, RunningProcess& game, const ScreenMap& map) {
-  bool menu_up = false;
-  for (auto give_up = std::chrono::steady_clock::now() + 60s; !menu_up && std::chrono::steady_clock::now() < give_up;) {
-    if (!game.running()) return false;
-    menu_up = title_shows(map);
-    if (!menu_up) std::this_thread::sleep_for(200ms);
-  }
-  if (!menu_up) {
-    if (const std::optional<Screenshot> shot = take_root_screenshot()) save_png(*shot, "title_start_missing.png");
-    return false;
-  }
-  std::this_thread::sleep_for(1500ms);
-  if (!input.focus_window_of(game.pid())) return false;
-  const auto [sx, sy] = map(50.0f, 186.0f);
-  input.click(sx, sy);
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (title_shows(map) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(200ms);
-  if (title_shows(map)) return false;
-  std::this_thread::sleep_for(12s);
-  return game.running();
+  if (!leave_title(input, game, map)) return false;
+  // The run loads (for long in a slow sanitizer build) and opens its launch
+  // meter.
+  return wait_for_screen([&](const Screenshot& s) { return launch_meter_shows(s, map); }, 180s, &game,
+                         "title_start_no_meter.png") &&
+         game.running();
 }
 
 }  // namespace q::kit

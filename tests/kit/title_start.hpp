@@ -12,9 +12,15 @@ namespace q::kit {
 // "firework_show" (the skin of a fresh save file).
 bool title_shows(const ScreenMap& map);
 
-// Waits up to a minute for the title's menu, presses START and waits for
-// the title to go and the launch meter to start (a slow sanitizer build
-// loads for long). False when the title did not show or did not go.
+// Waits for the title's menu and presses START, again while the title
+// stays (a click during its animations may be lost). False when the title
+// did not show or did not go.
+bool leave_title(XTestInput& input, RunningProcess& game, const ScreenMap& map);
+
+// Waits for the title's menu, presses START (again while the title stays)
+// and waits for the title to go and the run's launch meter to show (a slow
+// sanitizer build loads for long). False when the title did not show or did
+// not go, or no launch meter followed.
 bool start_run_from_title(XTestInput& input, RunningProcess& game, const ScreenMap& map);
 
 }  // namespace q::kit

@@ -1,0 +1,63 @@
+#include "kit/screen_wait.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+namespace q::kit {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+XTestInput::WindowRect screen_rect(const ScreenMap& map, float x0, float y0, float x1, float y1) {
+  const auto [ax, ay] = map(x0, y0);
+  const auto [bx, by] = map(x1, y1);
+  return {std::min(ax, bx), std::min(ay, by), std::abs(bx - ax), std::abs(by - ay)};
+}
+
+bool wait_for_screen(const std::function<bool(const Screenshot&)>& test, std::chrono::milliseconds limit,
+                     RunningProcess* game, const std::string& name) {
+  std::optional<Screenshot> shot;
+  for (const auto give_up = Clock::now() + limit; Clock::now() < give_up;) {
+    if (game && !game->running()) break;
+    shot = take_root_screenshot();
+    if (!shot) break;
+    if (test(*shot)) return true;
+    std::this_thread::sleep_for(150ms);
+  }
+  if (shot && !name.empty()) save_png(*shot, name);
+  return false;
+}
+
+int window_changes(const XTestInput::WindowRect& window, std::chrono::milliseconds apart, const std::string& name) {
+  const std::optional<Screenshot> first = take_root_screenshot();
+  std::this_thread::sleep_for(apart);
+  const std::optional<Screenshot> second = take_root_screenshot();
+  if (!first || !second) return -1;
+  if (!name.empty()) save_png(*second, name);
+  return changed_window_pixels(*first, *second, window);
+}
+
+bool wait_moving(const XTestInput::WindowRect& window, std::chrono::milliseconds limit, RunningProcess* game,
+                 std::chrono::milliseconds apart, const std::string& name) {
+  for (const auto give_up = Clock::now() + limit; Clock::now() < give_up;) {
+    if (game && !game->running()) return false;
+    const int changed = window_changes(window, apart, name);
+    if (changed < 0) return false;
+    if (changed > 0) return true;
+  }
+  return false;
+}
+
+bool wait_still(const XTestInput::WindowRect& window, std::chrono::milliseconds limit, std::chrono::milliseconds apart,
+                const std::string& name) {
+  for (const auto give_up = Clock::now() + limit; Clock::now() < give_up;) {
+    const int changed = window_changes(window, apart, name);
+    if (changed < 0) return false;
+    if (changed == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace q::kit

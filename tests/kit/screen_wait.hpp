@@ -1,0 +1,42 @@
+#pragma once
+// Waits of the end-to-end tests for what the real binary's window shows:
+// screenshots polled until a test holds, until the window moves or until
+// it stands still. Each returns as soon as its condition holds, so a
+// generous limit costs nothing when the game is quick.
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "kit/process.hpp"
+#include "kit/screen_map.hpp"
+#include "kit/xtest_input.hpp"
+#include "kit/xwd_reader.hpp"
+
+namespace q::kit {
+
+// The part of the screen between two logical points of the game, in the
+// form the pixel counts take for a window.
+XTestInput::WindowRect screen_rect(const ScreenMap& map, float x0, float y0, float x1, float y1);
+
+// Screenshots until the test holds for one; false at the limit, when no
+// screenshot can be taken or when the game (if given) has ended. On false
+// the last screenshot is written to `name` (when not empty).
+bool wait_for_screen(const std::function<bool(const Screenshot&)>& test, std::chrono::milliseconds limit,
+                     RunningProcess* game = nullptr, const std::string& name = "");
+
+// Pixels of the window that changed between two screenshots `apart` from
+// each other; -1 when one could not be taken. The second is written to
+// `name` (when not empty).
+int window_changes(const XTestInput::WindowRect& window, std::chrono::milliseconds apart, const std::string& name = "");
+
+// Pairs of screenshots `apart` until one shows the window moving; false at
+// the limit or when the game (if given) has ended.
+bool wait_moving(const XTestInput::WindowRect& window, std::chrono::milliseconds limit, RunningProcess* game = nullptr,
+                 std::chrono::milliseconds apart = std::chrono::milliseconds(300), const std::string& name = "");
+
+// Pairs of screenshots `apart` until one shows the window standing still;
+// false at the limit.
+bool wait_still(const XTestInput::WindowRect& window, std::chrono::milliseconds limit,
+                std::chrono::milliseconds apart = std::chrono::milliseconds(500), const std::string& name = "");
+
+}  // namespace q::kit
