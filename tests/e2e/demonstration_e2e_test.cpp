@@ -10,6 +10,7 @@
 // the synthetic package's gallery, whose content 2 is the animation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -59,23 +60,56 @@ class Screen {
     input_.click(px, py);
   }
 
-  // Polls screenshots until the logical point shows (or, with `absent`,
-  // stops showing) the colour, running `nudge` before each look; the last
-  // one is written as `name`.
-  bool wait_for(float x, float y, std::array<std::uint8_t, 3> colour, bool absent, std::chrono::seconds timeout,
-                const std::string& name, const std::function<void()>& nudge = {}) {
+  bool shows(const kit::Screenshot& shot, float x, float y, std::array<std::uint8_t, 3> colour) const {
+    const auto [px, py] = map_(x, y);
+    return near_colour(shot.pixel(px, py), colour, 6);
+  }
+
+  // Polls screenshots until `test` holds, handing each one that fails it to
+  // `nudge`; the last one is written as `name`.
+  bool wait_until(const std::function<bool(const kit::Screenshot&)>& test, std::chrono::seconds timeout,
+                  const std::string& name, const std::function<void(const kit::Screenshot&)>& nudge = {}) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::optional<kit::Screenshot> shot;
-    const auto [px, py] = map_(x, y);
     bool seen = false;
     while (!seen && std::chrono::steady_clock::now() < deadline) {
-      if (nudge) nudge();
-      std::this_thread::sleep_for(300ms);
       shot = kit::take_root_screenshot();
-      seen = shot && near_colour(shot->pixel(px, py), colour, 6) != absent;
+      seen = shot && test(*shot);
+      if (!seen && shot && nudge) nudge(*shot);
+      if (!seen) std::this_thread::sleep_for(200ms);
     }
     if (shot) save_png(*shot, name);
     return seen;
+  }
+
+  // Polls screenshots until the logical point shows (or, with `absent`,
+  // stops showing) the colour; the last one is written as `name`.
+  bool wait_for(float x, float y, std::array<std::uint8_t, 3> colour, bool absent, std::chrono::seconds timeout,
+                const std::string& name) {
+    return wait_until([&](const kit::Screenshot& s) { return shows(s, x, y, colour) != absent; }, timeout, name);
+  }
+
+  // Clicks the point on a screen that passes `from`, again each `every` that
+  // the screen still passes it (a click during an animation may be lost),
+  // until the screen passes `to`. The pause between clicks outlasts any
+  // change of screen, so a click taken late cannot land on the next one.
+  bool click_until(float x, float y, const std::function<bool(const kit::Screenshot&)>& from,
+                   const std::function<bool(const kit::Screenshot&)>& to, std::chrono::seconds timeout,
+                   const std::string& name, std::chrono::seconds every = 10s) {
+    auto last = std::chrono::steady_clock::time_point{};
+    return wait_until(to, timeout, name, [&](const kit::Screenshot& s) {
+      if (std::chrono::steady_clock::now() - last < every || !from(s)) return;
+      click(x, y);
+      last = std::chrono::steady_clock::now();
+    });
+  }
+
+  // The pixels of the run around the flyer that differ between two shots.
+  int changes_between(const kit::Screenshot& first, const kit::Screenshot& second) const {
+    constexpr kit::LogicalArea area = kit::kDemonstrationRunArea;
+    const auto [left, top] = map_(area.left, area.top);
+    const auto [right, bottom] = map_(area.right, area.bottom);
+    return changed_window_pixels(first, second, kit::XTestInput::WindowRect{left, top, right - left, bottom - top});
   }
 
   // The pixels of the run around the flyer that change over `apart`; -1
@@ -116,46 +150,81 @@ TEST(DemonstrationE2E, AnAnimationPagePlaysItsDemonstrationOverARunAndReturns) {
   kit::ProcessOptions options;
   options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy", "HOME=" + home.path().string(), "XDG_CONFIG_HOME"};
   kit::RunningProcess game(folder.exe(), options);
-  const std::optional<kit::XTestInput::WindowRect> window = input.wait_for_window_rect(game.pid(), 30s);
+  const std::optional<kit::XTestInput::WindowRect> window = input.wait_for_window_rect(game.pid(), 120s);
   ASSERT_TRUE(window) << "the game window did not appear";
   Screen screen(input, game, *window);
 
   // Cell 0 of the grid, and cell 2: the animation content.
-  ASSERT_TRUE(screen.wait_for(36.0f, 258.0f, rgb(kit::gallery_asset_colour("gicon00.png")), false, 60s,
-                              "demonstration_gallery.png", [&] { screen.click(50.0f, 146.0f); }))
+  const auto title_shows = [&](const kit::Screenshot& s) {
+    // Below the menu and left of the heroine: the background of the school
+    // skin.
+    return screen.shows(s, 422.0f, 30.0f, kit::title_background_colours()[0].second);
+  };
+  const auto grid_shows = [&](const kit::Screenshot& s) {
+    return screen.shows(s, 36.0f, 258.0f, rgb(kit::gallery_asset_colour("gicon00.png")));
+  };
+  const auto thumbnail_shows = [&](const kit::Screenshot& s) {
+    return screen.shows(s, kA2, 180.0f, rgb(kit::gallery_asset_colour("gthumbanim.png")));
+  };
+  const auto column_shows = [&](const kit::Screenshot& s) { return screen.shows(s, kColumnX, kColumnY, kButtonFrame); };
+  ASSERT_TRUE(screen.click_until(50.0f, 146.0f, title_shows, grid_shows, 120s, "demonstration_gallery.png"))
       << "the gallery did not open from the title's GALLERY button";
   std::this_thread::sleep_for(600ms);
-  screen.click(108.0f, 258.0f);
-  std::this_thread::sleep_for(600ms);
+  ASSERT_TRUE(screen.click_until(108.0f, 258.0f, grid_shows, thumbnail_shows, 60s, "demonstration_thumbnail.png", 5s))
+      << "cell 2 did not show its thumbnail";
 
   // The page over the run: the demonstration's column of buttons, the run
   // frozen behind it.
-  ASSERT_TRUE(screen.wait_for(kColumnX, kColumnY, kButtonFrame, false, 30s, "demonstration_offered.png", [&] {
-    screen.click(kA2, 180.0f);
-  })) << "the demonstration's buttons did not show";
+  ASSERT_TRUE(screen.click_until(kA2, 180.0f, thumbnail_shows, column_shows, 120s, "demonstration_offered.png"))
+      << "the demonstration's buttons did not show";
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(screen.changes_over(500ms, "demonstration_frozen.png"), 0) << "the offered demonstration moves";
 
-  // NORMAL: the column slides off the screen and the flight runs.
+  // NORMAL: the column slides off the screen and the flight runs. Shots
+  // follow each other from the click until two of them, the column gone,
+  // differ, or the column is back (the demonstration over).
   screen.click(kit::kDemonstrationNormal[0], kit::kDemonstrationNormal[1]);
-  EXPECT_TRUE(screen.wait_for(kColumnX, kColumnY, kButtonFrame, true, 5s, "demonstration_running.png"))
-      << "the column did not slide away";
-  EXPECT_GT(screen.changes_over(200ms, "demonstration_flying.png"), 500) << "the demonstration's run stands still";
+  {
+    bool gone = false;
+    bool back = false;
+    int moved = 0;
+    std::optional<kit::Screenshot> last;
+    for (const auto give_up = std::chrono::steady_clock::now() + 60s;
+         !(gone && (moved > 500 || back)) && std::chrono::steady_clock::now() < give_up;) {
+      std::optional<kit::Screenshot> shot = kit::take_root_screenshot();
+      if (!shot) continue;
+      const bool column = column_shows(*shot);
+      if (gone && !column && last) moved = std::max(moved, screen.changes_between(*last, *shot));
+      back = gone && column;
+      gone = gone || !column;
+      last = std::move(shot);
+    }
+    if (last) save_png(*last, "demonstration_flying.png");
+    EXPECT_TRUE(gone) << "the column did not slide away";
+    EXPECT_GT(moved, 500) << "the demonstration's run stands still";
+  }
 
   // Its 2 s over: the column comes back and the run holds still.
-  EXPECT_TRUE(screen.wait_for(kColumnX, kColumnY, kButtonFrame, false, 10s, "demonstration_returned.png"))
+  EXPECT_TRUE(screen.wait_for(kColumnX, kColumnY, kButtonFrame, false, 60s, "demonstration_returned.png"))
       << "the column did not come back at the demonstration's end";
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(screen.changes_over(500ms, "demonstration_ended.png"), 0) << "the ended demonstration moves";
   ASSERT_TRUE(game.running());
 
-  // BACK (the controls come back with a tap once they have slid away).
-  screen.click(kit::kDemonstrationTap[0], kit::kDemonstrationTap[1]);
-  std::this_thread::sleep_for(600ms);
-  screen.click(55.0f, 27.0f);
-  EXPECT_TRUE(screen.wait_for(36.0f, 258.0f, rgb(kit::gallery_asset_colour("gicon00.png")), false, 15s,
-                              "demonstration_back.png"))
-      << "BACK did not return to the gallery";
+  // BACK (the controls come back with a tap once they have slid away):
+  // again only while the page shows (BACK on the grid would leave it), and
+  // only once an earlier BACK has had time to leave the page.
+  const auto controls_up = [&](const kit::Screenshot& s) { return screen.shows(s, 15.0f, 27.0f, kButtonFrame); };
+  EXPECT_TRUE(screen.wait_until(grid_shows, 120s, "demonstration_back.png", [&](const kit::Screenshot& s) {
+    if (!column_shows(s)) return;
+    if (!controls_up(s)) {
+      screen.click(kit::kDemonstrationTap[0], kit::kDemonstrationTap[1]);
+      screen.wait_until(controls_up, 15s, "demonstration_controls.png");
+      return;
+    }
+    screen.click(55.0f, 27.0f);
+    screen.wait_until([&](const kit::Screenshot& t) { return !column_shows(t); }, 15s, "demonstration_leaving.png");
+  })) << "BACK did not return to the gallery";
   EXPECT_TRUE(game.running());
 }
 

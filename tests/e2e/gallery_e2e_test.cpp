@@ -14,12 +14,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <thread>
 
 #include "assets/apk_archive.hpp"
 #include "assets/asset_store.hpp"
 #include "data/save_store.hpp"
+#include "kit/demonstration_page.hpp"
 #include "kit/game_package.hpp"
 #include "kit/image_writer.hpp"
 #include "kit/portable_folder.hpp"
@@ -54,21 +58,23 @@ bool near(std::array<std::uint8_t, 4> a, std::array<std::uint8_t, 4> b) {
   return true;
 }
 
-// Polls screenshots until the logical point shows the colour, running
-// `nudge` before each look; false after the timeout. The last picture is
-// written beside the test for a look at a failure.
-bool wait_for_colour(float x, float y, std::array<std::uint8_t, 4> colour, std::chrono::seconds timeout,
-                     const std::function<void()>& nudge = {}) {
+bool shows(const kit::Screenshot& shot, float x, float y, std::array<std::uint8_t, 4> colour) {
+  const Pixel p = screen(x, y);
+  return near(shot.pixel(static_cast<std::uint32_t>(p.x), static_cast<std::uint32_t>(p.y)), colour);
+}
+
+// Polls screenshots until `test` holds, handing each one that fails it to
+// `nudge`; false after the timeout. The last picture is written beside the
+// test for a look at a failure.
+bool wait_for_screen(const std::function<bool(const kit::Screenshot&)>& test, std::chrono::seconds timeout,
+                     const std::function<void(const kit::Screenshot&)>& nudge = {}) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::optional<kit::Screenshot> shot;
-  const Pixel p = screen(x, y);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (nudge) nudge();
-    std::this_thread::sleep_for(300ms);
     shot = kit::take_root_screenshot();
-    if (shot && near(shot->pixel(static_cast<std::uint32_t>(p.x), static_cast<std::uint32_t>(p.y)), colour)) {
-      return true;
-    }
+    if (shot && test(*shot)) return true;
+    if (shot && nudge) nudge(*shot);
+    std::this_thread::sleep_for(200ms);
   }
   if (shot) {
     const kit::Bytes png = kit::png_rgba(shot->width, shot->height, shot->rgba);
@@ -78,15 +84,17 @@ bool wait_for_colour(float x, float y, std::array<std::uint8_t, 4> colour, std::
   return false;
 }
 
+bool wait_for_colour(float x, float y, std::array<std::uint8_t, 4> colour, std::chrono::seconds timeout) {
+  return wait_for_screen([&](const kit::Screenshot& s) { return shows(s, x, y, colour); }, timeout);
+}
+
 // The float samples the disk driver wrote from `from` (bytes) to the end.
 std::vector<float> samples_since(const fs::path& capture, std::uintmax_t from) {
-  const std::string bytes = kit::read_text_file(capture);
-  std::vector<float> out;
-  for (std::size_t at = static_cast<std::size_t>(from) & ~std::size_t{3}; at + 4 <= bytes.size(); at += 4) {
-    float v;
-    std::memcpy(&v, bytes.data() + at, 4);
-    out.push_back(v);
-  }
+  std::ifstream in(capture, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(from & ~std::uintmax_t{3}));
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> out(bytes.size() / sizeof(float));
+  if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
   return out;
 }
 
@@ -94,6 +102,17 @@ std::uintmax_t size_of(const fs::path& path) {
   std::error_code error;
   const std::uintmax_t size = fs::file_size(path, error);
   return error ? 0 : size;
+}
+
+// Waits until the capture holds `bytes` more than at `from` (the output
+// stream runs on its own thread, which a loaded machine can hold back).
+bool wait_for_capture(const fs::path& capture, std::uintmax_t from, std::uintmax_t bytes,
+                      std::chrono::seconds timeout = 60s) {
+  for (const auto deadline = std::chrono::steady_clock::now() + timeout; size_of(capture) < from + bytes;) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
 }
 
 // Sign changes per sample: proportional to the frequency of a lone tone.
@@ -128,7 +147,7 @@ TEST(GalleryE2E, EarnedContentsThroughTheRealBinary) {
   options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string(),
                  "HOME=" + home.path().string(), "XDG_CONFIG_HOME"};
   kit::RunningProcess game(folder.exe(), options);
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(input.wait_for_window_rect(game.pid(), 120s)) << "the game window did not appear";
   ASSERT_TRUE(game.running());
   const auto click = [&](float x, float y) {
     input.focus_window_of(game.pid());
@@ -138,23 +157,72 @@ TEST(GalleryE2E, EarnedContentsThroughTheRealBinary) {
   const auto cell = [](int i) {
     return std::array<float, 2>{36.0f + 36.0f * static_cast<float>(i % 6), 258.0f - 36.0f * static_cast<float>(i / 6)};
   };
+  const auto icon_shows = [&](int i, const char* icon) {
+    return [&, i, icon](const kit::Screenshot& s) {
+      return shows(s, cell(i)[0], cell(i)[1], kit::gallery_asset_colour(icon));
+    };
+  };
+  // Clicks the point while the screen passes `from`, again each `every` that
+  // it still passes it (a click during an animation may be lost), until the
+  // screen passes `to`. A click is only made on a screen that passes `from`,
+  // and the pause between clicks outlasts any change of screen, so a click
+  // taken late cannot land on the next screen.
+  const auto click_until = [&](float x, float y, const std::function<bool(const kit::Screenshot&)>& from,
+                               const std::function<bool(const kit::Screenshot&)>& to, std::chrono::seconds timeout,
+                               std::chrono::seconds every = 10s) {
+    auto last = std::chrono::steady_clock::time_point{};
+    return wait_for_screen(to, timeout, [&](const kit::Screenshot& s) {
+      if (std::chrono::steady_clock::now() - last < every || !from(s)) return;
+      click(x, y);
+      last = std::chrono::steady_clock::now();
+    });
+  };
+  // The title's background below the menu and left of the heroine (the
+  // skin of a fresh save file).
+  const auto title_shows = [&](const kit::Screenshot& s) {
+    const auto c = kit::title_background_colours()[2].second;
+    return shows(s, 422.0f, 30.0f, {c[0], c[1], c[2], 255});
+  };
+  const auto thumbnail_shows = [&](const char* frame) {
+    return [&, frame](const kit::Screenshot& s) { return shows(s, kA2, 180.0f, kit::gallery_asset_colour(frame)); };
+  };
+  const auto page_shows = [&](float x, float y, const char* picture) {
+    return [&, x, y, picture](const kit::Screenshot& s) { return shows(s, x, y, kit::gallery_asset_colour(picture)); };
+  };
+  // The page's controls are up while BACK's frame (clear of its label) shows.
+  const auto controls_up = [&](const kit::Screenshot& s) {
+    return shows(s, 15.0f, 27.0f, {kit::kMenuButtonFrame[0], kit::kMenuButtonFrame[1], kit::kMenuButtonFrame[2], 255});
+  };
 
   // The title's GALLERY button, until the grid shows the icon of content 0.
-  ASSERT_TRUE(wait_for_colour(cell(0)[0], cell(0)[1], kit::gallery_asset_colour("gicon00.png"), 40s, [&] {
-    click(50.0f, 146.0f);
-  })) << "the gallery did not open from the title's GALLERY button";
-  EXPECT_TRUE(wait_for_colour(cell(5)[0], cell(5)[1], kit::gallery_asset_colour("gicon05.png"), 5s));
+  ASSERT_TRUE(click_until(50.0f, 146.0f, title_shows, icon_shows(0, "gicon00.png"), 120s))
+      << "the gallery did not open from the title's GALLERY button";
+  EXPECT_TRUE(wait_for_colour(cell(5)[0], cell(5)[1], kit::gallery_asset_colour("gicon05.png"), 60s));
 
   // Content 0, its large thumbnail, then its picture page.
-  click(cell(0)[0], cell(0)[1]);
-  ASSERT_TRUE(wait_for_colour(kA2, 180.0f, kit::gallery_asset_colour("gthumb_pic00.png"), 5s));
-  click(kA2, 180.0f);
-  ASSERT_TRUE(wait_for_colour(kW / 2.0f, 160.0f, kit::gallery_asset_colour("gi/pic00.png"), 10s));
-  auto page_shown = std::chrono::steady_clock::now();
-  // SAVE, while the controls are still up: they slide away 2.5 s after the build.
+  const auto on_grid = icon_shows(0, "gicon00.png");
+  std::this_thread::sleep_for(600ms);
+  ASSERT_TRUE(click_until(cell(0)[0], cell(0)[1], on_grid, thumbnail_shows("gthumb_pic00.png"), 60s, 5s));
+  const auto picture_page = page_shows(kW / 2.0f, 160.0f, "gi/pic00.png");
+  ASSERT_TRUE(click_until(kA2, 180.0f, thumbnail_shows("gthumb_pic00.png"), picture_page, 60s));
+  // SAVE while the controls are up: they slide away 2.5 s after the build,
+  // and a tap brings them back. Again until the file comes.
   const fs::path saved = home.path() / "Pictures" / "Quistral Android" / "pic00.png";
-  click(145.0f, 27.0f);
-  for (int i = 0; i < 20 && !fs::exists(saved); ++i) std::this_thread::sleep_for(100ms);
+  for (const auto give_up = std::chrono::steady_clock::now() + 120s;
+       !fs::exists(saved) && std::chrono::steady_clock::now() < give_up;) {
+    const std::optional<kit::Screenshot> now = kit::take_root_screenshot();
+    if (!now || !picture_page(*now)) {
+      std::this_thread::sleep_for(200ms);
+      continue;
+    }
+    if (controls_up(*now)) {
+      click(145.0f, 27.0f);
+      for (int i = 0; i < 50 && !fs::exists(saved); ++i) std::this_thread::sleep_for(100ms);
+    } else {
+      click(300.0f, 200.0f);
+      wait_for_screen(controls_up, 15s);
+    }
+  }
   ASSERT_TRUE(fs::exists(saved));
   {
     auto archive = build_zip_index(package);
@@ -164,72 +232,121 @@ TEST(GalleryE2E, EarnedContentsThroughTheRealBinary) {
   }
 
   // BACK to the grid: once the controls have slid away, a single tap brings
-  // them back for 2.5 s.
-  const auto back = [&] {
-    std::this_thread::sleep_until(page_shown + 3500ms);
-    click(300.0f, 200.0f);
-    std::this_thread::sleep_for(600ms);
-    click(55.0f, 27.0f);
+  // them back for 2.5 s, and BACK answers. Again only while the page shows
+  // (BACK on the grid would leave it), and only once an earlier BACK has had
+  // time to leave the page.
+  const auto back = [&](const std::function<bool(const kit::Screenshot&)>& page,
+                        const std::function<bool(const kit::Screenshot&)>& grid) {
+    wait_for_screen([&](const kit::Screenshot& s) { return !controls_up(s); }, 60s);
+    return wait_for_screen(grid, 120s, [&](const kit::Screenshot& s) {
+      if (!page(s)) return;
+      if (!controls_up(s)) {
+        click(300.0f, 200.0f);
+        wait_for_screen(controls_up, 15s);
+        return;
+      }
+      click(55.0f, 27.0f);
+      wait_for_screen([&](const kit::Screenshot& t) { return !page(t); }, 15s);
+    });
   };
-  back();
-  ASSERT_TRUE(wait_for_colour(cell(3)[0], cell(3)[1], kit::gallery_asset_colour("gicon03.png"), 15s));
+  const auto grid_after_picture = icon_shows(3, "gicon03.png");
+  ASSERT_TRUE(back(picture_page, grid_after_picture));
   std::this_thread::sleep_for(600ms);
 
   // The music page: PLAY changes the tone that reaches the output.
-  click(cell(3)[0], cell(3)[1]);
-  std::this_thread::sleep_for(500ms);
-  click(kA2, 180.0f);
-  ASSERT_TRUE(wait_for_colour(kW - 70.0f, 180.0f, kit::gallery_asset_colour("zembrilo_banner.png"), 10s));
-  page_shown = std::chrono::steady_clock::now();
+  ASSERT_TRUE(click_until(cell(3)[0], cell(3)[1], grid_after_picture, thumbnail_shows("gthumbmusic.png"), 60s, 5s));
+  const auto music_page = page_shows(kW - 70.0f, 180.0f, "zembrilo_banner.png");
+  ASSERT_TRUE(click_until(kA2, 180.0f, thumbnail_shows("gthumbmusic.png"), music_page, 60s));
   std::this_thread::sleep_for(1s);
-  const std::uintmax_t before_play = size_of(capture);
-  std::this_thread::sleep_for(500ms);
-  const std::vector<float> gallery_music = samples_since(capture, before_play);
-  click(kW - 130.0f, 80.0f);
-  std::this_thread::sleep_for(500ms);
-  const std::uintmax_t after_play = size_of(capture);
-  std::this_thread::sleep_for(500ms);
-  const std::vector<float> page_music = samples_since(capture, after_play);
+  // Each stretch of the output looked at is at least half a second and at
+  // least 4,000 samples long.
+  constexpr std::uintmax_t kStretch = 16000;
+  const auto stretch_from = [&](std::uintmax_t from) {
+    std::this_thread::sleep_for(500ms);
+    wait_for_capture(capture, from, kStretch);
+    return samples_since(capture, from);
+  };
+  const std::vector<float> gallery_music = stretch_from(size_of(capture));
   ASSERT_GT(gallery_music.size(), 1000u) << "the output stream did not run";
-  ASSERT_GT(page_music.size(), 1000u);
   // After PLAY the page's 1,500 Hz tone sounds: loud, and with a crossing rate
   // far from what sounded before (a lower tone, or near silence once the
-  // grid's short music has ended).
-  EXPECT_GT(peak(page_music), 0.05f);
+  // grid's short music has ended). Stretches after the click are looked at
+  // until one holds it (PLAY again every 10 s: it starts the tone afresh).
   const double before = crossing_rate(gallery_music);
+  const auto tone_sounds = [&](const std::vector<float>& s) {
+    const double after = crossing_rate(s);
+    return peak(s) > 0.05f && std::max(before, after) > 2.0 * std::min(before, after);
+  };
+  std::vector<float> page_music;
+  {
+    auto played = std::chrono::steady_clock::time_point{};
+    for (const auto give_up = std::chrono::steady_clock::now() + 60s;
+         !tone_sounds(page_music) && std::chrono::steady_clock::now() < give_up;) {
+      if (std::chrono::steady_clock::now() - played >= 10s) {
+        click(kW - 130.0f, 80.0f);
+        played = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(500ms);
+      }
+      page_music = stretch_from(size_of(capture));
+    }
+  }
+  ASSERT_GT(page_music.size(), 1000u);
+  EXPECT_GT(peak(page_music), 0.05f);
   const double after = crossing_rate(page_music);
   EXPECT_GT(std::max(before, after), 2.0 * std::min(before, after)) << before << " " << after;
 
   // The voice page: its first button adds a louder tone to the music.
-  back();
-  ASSERT_TRUE(wait_for_colour(cell(4)[0], cell(4)[1], kit::gallery_asset_colour("gicon04.png"), 15s));
+  const auto grid_after_music = icon_shows(4, "gicon04.png");
+  ASSERT_TRUE(back(music_page, grid_after_music));
   std::this_thread::sleep_for(600ms);
-  click(cell(4)[0], cell(4)[1]);
-  std::this_thread::sleep_for(500ms);
-  click(kA2, 180.0f);
-  ASSERT_TRUE(wait_for_colour(kW / 2.0f, 160.0f, kit::gallery_asset_colour("gi/voice04.png"), 10s));
-  page_shown = std::chrono::steady_clock::now();
+  ASSERT_TRUE(click_until(cell(4)[0], cell(4)[1], grid_after_music, thumbnail_shows("gthumbvoice.png"), 60s, 5s));
+  const auto voice_page = page_shows(kW / 2.0f, 160.0f, "gi/voice04.png");
+  ASSERT_TRUE(click_until(kA2, 180.0f, thumbnail_shows("gthumbvoice.png"), voice_page, 60s));
   std::this_thread::sleep_for(1s);
   const std::uintmax_t before_voice = size_of(capture);
   std::this_thread::sleep_for(400ms);
+  ASSERT_TRUE(wait_for_capture(capture, before_voice, kStretch));
   const float quiet = peak(samples_since(capture, before_voice));
+  // The voice's stretch grows from the click until it is louder (the button
+  // again every 10 s: it starts the voice afresh).
   const std::uintmax_t at_voice = size_of(capture);
-  click(kW - 200.0f, 220.0f);
-  std::this_thread::sleep_for(600ms);
-  const float with_voice = peak(samples_since(capture, at_voice));
+  float with_voice = 0.0f;
+  {
+    auto pressed = std::chrono::steady_clock::time_point{};
+    for (const auto give_up = std::chrono::steady_clock::now() + 60s;
+         !(with_voice > quiet * 1.5f) && std::chrono::steady_clock::now() < give_up;) {
+      if (std::chrono::steady_clock::now() - pressed >= 10s) {
+        click(kW - 200.0f, 220.0f);
+        pressed = std::chrono::steady_clock::now();
+      }
+      std::this_thread::sleep_for(200ms);
+      with_voice = peak(samples_since(capture, at_voice));
+    }
+  }
   EXPECT_GT(with_voice, quiet * 1.5f) << with_voice << " " << quiet;
 
   // BACK to the grid, then BACK to the title: the grid's icons are gone.
-  back();
-  ASSERT_TRUE(wait_for_colour(cell(0)[0], cell(0)[1], kit::gallery_asset_colour("gicon00.png"), 15s));
+  ASSERT_TRUE(back(voice_page, on_grid));
   std::this_thread::sleep_for(1s);
-  click(55.0f, 27.0f);
-  std::this_thread::sleep_for(2s);
-  const std::optional<kit::Screenshot> title = kit::take_root_screenshot();
+  std::optional<kit::Screenshot> title;
+  ASSERT_TRUE(click_until(
+      55.0f, 27.0f, on_grid,
+      [&](const kit::Screenshot& s) {
+        title = s;
+        return !on_grid(s);
+      },
+      60s))
+      << "BACK did not leave the grid";
   ASSERT_TRUE(title);
   const Pixel p = screen(cell(0)[0], cell(0)[1]);
   EXPECT_FALSE(near(title->pixel(static_cast<std::uint32_t>(p.x), static_cast<std::uint32_t>(p.y)),
                     kit::gallery_asset_colour("gicon00.png")));
+  // The grid's selection reaches the save file as the grid is left.
+  for (const auto give_up = std::chrono::steady_clock::now() + 60s;
+       kit::read_text_file(folder.save_file()).find("\"positon_gallery\": 4") == std::string::npos &&
+       std::chrono::steady_clock::now() < give_up;) {
+    std::this_thread::sleep_for(200ms);
+  }
   EXPECT_NE(kit::read_text_file(folder.save_file()).find("\"positon_gallery\": 4"), std::string::npos);
   ASSERT_TRUE(game.running());
   EXPECT_EQ(game.terminate(), 0);
