@@ -32,6 +32,7 @@
 #include "kit/process.hpp"
 #include "kit/run_package.hpp"
 #include "kit/screen_map.hpp"
+#include "kit/title_start.hpp"
 #include "kit/xtest_input.hpp"
 #include "kit/xwd_reader.hpp"
 #include "platform/files.hpp"
@@ -204,7 +205,7 @@ TEST_F(CastRunE2E, TapsInFlightAnswerTheCastAndACrashStatisticReachesTheSaveFile
   const Rgb meter = rgb(kit::run_asset_colour("meter3.png"));
   const Rgb pause_button = rgb(kit::run_asset_colour("pause.png"));
   const auto title_shows = [&](const kit::Screenshot& s) {
-    const auto [x, y] = at({kW / 2.0f, kH / 2.0f});
+    const auto [x, y] = at(kit::kTitleBackgroundPoint);
     return kit::near_colour(s.pixel(x, y), title, 12);
   };
   const auto meter_shows = [&](const kit::Screenshot& s) {

@@ -217,10 +217,12 @@ TEST(DemonstrationE2E, AnAnimationPagePlaysItsDemonstrationOverARunAndReturns) {
   const auto controls_up = [&](const kit::Screenshot& s) { return screen.shows(s, 15.0f, 27.0f, kButtonFrame); };
   EXPECT_TRUE(screen.wait_until(grid_shows, 120s, "demonstration_back.png", [&](const kit::Screenshot& s) {
     if (!column_shows(s)) return;
+    // BACK follows the tap at once: the controls slide away again a while
+    // after it, which a loaded machine's slow screenshots could miss.
     if (!controls_up(s)) {
       screen.click(kit::kDemonstrationTap[0], kit::kDemonstrationTap[1]);
-      screen.wait_until(controls_up, 15s, "demonstration_controls.png");
-      return;
+      if (!screen.wait_until(controls_up, 15s, "demonstration_controls.png")) return;
+      std::this_thread::sleep_for(600ms);
     }
     screen.click(55.0f, 27.0f);
     screen.wait_until([&](const kit::Screenshot& t) { return !column_shows(t); }, 15s, "demonstration_leaving.png");

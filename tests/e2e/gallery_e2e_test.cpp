@@ -240,10 +240,12 @@ TEST(GalleryE2E, EarnedContentsThroughTheRealBinary) {
     wait_for_screen([&](const kit::Screenshot& s) { return !controls_up(s); }, 60s);
     return wait_for_screen(grid, 120s, [&](const kit::Screenshot& s) {
       if (!page(s)) return;
+      // BACK follows the tap at once: the controls slide away again a while
+      // after it, which a loaded machine's slow screenshots could miss.
       if (!controls_up(s)) {
         click(300.0f, 200.0f);
-        wait_for_screen(controls_up, 15s);
-        return;
+        if (!wait_for_screen(controls_up, 15s)) return;
+        std::this_thread::sleep_for(600ms);
       }
       click(55.0f, 27.0f);
       wait_for_screen([&](const kit::Screenshot& t) { return !page(t); }, 15s);

@@ -59,16 +59,6 @@ std::optional<double> wait_for_number(const kit::PortableFolder& folder, std::st
   return std::nullopt;
 }
 
-// The press fixes the angle; held for a moment, the bar grows a little, and
-// the release fixes the power: a short flight.
-void launch(kit::XTestInput& input, const ScreenMap& map) {
-  const auto [x, y] = map(100.0f, 250.0f);
-  input.move_pointer(x, y);
-  input.button(1, true);
-  std::this_thread::sleep_for(150ms);
-  input.button(1, false);
-}
-
 TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (run under xvfb-run)";
   kit::XTestInput input;
@@ -92,12 +82,12 @@ TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
   const auto title_shows = [&] {
     const std::optional<kit::Screenshot> shot = kit::take_root_screenshot();
     if (!shot) return false;
-    const auto [cx, cy] = map(kLogicalWidth / 2.0f, kLogicalHeight / 2.0f);
+    const auto [cx, cy] = map(kit::kTitleBackgroundPoint[0], kit::kTitleBackgroundPoint[1]);
     return near_colour(shot->pixel(cx, cy), background, 12);
   };
   ASSERT_TRUE(kit::wait_for_screen(
       [&](const kit::Screenshot& s) {
-        const auto [cx, cy] = map(kLogicalWidth / 2.0f, kLogicalHeight / 2.0f);
+        const auto [cx, cy] = map(kit::kTitleBackgroundPoint[0], kit::kTitleBackgroundPoint[1]);
         return near_colour(s.pixel(cx, cy), background, 12);
       },
       120s, &game, "run_no_title.png"))
@@ -143,7 +133,9 @@ TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
 
   // Angle and power; the flight ends at rest and the result stores the
   // records.
-  launch(input, map);
+  // The press fixes the angle; held for a moment, the bar grows a little,
+  // and the release fixes the power: a short flight.
+  ASSERT_TRUE(kit::launch_from_meter(input, game, map, 150ms)) << "the launch meter took no press";
   const std::optional<double> best = wait_for_number(folder, "best_record", std::nullopt, kFlightLimit, game);
   ASSERT_TRUE(best) << "no result: the save file holds no best distance";
   EXPECT_GT(*best, 0.0);
@@ -169,7 +161,9 @@ TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
   ASSERT_TRUE(wait_for_launch_meter(180s)) << "the second run's launch meter did not show";
   EXPECT_TRUE(kit::wait_moving(*window, 60s, &game, 300ms, "run_second_start.png"))
       << "the second run's launch meter does not swing";
-  launch(input, map);
+  // The press fixes the angle; held for a moment, the bar grows a little,
+  // and the release fixes the power: a short flight.
+  ASSERT_TRUE(kit::launch_from_meter(input, game, map, 150ms)) << "the launch meter took no press";
   const std::optional<double> second_total = wait_for_number(folder, "stat_total_distance", total, kFlightLimit, game);
   ASSERT_TRUE(second_total) << "AGAIN did not lead to a second result";
   EXPECT_GT(*second_total, *total);

@@ -43,6 +43,7 @@
 #include "kit/run_package.hpp"
 #include "kit/screen_map.hpp"
 #include "kit/temp_folder.hpp"
+#include "kit/title_start.hpp"
 #include "kit/x11_window.hpp"
 #include "kit/xtest_input.hpp"
 #include "kit/xwd_reader.hpp"
@@ -247,18 +248,26 @@ class SittingE2E : public ::testing::Test {
     const auto [x, y] = at(p);
     input_.click(x, y);
   }
+  // Clicks at the point, again while the test does not hold for a
+  // screenshot: a click during an animation may be lost. Each click is given
+  // `gap`, long enough on a loaded machine that a click taken late cannot
+  // land on the next screen.
+  bool click_until(std::array<float, 2> p, const std::function<bool(const kit::Screenshot&)>& test,
+                   const std::string& name, std::chrono::seconds gap = 30s) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      click(p);
+      if (wait_for(test, name, gap)) return true;
+      if (!game_->running()) return false;
+    }
+    return false;
+  }
   void key(const std::string& name, const std::string& modifier = "") {
     ASSERT_TRUE(input_.focus_window_of(game_->pid()));
     input_.tap_key(name, modifier);
   }
   // The press fixes the angle; held for a moment, the release fixes the power.
   void launch() {
-    ASSERT_TRUE(input_.focus_window_of(game_->pid()));
-    const auto [x, y] = at({100.0f, 250.0f});
-    input_.move_pointer(x, y);
-    input_.button(1, true);
-    std::this_thread::sleep_for(150ms);
-    input_.button(1, false);
+    ASSERT_TRUE(kit::launch_from_meter(input_, *game_, *map_, 150ms)) << "the launch meter took no press";
   }
 
   SaveStore saved() const { return load_save_store(system_files(), folder_.save_file()); }
@@ -316,11 +325,11 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   const Rgb firework_title = kit::title_background_colours()[2].second;
   const Rgb summer_title = kit::title_background_colours()[1].second;
   const Rgb pause_button = rgb(kit::run_asset_colour("pause.png"));
-  const std::array<float, 2> centre{W / 2.0f, H / 2.0f};
+  const std::array<float, 2> below_menu = kit::kTitleBackgroundPoint;
 
   // ---- First start: the title on the default skin, its music heard.
   ASSERT_NO_FATAL_FAILURE(start());
-  ASSERT_TRUE(wait_for_colour(centre, firework_title, true, "title")) << "the title's menu did not show";
+  ASSERT_TRUE(wait_for_colour(below_menu, firework_title, true, "title")) << "the title's menu did not show";
   EXPECT_GE(wait_for_sound(0.05f), 0.05f) << "the title music is not heard in the capture";
   mark("title");
 
@@ -361,8 +370,8 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   EXPECT_TRUE(wait_still(kWhole)) << "the paused run still moves";
   EXPECT_EQ(changes(kWhole, 800ms), 0);
   key("p");
-  EXPECT_TRUE(wait_moving(kWhole, 20s)) << "the run stands still after the resume";
-  launch();
+  EXPECT_TRUE(wait_moving(kWhole, 60s)) << "the run stands still after the resume";
+  ASSERT_NO_FATAL_FAILURE(launch());
   const std::optional<double> first = wait_for_number_other_than("best_record", std::nullopt);
   ASSERT_TRUE(first) << "no result: the save file holds no best distance";
   EXPECT_GT(*first, 0.0);
@@ -375,11 +384,12 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
 
   // ---- AGAIN: the interlude, a second run, a second result that adds to
   // the total.
-  click(kAgain);
-  ASSERT_TRUE(wait_for_colour(kSeeYouPoint, kSeeYou, true, "interlude2", 30s)) << "AGAIN did not leave the run";
+  ASSERT_TRUE(click_until(
+      kAgain, [&](const kit::Screenshot& s) { return shows(s, kSeeYouPoint, kSeeYou); }, "interlude2"))
+      << "AGAIN did not leave the run";
   ASSERT_TRUE(wait_for(run_shows, "run2", 180s)) << "the second run's launch meter did not show";
   ASSERT_TRUE(wait_moving(kWhole));
-  launch();
+  ASSERT_NO_FATAL_FAILURE(launch());
   const std::optional<double> total = wait_for_number_other_than("stat_total_distance", first);
   ASSERT_TRUE(total) << "AGAIN did not lead to a second result";
   EXPECT_GT(*total, *first);
@@ -390,8 +400,9 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   mark("second run");
 
   // ---- QUIT: back to the title.
-  click(kQuit);
-  ASSERT_TRUE(wait_for_colour(centre, firework_title, true, "title_after_quit", 30s)) << "QUIT did not reach the title";
+  ASSERT_TRUE(click_until(
+      kQuit, [&](const kit::Screenshot& s) { return shows(s, below_menu, firework_title); }, "title_after_quit"))
+      << "QUIT did not reach the title";
   std::this_thread::sleep_for(1500ms);
 
   // ---- The options: music to 0.8, last_summer, the second speedometer.
@@ -417,7 +428,7 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
     const auto [bx, by] = at({kTrackLeft + 120.0f, kSliderY});
     input_.drag(ax, ay, bx, by);
   }
-  ASSERT_TRUE(wait_for_colour({kTrackLeft + 120.0f, kSliderY}, thumb, true, "options_volume", 20s));
+  ASSERT_TRUE(wait_for_colour({kTrackLeft + 120.0f, kSliderY}, thumb, true, "options_volume", 60s));
   click({skin_picture_x(2, 1), kSkinY});
   ASSERT_TRUE(wait_for_colour({skin_picture_x(1, 1), kSkinY}, rgb(kit::kSkinPictureColours[1]), true, "options_skin"));
   // The skin's armatures load again; then the menu answers.
@@ -437,7 +448,7 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   wait_still({(W - 300.0f) / 2.0f, 10.0f, (W + 300.0f) / 2.0f, H - 10.0f}, 10s);
   click(kSpeedometerChoice1);
   EXPECT_TRUE(wait_for_value("speedmeter_state", [](const SaveValue& v) { return v.number == 1.0; }));
-  ASSERT_TRUE(wait_for_colour(kDialogPoint, under_dialog, true, "options_dialog_closed", 20s));
+  ASSERT_TRUE(wait_for_colour(kDialogPoint, under_dialog, true, "options_dialog_closed", 60s));
   std::this_thread::sleep_for(500ms);
   click(kBack);
   EXPECT_TRUE(wait_for_value("skin_selected", [](const SaveValue& v) { return v.number == 1.0; }));
@@ -480,10 +491,10 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   std::this_thread::sleep_for(600ms);
   click(cell(0));
   ASSERT_TRUE(
-      wait_for_colour(kThumbnail, rgb(kit::gallery_asset_colour("gthumb_pic00.png")), true, "gallery_thumb", 20s));
+      wait_for_colour(kThumbnail, rgb(kit::gallery_asset_colour("gthumb_pic00.png")), true, "gallery_thumb", 60s));
   click(kThumbnail);
   ASSERT_TRUE(
-      wait_for_colour({W / 2.0f, 160.0f}, rgb(kit::gallery_asset_colour("gi/pic00.png")), true, "picture_page", 30s));
+      wait_for_colour({W / 2.0f, 160.0f}, rgb(kit::gallery_asset_colour("gi/pic00.png")), true, "picture_page", 60s));
   const fs::path picture = home_.path() / "Pictures" / "Quistral Android" / "pic00.png";
   // SAVE while the page's controls are up (they slide in with the page and
   // away after a while; a tap brings them back): again until the file comes.
@@ -516,7 +527,7 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
           if (!now || !shows(*now, page_point, page_colour)) return;
           if (!shows(*now, kBackFrame, button)) {
             click({300.0f, 200.0f});
-            wait_for_colour(kBackFrame, button, true, "page_controls_back", 10s);
+            wait_for_colour(kBackFrame, button, true, "page_controls_back", 60s);
           }
           click(kBack);
           std::this_thread::sleep_for(1500ms);
@@ -530,7 +541,7 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   click(cell(3));
   std::this_thread::sleep_for(600ms);
   click(kThumbnail);
-  ASSERT_TRUE(wait_for_colour(kBanner, rgb(kit::gallery_asset_colour("zembrilo_banner.png")), true, "music_page", 30s));
+  ASSERT_TRUE(wait_for_colour(kBanner, rgb(kit::gallery_asset_colour("zembrilo_banner.png")), true, "music_page", 60s));
   std::this_thread::sleep_for(500ms);
   click(kPlay);
   EXPECT_GE(wait_for_sound(0.05f), 0.05f) << "the music page's tone is not heard";
@@ -555,10 +566,16 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(changes(kit::kDemonstrationRunArea, 500ms), 0) << "the offered demonstration moves";
   click(kit::kDemonstrationNormal);
-  EXPECT_TRUE(wait_for_colour(kit::kDemonstrationColumnPoint, button, false, "demonstration_running", 5s))
+  EXPECT_TRUE(wait_for_colour(kit::kDemonstrationColumnPoint, button, false, "demonstration_running", 60s))
       << "the column did not slide away";
-  EXPECT_GT(changes(kit::kDemonstrationRunArea, 200ms), 500) << "the demonstration's run stands still";
-  EXPECT_TRUE(wait_for_colour(kit::kDemonstrationColumnPoint, button, true, "demonstration_returned", 10s))
+  // Pairs of screenshots until one shows the run moving: a loaded machine
+  // may draw few frames.
+  bool flying = false;
+  for (const auto give_up = Clock::now() + 60s; !flying && Clock::now() < give_up && game_->running();) {
+    flying = changes(kit::kDemonstrationRunArea, 200ms) > 500;
+  }
+  EXPECT_TRUE(flying) << "the demonstration's run stands still";
+  EXPECT_TRUE(wait_for_colour(kit::kDemonstrationColumnPoint, button, true, "demonstration_returned", 60s))
       << "the column did not come back at the demonstration's end";
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(changes(kit::kDemonstrationRunArea, 500ms), 0) << "the ended demonstration moves";
@@ -590,11 +607,11 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   key("F11");
   EXPECT_TRUE(wait_for_value("displaysetting", [](const SaveValue& v) { return v.string == "borderless"; }));
   if (const auto rect = input_.window_rect_of(game_->pid())) map_ = kit::ScreenMap{*rect};
-  EXPECT_TRUE(wait_for_colour(kTitleCorner, summer_title, true, "full_screen", 30s));
+  EXPECT_TRUE(wait_for_colour(kTitleCorner, summer_title, true, "full_screen", 60s));
   key("Return", "Alt_L");
   EXPECT_TRUE(wait_for_value("displaysetting", [](const SaveValue& v) { return v.string == "window"; }));
   if (const auto rect = input_.window_rect_of(game_->pid())) map_ = kit::ScreenMap{*rect};
-  EXPECT_TRUE(wait_for_colour(kTitleCorner, summer_title, true, "windowed", 30s));
+  EXPECT_TRUE(wait_for_colour(kTitleCorner, summer_title, true, "windowed", 60s));
   mark("display modes");
   ASSERT_NO_FATAL_FAILURE(close_window());
 

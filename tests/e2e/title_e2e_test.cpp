@@ -18,6 +18,7 @@
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
 #include "kit/screen_map.hpp"
+#include "kit/title_start.hpp"
 #include "kit/xtest_input.hpp"
 #include "kit/xwd_reader.hpp"
 
@@ -59,7 +60,7 @@ TEST(TitleE2E, ClicksOnTheSoundSwitchAndStartOfTheRealBinary) {
   // The default skin's top background ("firework_show").
   const std::array<std::uint8_t, 3> background = kit::title_background_colours()[2].second;
 
-  // The menu is up once the top background shows at the centre: after the
+  // The menu is up once the top background shows below it: after the
   // loading display (about 3.4 s of game time) and the start of its reveal.
   std::optional<kit::Screenshot> shot;
   bool menu_up = false;
@@ -68,7 +69,7 @@ TEST(TitleE2E, ClicksOnTheSoundSwitchAndStartOfTheRealBinary) {
     ASSERT_TRUE(game.running());
     shot = kit::take_root_screenshot();
     ASSERT_TRUE(shot) << "no screenshot (xwd -root)";
-    const auto [cx, cy] = map(kLogicalWidth / 2.0f, kLogicalHeight / 2.0f);
+    const auto [cx, cy] = map(kit::kTitleBackgroundPoint[0], kit::kTitleBackgroundPoint[1]);
     menu_up = near_colour(shot->pixel(cx, cy), background, 12);
     if (!menu_up) std::this_thread::sleep_for(200ms);
   }

@@ -98,9 +98,9 @@ TEST_F(TutorialE2E, FirstGameGoesThroughTheTutorialAndSkipsToTheInterlude) {
   ASSERT_TRUE(window) << "the game window did not appear";
   map_ = ScreenMap{*window};
 
-  // The title's menu (its top background at the centre), then START.
+  // The title's menu (its top background below it), then START.
   const std::array<std::uint8_t, 3> background = kit::title_background_colours()[2].second;
-  ASSERT_TRUE(wait_for({kLogicalWidth / 2.0f, kLogicalHeight / 2.0f}, background, true, "tutorial_title.png", 120s));
+  ASSERT_TRUE(wait_for(kit::kTitleBackgroundPoint, background, true, "tutorial_title.png", 120s));
   ASSERT_TRUE(kit::leave_title(input_, *game_, *map_)) << "START did not leave the title";
 
   // The launch lesson's box pops up about a second after the run is built.

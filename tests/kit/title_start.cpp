@@ -1,6 +1,8 @@
 #include "kit/title_start.hpp"
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <thread>
 
@@ -16,9 +18,7 @@ using namespace std::chrono_literals;
 namespace {
 
 bool title_background_at(const Screenshot& shot, const ScreenMap& map) {
-  // Below the menu and left of the heroine: the background whatever the
-  // menu's items are.
-  const auto [cx, cy] = map(422.0f, 30.0f);
+  const auto [cx, cy] = map(kTitleBackgroundPoint[0], kTitleBackgroundPoint[1]);
   return near_colour(shot.pixel(cx, cy), title_background_colours()[2].second, 12);
 }
 
@@ -60,6 +60,25 @@ bool start_run_from_title(XTestInput& input, RunningProcess& game, const ScreenM
   return wait_for_screen([&](const Screenshot& s) { return launch_meter_shows(s, map); }, 180s, &game,
                          "title_start_no_meter.png") &&
          game.running();
+}
+
+bool launch_from_meter(XTestInput& input, RunningProcess& game, const ScreenMap& map, std::chrono::milliseconds hold) {
+  const auto c = run_asset_colour("meter3.png");
+  const std::array<std::uint8_t, 3> meter{c[0], c[1], c[2]};
+  const auto [x, y] = map(100.0f, 250.0f);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (!input.focus_window_of(game.pid())) return false;
+    input.move_pointer(x, y);
+    input.button(1, true);
+    std::this_thread::sleep_for(hold);
+    input.button(1, false);
+    if (wait_for_screen([&](const Screenshot& s) { return colour_pixels(s, map.window, meter, 8) == 0; }, 20s, &game,
+                        "launch_meter_stays.png")) {
+      return true;
+    }
+    if (!game.running()) return false;
+  }
+  return false;
 }
 
 }  // namespace q::kit

@@ -1,12 +1,20 @@
 #pragma once
 // The way from the real binary's title into a run for the end-to-end tests:
 // the title's menu recognised by its background, START, and the wait for
-// the run's launch meter.
+// the run's launch meter, and the launch from it.
+#include <array>
+#include <chrono>
+
 #include "kit/process.hpp"
 #include "kit/screen_map.hpp"
 #include "kit/xtest_input.hpp"
 
 namespace q::kit {
+
+// A logical point of the title below its menu and left of its heroine: the
+// top background whatever the menu's items are. (The menu's items cover the
+// centre once they have flown in.)
+inline constexpr std::array<float, 2> kTitleBackgroundPoint{422.0f, 30.0f};
 
 // Whether a point of the screen below the menu shows the title background of the skin
 // "firework_show" (the skin of a fresh save file).
@@ -22,5 +30,12 @@ bool leave_title(XTestInput& input, RunningProcess& game, const ScreenMap& map);
 // sanitizer build loads for long). False when the title did not show or did
 // not go, or no launch meter followed.
 bool start_run_from_title(XTestInput& input, RunningProcess& game, const ScreenMap& map);
+
+// A press on the launch meter, held for `hold`, and its release: the press
+// fixes the angle, the release the power. A press the meter did not take
+// (still opening, or pressed and released within one frame of a loaded
+// machine) is made again while the meter stays, each given 20 s for the
+// meter to go. False when the meter stayed after five.
+bool launch_from_meter(XTestInput& input, RunningProcess& game, const ScreenMap& map, std::chrono::milliseconds hold);
 
 }  // namespace q::kit

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <bit>
+#include <chrono>
+#include <thread>
 
 #include "kit/process.hpp"
 
@@ -68,9 +70,14 @@ std::optional<Screenshot> read_xwd(const std::vector<std::uint8_t>& b) {
 std::optional<Screenshot> take_root_screenshot() {
   ProcessOptions o;
   o.args = {"-root", "-silent"};
-  const ProcessResult r = run_process("/usr/bin/xwd", o);
-  if (r.exit_status != 0) return std::nullopt;
-  return read_xwd(std::vector<std::uint8_t>(r.out.begin(), r.out.end()));
+  // The X server refuses connections for a moment while it resets (when its
+  // last client has gone, between two games of a test).
+  for (int attempt = 0;; ++attempt) {
+    const ProcessResult r = run_process("/usr/bin/xwd", o);
+    if (r.exit_status == 0) return read_xwd(std::vector<std::uint8_t>(r.out.begin(), r.out.end()));
+    if (attempt == 9) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
 }
 
 }  // namespace q::kit
