@@ -215,13 +215,15 @@ TEST(GalleryE2E, EarnedContentsThroughTheRealBinary) {
       std::this_thread::sleep_for(200ms);
       continue;
     }
-    if (controls_up(*now)) {
-      click(145.0f, 27.0f);
-      for (int i = 0; i < 50 && !fs::exists(saved); ++i) std::this_thread::sleep_for(100ms);
-    } else {
+    // SAVE follows the tap at once: the controls slide away again a while
+    // after it, which a loaded machine's slow screenshots could miss.
+    if (!controls_up(*now)) {
       click(300.0f, 200.0f);
-      wait_for_screen(controls_up, 15s);
+      if (!wait_for_screen(controls_up, 15s)) continue;
+      std::this_thread::sleep_for(600ms);
     }
+    click(145.0f, 27.0f);
+    for (int i = 0; i < 50 && !fs::exists(saved); ++i) std::this_thread::sleep_for(100ms);
   }
   ASSERT_TRUE(fs::exists(saved));
   {

@@ -211,29 +211,40 @@ class SittingE2E : public ::testing::Test {
     return wait_for([&](const kit::Screenshot& s) { return shows(s, p, colour) == shown; }, name, limit);
   }
 
+  // Pixels of the region that differ between two screenshots.
+  int changed_in(const kit::Screenshot& a, const kit::Screenshot& b, Region r) const {
+    const auto [x0, y0] = (*map_)(r.left, r.top);
+    const auto [x1, y1] = (*map_)(r.right, r.bottom);
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min<int>(y1, static_cast<int>(a.height)); ++y) {
+      for (int x = std::max(x0, 0); x < std::min<int>(x1, static_cast<int>(a.width)); ++x) {
+        n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+      }
+    }
+    return n;
+  }
   // Pixels of the region that change over `apart`.
   int changes(Region r, std::chrono::milliseconds apart = 400ms) const {
     const std::optional<kit::Screenshot> a = kit::take_root_screenshot();
     std::this_thread::sleep_for(apart);
     const std::optional<kit::Screenshot> b = kit::take_root_screenshot();
     if (!a || !b) return -1;
-    const auto [x0, y0] = (*map_)(r.left, r.top);
-    const auto [x1, y1] = (*map_)(r.right, r.bottom);
-    int n = 0;
-    for (int y = std::max(y0, 0); y < std::min<int>(y1, static_cast<int>(a->height)); ++y) {
-      for (int x = std::max(x0, 0); x < std::min<int>(x1, static_cast<int>(a->width)); ++x) {
-        n += a->pixel(x, y) != b->pixel(x, y) ? 1 : 0;
-      }
-    }
-    return n;
+    return changed_in(*a, *b, r);
   }
   // Until the region stands still (a text has been typed out, a menu has
   // dropped in); false when it still moves at the limit.
-  bool wait_still(Region r, std::chrono::seconds limit = 20s) {
+  bool wait_still(Region r, std::chrono::seconds limit = 20s, std::chrono::milliseconds apart = 400ms) {
     for (const auto give_up = Clock::now() + limit; Clock::now() < give_up;) {
-      if (changes(r) == 0) return true;
+      if (changes(r, apart) == 0) return true;
     }
     return false;
+  }
+  // A tutorial text typed out: any of the kit's texts within a second of
+  // game time, and then the box still over a span longer than a loaded
+  // machine's frame (a click while a text types is ignored).
+  bool text_typed() {
+    std::this_thread::sleep_for(2500ms);
+    return wait_still(kMessageBox, 60s, 1500ms);
   }
   bool wait_moving(Region r, std::chrono::seconds limit = 120s) {
     for (const auto give_up = Clock::now() + limit; Clock::now() < give_up;) {
@@ -291,9 +302,10 @@ class SittingE2E : public ::testing::Test {
     return v->number;
   }
 
-  // Waits until the capture holds a sample above the level; the loudest seen.
-  float wait_for_sound(float level, std::chrono::seconds limit = 180s) {
-    std::uintmax_t read = size_of(capture());
+  // Waits until the capture holds a sample above the level, from byte `from`
+  // on (by default from its size now); the loudest seen.
+  float wait_for_sound(float level, std::chrono::seconds limit = 180s, std::optional<std::uintmax_t> from = {}) {
+    std::uintmax_t read = from ? *from : size_of(capture());
     float loudest = 0.0f;
     for (const auto give_up = Clock::now() + limit; loudest < level && Clock::now() < give_up;) {
       if (!game_->running()) break;
@@ -330,7 +342,9 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   // ---- First start: the title on the default skin, its music heard.
   ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_TRUE(wait_for_colour(below_menu, firework_title, true, "title")) << "the title's menu did not show";
-  EXPECT_GE(wait_for_sound(0.05f), 0.05f) << "the title music is not heard in the capture";
+  // The whole capture of this start: the title's music and its call may
+  // have begun before a loaded machine's screenshot showed the title.
+  EXPECT_GE(wait_for_sound(0.05f, 180s, 0), 0.05f) << "the title music is not heard in the capture";
   mark("title");
 
   // ---- START on a first game: the tutorial's launch lesson, its practice
@@ -345,17 +359,17 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   // A click while a text types is ignored: each waits for the box to stand
   // still. Two texts on, the third click starts the practice launch.
   for (int i = 0; i < 3; ++i) {
-    EXPECT_TRUE(wait_still(kMessageBox)) << "text " << i << " keeps moving";
+    EXPECT_TRUE(text_typed()) << "text " << i << " keeps moving";
     click({200.0f, 150.0f});
   }
   ASSERT_TRUE(wait_for_colour(kPanelPoint, kPanel, false, "tutorial_practice")) << "the box stayed up";
   std::this_thread::sleep_for(300ms);
   click({200.0f, 150.0f});
   ASSERT_TRUE(wait_for_colour(kPanelPoint, kPanel, true, "tutorial_verdict")) << "no verdict after the practice";
-  EXPECT_TRUE(wait_still(kMessageBox));
+  EXPECT_TRUE(text_typed());
   click(kSkip);
   for (int i = 0; i < 2; ++i) {
-    EXPECT_TRUE(wait_still(kMessageBox));
+    EXPECT_TRUE(text_typed());
     click({200.0f, 150.0f});
   }
   ASSERT_TRUE(wait_for_colour(kSeeYouPoint, kSeeYou, true, "interlude")) << "no interlude after the farewell";
@@ -565,14 +579,21 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
       << "the animation page's demonstrations did not show";
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(changes(kit::kDemonstrationRunArea, 500ms), 0) << "the offered demonstration moves";
+  const std::optional<kit::Screenshot> frozen = kit::take_root_screenshot();
+  ASSERT_TRUE(frozen);
   click(kit::kDemonstrationNormal);
   EXPECT_TRUE(wait_for_colour(kit::kDemonstrationColumnPoint, button, false, "demonstration_running", 60s))
       << "the column did not slide away";
-  // Pairs of screenshots until one shows the run moving: a loaded machine
-  // may draw few frames.
+  // Screenshots until one, the column gone, shows the run moved from the
+  // frozen one, or a pair of them shows it moving: a loaded machine may draw
+  // few frames and take few screenshots in the demonstration's 2 s.
   bool flying = false;
   for (const auto give_up = Clock::now() + 60s; !flying && Clock::now() < give_up && game_->running();) {
-    flying = changes(kit::kDemonstrationRunArea, 200ms) > 500;
+    const std::optional<kit::Screenshot> now = kit::take_root_screenshot();
+    if (now && !shows(*now, kit::kDemonstrationColumnPoint, button, 6)) {
+      flying = changed_in(*frozen, *now, kit::kDemonstrationRunArea) > 500;
+    }
+    if (!flying) flying = changes(kit::kDemonstrationRunArea, 200ms) > 500;
   }
   EXPECT_TRUE(flying) << "the demonstration's run stands still";
   EXPECT_TRUE(wait_for_colour(kit::kDemonstrationColumnPoint, button, true, "demonstration_returned", 60s))

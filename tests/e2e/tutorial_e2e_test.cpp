@@ -38,6 +38,9 @@ constexpr std::array<float, 2> kPanelPoint{284.0f, 313.0f};
 // The interlude's "seeyou.png" at the bottom right.
 constexpr std::array<std::uint8_t, 3> kSeeYou = kit::kSeeYouColour;
 constexpr std::array<float, 2> kSeeYouPoint{kLogicalWidth - 12.0f, 8.0f};
+// Long enough for any of the kit's texts to be typed out (under a second of
+// game time).
+constexpr auto kTyping = 2500ms;
 // The message box, where its texts are typed out.
 constexpr std::array<float, 4> kBox{20.0f, 240.0f, kLogicalWidth - 20.0f, kLogicalHeight - 2.0f};
 
@@ -66,12 +69,15 @@ class TutorialE2E : public ::testing::Test {
     const auto [sx, sy] = (*map_)(x, y);
     input_.click(sx, sy);
   }
-  // Once the box's text has been typed out (the box stands still; a click
-  // while a text types is ignored), a click at the point, and the wait for
-  // the box to change from what it showed.
+  // Once the box's text has been typed out (any of the kit's texts within a
+  // second of game time, and then the box stands still over a span longer
+  // than a loaded machine's frame; a click while a text types is ignored), a
+  // click at the point, and the wait for the box to change from what it
+  // showed.
   void click_on_text(float x, float y, const std::string& name) {
     const kit::XTestInput::WindowRect box = kit::screen_rect(*map_, kBox[0], kBox[1], kBox[2], kBox[3]);
-    ASSERT_TRUE(kit::wait_still(box, 60s, 600ms)) << name << ": the box keeps moving";
+    std::this_thread::sleep_for(kTyping);
+    ASSERT_TRUE(kit::wait_still(box, 60s, 1500ms)) << name << ": the box keeps moving";
     const std::optional<kit::Screenshot> before = kit::take_root_screenshot();
     ASSERT_TRUE(before);
     click(x, y);
