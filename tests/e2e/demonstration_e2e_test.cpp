@@ -181,10 +181,11 @@ TEST(DemonstrationE2E, AnAnimationPagePlaysItsDemonstrationOverARunAndReturns) {
   EXPECT_EQ(screen.changes_over(500ms, "demonstration_frozen.png"), 0) << "the offered demonstration moves";
 
   // NORMAL: the column slides off the screen and the flight runs. Shots
-  // follow each other from the click until one with the column gone differs
-  // from the one before or from the frozen run (a loaded machine may take
-  // only one shot in the demonstration's 2 s), or the column is back (the
-  // demonstration over).
+  // follow each other from the click until one, the column gone, differs
+  // from the one before, or one from the column's going on differs from the
+  // frozen run (the flight ends elsewhere than it starts; a loaded machine
+  // may take few shots in the demonstration's 2 s), or the column is back
+  // (the demonstration over).
   const std::optional<kit::Screenshot> frozen = kit::take_root_screenshot();
   ASSERT_TRUE(frozen);
   screen.click(kit::kDemonstrationNormal[0], kit::kDemonstrationNormal[1]);
@@ -198,7 +199,7 @@ TEST(DemonstrationE2E, AnAnimationPagePlaysItsDemonstrationOverARunAndReturns) {
       std::optional<kit::Screenshot> shot = kit::take_root_screenshot();
       if (!shot) continue;
       const bool column = column_shows(*shot);
-      if (!column) moved = std::max(moved, screen.changes_between(*frozen, *shot));
+      if (gone || !column) moved = std::max(moved, screen.changes_between(*frozen, *shot));
       if (gone && !column && last) moved = std::max(moved, screen.changes_between(*last, *shot));
       back = gone && column;
       gone = gone || !column;

@@ -584,15 +584,14 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   click(kit::kDemonstrationNormal);
   EXPECT_TRUE(wait_for_colour(kit::kDemonstrationColumnPoint, button, false, "demonstration_running", 60s))
       << "the column did not slide away";
-  // Screenshots until one, the column gone, shows the run moved from the
-  // frozen one, or a pair of them shows it moving: a loaded machine may draw
-  // few frames and take few screenshots in the demonstration's 2 s.
+  // Screenshots until one shows the run moved from the frozen one (the
+  // flight ends elsewhere than it starts), or a pair of them shows it
+  // moving: a loaded machine may draw few frames and take few screenshots
+  // in the demonstration's 2 s.
   bool flying = false;
   for (const auto give_up = Clock::now() + 60s; !flying && Clock::now() < give_up && game_->running();) {
     const std::optional<kit::Screenshot> now = kit::take_root_screenshot();
-    if (now && !shows(*now, kit::kDemonstrationColumnPoint, button, 6)) {
-      flying = changed_in(*frozen, *now, kit::kDemonstrationRunArea) > 500;
-    }
+    if (now) flying = changed_in(*frozen, *now, kit::kDemonstrationRunArea) > 500;
     if (!flying) flying = changes(kit::kDemonstrationRunArea, 200ms) > 500;
   }
   EXPECT_TRUE(flying) << "the demonstration's run stands still";

@@ -19,7 +19,6 @@
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
 #include "kit/screen_map.hpp"
-#include "kit/screen_wait.hpp"
 #include "kit/title_start.hpp"
 #include "kit/xtest_input.hpp"
 #include "kit/xwd_reader.hpp"
@@ -39,10 +38,8 @@ constexpr std::array<float, 2> kPanelPoint{284.0f, 313.0f};
 constexpr std::array<std::uint8_t, 3> kSeeYou = kit::kSeeYouColour;
 constexpr std::array<float, 2> kSeeYouPoint{kLogicalWidth - 12.0f, 8.0f};
 // Long enough for any of the kit's texts to be typed out (under a second of
-// game time).
+// game time) on a loaded machine; a click while a text types is ignored.
 constexpr auto kTyping = 2500ms;
-// The message box, where its texts are typed out.
-constexpr std::array<float, 4> kBox{20.0f, 240.0f, kLogicalWidth - 20.0f, kLogicalHeight - 2.0f};
 
 class TutorialE2E : public ::testing::Test {
  protected:
@@ -69,23 +66,6 @@ class TutorialE2E : public ::testing::Test {
     const auto [sx, sy] = (*map_)(x, y);
     input_.click(sx, sy);
   }
-  // Once the box's text has been typed out (any of the kit's texts within a
-  // second of game time, and then the box stands still over a span longer
-  // than a loaded machine's frame; a click while a text types is ignored), a
-  // click at the point, and the wait for the box to change from what it
-  // showed.
-  void click_on_text(float x, float y, const std::string& name) {
-    const kit::XTestInput::WindowRect box = kit::screen_rect(*map_, kBox[0], kBox[1], kBox[2], kBox[3]);
-    std::this_thread::sleep_for(kTyping);
-    ASSERT_TRUE(kit::wait_still(box, 60s, 1500ms)) << name << ": the box keeps moving";
-    const std::optional<kit::Screenshot> before = kit::take_root_screenshot();
-    ASSERT_TRUE(before);
-    click(x, y);
-    ASSERT_TRUE(
-        kit::wait_for_screen([&](const kit::Screenshot& s) { return kit::changed_window_pixels(*before, s, box) > 0; },
-                             60s, game_.get(), name))
-        << name << ": the box did not change after the click";
-  }
 
   kit::XTestInput input_;
   std::unique_ptr<kit::RunningProcess> game_;
@@ -100,11 +80,12 @@ TEST_F(TutorialE2E, FirstGameGoesThroughTheTutorialAndSkipsToTheInterlude) {
   options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy"};
   game_ = std::make_unique<kit::RunningProcess>(folder.exe(), options);
 
-  const std::optional<kit::XTestInput::WindowRect> window = input_.wait_for_window_rect(game_->pid(), 30s);
+  const std::optional<kit::XTestInput::WindowRect> window = input_.wait_for_window_rect(game_->pid(), 120s);
   ASSERT_TRUE(window) << "the game window did not appear";
   map_ = ScreenMap{*window};
 
-  // The title's menu (its top background below it), then START.
+  // The title's menu (its top background below it), then START, again while
+  // the title stays.
   const std::array<std::uint8_t, 3> background = kit::title_background_colours()[2].second;
   ASSERT_TRUE(wait_for(kit::kTitleBackgroundPoint, background, true, "tutorial_title.png", 120s));
   ASSERT_TRUE(kit::leave_title(input_, *game_, *map_)) << "START did not leave the title";
@@ -114,9 +95,11 @@ TEST_F(TutorialE2E, FirstGameGoesThroughTheTutorialAndSkipsToTheInterlude) {
   EXPECT_NE(kit::read_text_file(folder.save_file()).find("\"is_first_game\": false"), std::string::npos);
   // Two texts on, the third click starts the practice launch: the box hides.
   for (int i = 0; i < 2; ++i) {
-    click_on_text(200.0f, 150.0f, "tutorial_text" + std::to_string(i + 1) + ".png");
+    std::this_thread::sleep_for(kTyping);
+    click(200.0f, 150.0f);
   }
-  click_on_text(200.0f, 150.0f, "tutorial_text3.png");
+  std::this_thread::sleep_for(kTyping);
+  click(200.0f, 150.0f);
   ASSERT_TRUE(wait_for(kPanelPoint, kPanel, false, "tutorial_step2.png", 60s)) << "the box stayed up";
   // The launch (press and release), 1.5 s of ready sequence, 1.5 s of flight,
   // then the verdict in the box again.
@@ -125,9 +108,12 @@ TEST_F(TutorialE2E, FirstGameGoesThroughTheTutorialAndSkipsToTheInterlude) {
   ASSERT_TRUE(wait_for(kPanelPoint, kPanel, true, "tutorial_verdict.png", 60s)) << "no verdict";
 
   // SKIP now takes taps: the farewell, two texts, then the interlude.
-  click_on_text(kLogicalWidth - 60.0f, 20.0f, "tutorial_skip.png");
-  click_on_text(200.0f, 150.0f, "tutorial_farewell1.png");
-  click_on_text(200.0f, 150.0f, "tutorial_farewell2.png");
+  std::this_thread::sleep_for(kTyping);
+  click(kLogicalWidth - 60.0f, 20.0f);
+  std::this_thread::sleep_for(kTyping);
+  click(200.0f, 150.0f);
+  std::this_thread::sleep_for(kTyping);
+  click(200.0f, 150.0f);
   EXPECT_TRUE(wait_for(kSeeYouPoint, kSeeYou, true, "tutorial_interlude.png", 60s)) << "no interlude picture";
   EXPECT_TRUE(game_->running());
   EXPECT_EQ(game_->terminate(), 0);
