@@ -42,6 +42,13 @@ Window window_of_pid(Display* d, Window w, Atom pid_atom, unsigned long pid) {
   return found;
 }
 
+// A window destroyed between the tree query and the property read (the game
+// restarting, a window closing) is no error of the test; Xlib's default
+// handler would end the test process.
+int ignore_errors(Display*, XErrorEvent*) {
+  return 0;
+}
+
 }  // namespace
 
 bool XTestInput::focus_window_of(int pid) {
@@ -86,6 +93,7 @@ std::optional<XTestInput::WindowRect> XTestInput::wait_for_window_rect(int pid, 
 XTestInput::XTestInput() {
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) return;
+  XSetErrorHandler(ignore_errors);
   int event_base = 0, error_base = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor)) {
     XCloseDisplay(d);
