@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "kit/audio_capture.hpp"
 #include "kit/game_package.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
@@ -21,28 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::uintmax_t size_of(const fs::path& path) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
-  return error ? 0 : size;
-}
-
-// The largest magnitude among the samples of the capture from the sample
-// `from` on, and the number of whole samples it holds.
-std::pair<float, std::uintmax_t> loudest_sample(const fs::path& path, std::uintmax_t from) {
-  std::ifstream in(path, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(from * sizeof(float)));
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t count = bytes.size() / sizeof(float);
-  float loudest = 0.0f;
-  for (std::size_t i = 0; i < count; ++i) {
-    float v = 0.0f;
-    std::memcpy(&v, bytes.data() + i * sizeof(float), sizeof v);
-    if (std::isfinite(v)) loudest = std::max(loudest, std::fabs(v));
-  }
-  return {loudest, from + count};
-}
 
 // The output stream opens at start and runs at the device's pace: the capture
 // grows while the game runs, in whole 32-bit float samples. Once the title's
@@ -62,33 +41,26 @@ TEST(AudioE2E, TheBinaryStreamsItsMixThroughTheDiskDriver) {
     kit::RunningProcess game(folder.exe(), options);
     // The stream opens early in the start, which a loaded machine may slow.
     const auto give_up = std::chrono::steady_clock::now() + 60s;
-    while (size_of(capture) == 0 && game.running() && std::chrono::steady_clock::now() < give_up) {
+    while (kit::capture_size(capture) == 0 && game.running() && std::chrono::steady_clock::now() < give_up) {
       std::this_thread::sleep_for(50ms);
     }
     ASSERT_TRUE(game.running());
-    ASSERT_GT(size_of(capture), 0u) << "the stream was not opened on the disk driver";
-    early = size_of(capture);
+    ASSERT_GT(kit::capture_size(capture), 0u) << "the stream was not opened on the disk driver";
+    early = kit::capture_size(capture);
     // The capture grows on (a loaded machine may hold the stream's thread
     // back for a while).
     const auto grow_give_up = std::chrono::steady_clock::now() + 30s;
     do {
       std::this_thread::sleep_for(250ms);
-      late = size_of(capture);
+      late = kit::capture_size(capture);
     } while (late <= early && game.running() && std::chrono::steady_clock::now() < grow_give_up);
     // The title music starts about 4.2 s of game time after the start.
-    std::uintmax_t read = 0;
-    const auto music_give_up = std::chrono::steady_clock::now() + 60s;
-    while (loudest < 0.05f && game.running() && std::chrono::steady_clock::now() < music_give_up) {
-      std::this_thread::sleep_for(250ms);
-      const auto [peak, samples] = loudest_sample(capture, read);
-      loudest = std::max(loudest, peak);
-      read = samples;
-    }
+    loudest = kit::wait_for_loud_capture(capture, 0.05f, 0, 60s, [&] { return game.running(); });
     ASSERT_TRUE(game.running());
     EXPECT_EQ(game.terminate(), 0);
   }
   EXPECT_GT(late, early) << "the stream stopped";
-  const std::uintmax_t total = size_of(capture);
+  const std::uintmax_t total = kit::capture_size(capture);
   EXPECT_EQ(total % sizeof(float), 0u);
   // At least a quarter of a second of 48,000 Hz stereo over the second
   // watched, however loaded the machine is.

@@ -26,6 +26,7 @@
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
 #include "kit/screen_map.hpp"
+#include "kit/screen_wait.hpp"
 #include "kit/temp_folder.hpp"
 #include "kit/xtest_input.hpp"
 #include "kit/xwd_reader.hpp"
@@ -66,20 +67,10 @@ class Screen {
   }
 
   // Polls screenshots until `test` holds, handing each one that fails it to
-  // `nudge`; the last one is written as `name`.
-  bool wait_until(const std::function<bool(const kit::Screenshot&)>& test, std::chrono::seconds timeout,
-                  const std::string& name, const std::function<void(const kit::Screenshot&)>& nudge = {}) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::optional<kit::Screenshot> shot;
-    bool seen = false;
-    while (!seen && std::chrono::steady_clock::now() < deadline) {
-      shot = kit::take_root_screenshot();
-      seen = shot && test(*shot);
-      if (!seen && shot && nudge) nudge(*shot);
-      if (!seen) std::this_thread::sleep_for(200ms);
-    }
-    if (shot) save_png(*shot, name);
-    return seen;
+  // `nudge`; on failure the last one is written as `name`.
+  bool wait_until(const kit::ScreenTest& test, std::chrono::seconds timeout, const std::string& name,
+                  const std::function<void(const kit::Screenshot&)>& nudge = {}) {
+    return kit::wait_for_screen(test, timeout, nullptr, name, nudge);
   }
 
   // Polls screenshots until the logical point shows (or, with `absent`,
@@ -93,15 +84,9 @@ class Screen {
   // the screen still passes it (a click during an animation may be lost),
   // until the screen passes `to`. The pause between clicks outlasts any
   // change of screen, so a click taken late cannot land on the next one.
-  bool click_until(float x, float y, const std::function<bool(const kit::Screenshot&)>& from,
-                   const std::function<bool(const kit::Screenshot&)>& to, std::chrono::seconds timeout,
-                   const std::string& name, std::chrono::seconds every = 10s) {
-    auto last = std::chrono::steady_clock::time_point{};
-    return wait_until(to, timeout, name, [&](const kit::Screenshot& s) {
-      if (std::chrono::steady_clock::now() - last < every || !from(s)) return;
-      click(x, y);
-      last = std::chrono::steady_clock::now();
-    });
+  bool click_until(float x, float y, const kit::ScreenTest& from, const kit::ScreenTest& to,
+                   std::chrono::seconds timeout, const std::string& name, std::chrono::seconds every = 10s) {
+    return kit::click_until([&] { click(x, y); }, from, to, timeout, every, nullptr, name);
   }
 
   // The pixels of the run around the flyer that differ between two shots.

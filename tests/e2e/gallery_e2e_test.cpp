@@ -23,11 +23,13 @@
 #include "assets/apk_archive.hpp"
 #include "assets/asset_store.hpp"
 #include "data/save_store.hpp"
+#include "kit/audio_capture.hpp"
 #include "kit/demonstration_page.hpp"
 #include "kit/game_package.hpp"
 #include "kit/image_writer.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
+#include "kit/screen_wait.hpp"
 #include "kit/temp_folder.hpp"
 #include "kit/xtest_input.hpp"
 #include "kit/xwd_reader.hpp"
@@ -66,49 +68,20 @@ bool shows(const kit::Screenshot& shot, float x, float y, std::array<std::uint8_
 // Polls screenshots until `test` holds, handing each one that fails it to
 // `nudge`; false after the timeout. The last picture is written beside the
 // test for a look at a failure.
-bool wait_for_screen(const std::function<bool(const kit::Screenshot&)>& test, std::chrono::seconds timeout,
+bool wait_for_screen(const kit::ScreenTest& test, std::chrono::seconds timeout,
                      const std::function<void(const kit::Screenshot&)>& nudge = {}) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::optional<kit::Screenshot> shot;
-  while (std::chrono::steady_clock::now() < deadline) {
-    shot = kit::take_root_screenshot();
-    if (shot && test(*shot)) return true;
-    if (shot && nudge) nudge(*shot);
-    std::this_thread::sleep_for(200ms);
-  }
-  if (shot) {
-    const kit::Bytes png = kit::png_rgba(shot->width, shot->height, shot->rgba);
-    kit::write_text_file("gallery_e2e_last.png",
-                         std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
-  }
-  return false;
+  return kit::wait_for_screen(test, timeout, nullptr, "gallery_e2e_last.png", nudge);
 }
 
 bool wait_for_colour(float x, float y, std::array<std::uint8_t, 4> colour, std::chrono::seconds timeout) {
   return wait_for_screen([&](const kit::Screenshot& s) { return shows(s, x, y, colour); }, timeout);
 }
 
-// The float samples the disk driver wrote from `from` (bytes) to the end.
-std::vector<float> samples_since(const fs::path& capture, std::uintmax_t from) {
-  std::ifstream in(capture, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(from & ~std::uintmax_t{3}));
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<float> out(bytes.size() / sizeof(float));
-  if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
-  return out;
-}
-
-std::uintmax_t size_of(const fs::path& path) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
-  return error ? 0 : size;
-}
-
 // Waits until the capture holds `bytes` more than at `from` (the output
 // stream runs on its own thread, which a loaded machine can hold back).
 bool wait_for_capture(const fs::path& capture, std::uintmax_t from, std::uintmax_t bytes,
                       std::chrono::seconds timeout = 60s) {
-  for (const auto deadline = std::chrono::steady_clock::now() + timeout; size_of(capture) < from + bytes;) {
+  for (const auto deadline = std::chrono::steady_clock::now() + timeout; kit::capture_size(capture) < from + bytes;) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(50ms);
   }
@@ -120,12 +93,6 @@ double crossing_rate(const std::vector<float>& s) {
   std::size_t changes = 0;
   for (std::size_t i = 1; i < s.size(); ++i) changes += (s[i - 1] < 0.0f) != (s[i] < 0.0f) ? 1 : 0;
   return s.empty() ? 0.0 : static_cast<double>(changes) / static_cast<double>(s.size());
-}
-
-float peak(const std::vector<float>& s) {
-  float m = 0.0f;
-  for (const float v : s) m = std::max(m, std::fabs(v));
-  return m;
 }
 
 TEST(GalleryE2E, EarnedContentsThroughTheRealBinary) {
@@ -167,15 +134,9 @@ TEST(GalleryE2E, EarnedContentsThroughTheRealBinary) {
   // screen passes `to`. A click is only made on a screen that passes `from`,
   // and the pause between clicks outlasts any change of screen, so a click
   // taken late cannot land on the next screen.
-  const auto click_until = [&](float x, float y, const std::function<bool(const kit::Screenshot&)>& from,
-                               const std::function<bool(const kit::Screenshot&)>& to, std::chrono::seconds timeout,
-                               std::chrono::seconds every = 10s) {
-    auto last = std::chrono::steady_clock::time_point{};
-    return wait_for_screen(to, timeout, [&](const kit::Screenshot& s) {
-      if (std::chrono::steady_clock::now() - last < every || !from(s)) return;
-      click(x, y);
-      last = std::chrono::steady_clock::now();
-    });
+  const auto click_until = [&](float x, float y, const kit::ScreenTest& from, const kit::ScreenTest& to,
+                               std::chrono::seconds timeout, std::chrono::seconds every = 10s) {
+    return kit::click_until([&] { click(x, y); }, from, to, timeout, every, nullptr, "gallery_e2e_last.png");
   };
   // The title's background below the menu and left of the heroine (the
   // skin of a fresh save file).
@@ -268,9 +229,9 @@ TEST(GalleryE2E, EarnedContentsThroughTheRealBinary) {
   const auto stretch_from = [&](std::uintmax_t from) {
     std::this_thread::sleep_for(500ms);
     wait_for_capture(capture, from, kStretch);
-    return samples_since(capture, from);
+    return kit::capture_samples_since(capture, from);
   };
-  const std::vector<float> gallery_music = stretch_from(size_of(capture));
+  const std::vector<float> gallery_music = stretch_from(kit::capture_size(capture));
   ASSERT_GT(gallery_music.size(), 1000u) << "the output stream did not run";
   // After PLAY the page's 1,500 Hz tone sounds: loud, and with a crossing rate
   // far from what sounded before (a lower tone, or near silence once the
@@ -279,7 +240,7 @@ TEST(GalleryE2E, EarnedContentsThroughTheRealBinary) {
   const double before = crossing_rate(gallery_music);
   const auto tone_sounds = [&](const std::vector<float>& s) {
     const double after = crossing_rate(s);
-    return peak(s) > 0.05f && std::max(before, after) > 2.0 * std::min(before, after);
+    return kit::peak(s) > 0.05f && std::max(before, after) > 2.0 * std::min(before, after);
   };
   std::vector<float> page_music;
   {
@@ -291,11 +252,11 @@ TEST(GalleryE2E, EarnedContentsThroughTheRealBinary) {
         played = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(500ms);
       }
-      page_music = stretch_from(size_of(capture));
+      page_music = stretch_from(kit::capture_size(capture));
     }
   }
   ASSERT_GT(page_music.size(), 1000u);
-  EXPECT_GT(peak(page_music), 0.05f);
+  EXPECT_GT(kit::peak(page_music), 0.05f);
   const double after = crossing_rate(page_music);
   EXPECT_GT(std::max(before, after), 2.0 * std::min(before, after)) << before << " " << after;
 
@@ -307,13 +268,13 @@ TEST(GalleryE2E, EarnedContentsThroughTheRealBinary) {
   const auto voice_page = page_shows(kW / 2.0f, 160.0f, "gi/voice04.png");
   ASSERT_TRUE(click_until(kA2, 180.0f, thumbnail_shows("gthumbvoice.png"), voice_page, 60s));
   std::this_thread::sleep_for(1s);
-  const std::uintmax_t before_voice = size_of(capture);
+  const std::uintmax_t before_voice = kit::capture_size(capture);
   std::this_thread::sleep_for(400ms);
   ASSERT_TRUE(wait_for_capture(capture, before_voice, kStretch));
-  const float quiet = peak(samples_since(capture, before_voice));
+  const float quiet = kit::peak(kit::capture_samples_since(capture, before_voice));
   // The voice's stretch grows from the click until it is louder (the button
   // again every 10 s: it starts the voice afresh).
-  const std::uintmax_t at_voice = size_of(capture);
+  const std::uintmax_t at_voice = kit::capture_size(capture);
   float with_voice = 0.0f;
   {
     auto pressed = std::chrono::steady_clock::time_point{};
@@ -324,7 +285,7 @@ TEST(GalleryE2E, EarnedContentsThroughTheRealBinary) {
         pressed = std::chrono::steady_clock::now();
       }
       std::this_thread::sleep_for(200ms);
-      with_voice = peak(samples_since(capture, at_voice));
+      with_voice = kit::peak(kit::capture_samples_since(capture, at_voice));
     }
   }
   EXPECT_GT(with_voice, quiet * 1.5f) << with_voice << " " << quiet;

@@ -78,19 +78,9 @@ TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
   const std::optional<kit::XTestInput::WindowRect> window = input.wait_for_window_rect(game.pid(), 30s);
   ASSERT_TRUE(window) << "the game window did not appear";
   const ScreenMap map{*window};
-  const std::array<std::uint8_t, 3> background = kit::title_background_colours()[2].second;
-  const auto title_shows = [&] {
-    const std::optional<kit::Screenshot> shot = kit::take_root_screenshot();
-    if (!shot) return false;
-    const auto [cx, cy] = map(kit::kTitleBackgroundPoint[0], kit::kTitleBackgroundPoint[1]);
-    return near_colour(shot->pixel(cx, cy), background, 12);
-  };
-  ASSERT_TRUE(kit::wait_for_screen(
-      [&](const kit::Screenshot& s) {
-        const auto [cx, cy] = map(kit::kTitleBackgroundPoint[0], kit::kTitleBackgroundPoint[1]);
-        return near_colour(s.pixel(cx, cy), background, 12);
-      },
-      120s, &game, "run_no_title.png"))
+  const auto title_shows = [&] { return kit::title_shows(map); };
+  ASSERT_TRUE(kit::wait_for_screen([&](const kit::Screenshot& s) { return kit::title_background_shows(s, map); }, 120s,
+                                   &game, "run_no_title.png"))
       << "the title's menu did not show";
   const auto wait_for_launch_meter = [&](std::chrono::seconds limit) {
     return kit::wait_for_screen([&](const kit::Screenshot& s) { return kit::launch_meter_shows(s, map); }, limit, &game,
@@ -139,8 +129,9 @@ TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
   const std::optional<double> best = wait_for_number(folder, "best_record", std::nullopt, kFlightLimit, game);
   ASSERT_TRUE(best) << "no result: the save file holds no best distance";
   EXPECT_GT(*best, 0.0);
-  const std::optional<double> total = saved_number(folder, "stat_total_distance");
-  ASSERT_TRUE(total);
+  // The result may store the total in a later write than the best.
+  const std::optional<double> total = wait_for_number(folder, "stat_total_distance", std::nullopt, 60s, game);
+  ASSERT_TRUE(total) << "the result stored no total distance";
   EXPECT_EQ(*total, *best);
   wait_for_result_menu();
   const std::optional<kit::Screenshot> result = kit::take_root_screenshot();

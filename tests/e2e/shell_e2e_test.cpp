@@ -10,10 +10,12 @@
 #include <random>
 #include <thread>
 
+#include "kit/audio_capture.hpp"
 #include "kit/game_package.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/proc_stats.hpp"
 #include "kit/process.hpp"
+#include "kit/temp_folder.hpp"
 #include "kit/x11_window.hpp"
 
 namespace q {
@@ -99,24 +101,33 @@ TEST(ShellE2E, WithoutADisplayTheStartEndsWithAMessage) {
 TEST(ShellE2E, ANamedWindowlessDriverRunsPacedWithBoundedMemory) {
   kit::PortableFolder folder(kit::game_package());
   kit::ProcessOptions options;
-  options.env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "DISPLAY", "WAYLAND_DISPLAY", "TAVISA_SEED=7"};
+  // The mix goes to a capture file, which tells when the title's music plays.
+  kit::TempFolder capture_dir;
+  const std::filesystem::path capture = capture_dir.path() / "capture.raw";
+  options.env = {
+      "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string(), "DISPLAY",
+      "WAYLAND_DISPLAY",           "TAVISA_SEED=7"};
   // Under AddressSanitizer freed memory waits in a quarantine, which would
   // look like growth.
   const char* asan = std::getenv("ASAN_OPTIONS");
   options.env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "quarantine_size_mb=0");
   kit::RunningProcess game(folder.exe(), options);
-  // Past the loading and the title's intro (about 4.2 s of game time), whose
-  // decoded sounds, pictures and music legitimately add memory: then until
-  // the resident size holds still for half a second (a slow build loads for
-  // longer), at most 30 s.
-  std::this_thread::sleep_for(7s);
+  // Past the loading and the title's intro, whose decoded sounds, pictures
+  // and music legitimately add memory: the music is decoded whole before it
+  // plays. The loader may still be at work behind the title (its sheets are
+  // decoded on workers): then until the resident size holds still over two
+  // seconds in a row, at most 120 s.
+  ASSERT_GE(kit::wait_for_loud_capture(capture, 0.05f, 0, 180s, [&] { return game.running(); }), 0.05f)
+      << "the title's music was not heard";
   double settled = -1.0;
-  for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
+  int still_seconds = 0;
+  for (const auto deadline = std::chrono::steady_clock::now() + 120s;
+       still_seconds < 2 && std::chrono::steady_clock::now() < deadline;) {
     const auto s = kit::proc_stats(game.pid());
     ASSERT_TRUE(s) << "the game ended early";
-    if (settled >= 0.0 && s->rss_megabytes - settled < 0.5) break;
+    still_seconds = settled >= 0.0 && s->rss_megabytes - settled < 0.5 ? still_seconds + 1 : 0;
     settled = s->rss_megabytes;
-    std::this_thread::sleep_for(500ms);
+    if (still_seconds < 2) std::this_thread::sleep_for(1s);
   }
   const auto start = kit::proc_stats(game.pid());
   ASSERT_TRUE(start) << "the game ended early";

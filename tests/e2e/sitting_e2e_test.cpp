@@ -35,6 +35,7 @@
 #include "assets/asset_store.hpp"
 #include "data/save_store.hpp"
 #include "game/game.hpp"
+#include "kit/audio_capture.hpp"
 #include "kit/demonstration_page.hpp"
 #include "kit/game_package.hpp"
 #include "kit/option_assets.hpp"
@@ -42,6 +43,7 @@
 #include "kit/process.hpp"
 #include "kit/run_package.hpp"
 #include "kit/screen_map.hpp"
+#include "kit/screen_wait.hpp"
 #include "kit/temp_folder.hpp"
 #include "kit/title_start.hpp"
 #include "kit/x11_window.hpp"
@@ -109,30 +111,6 @@ constexpr std::array<float, 2> kPlay{W - 130.0f, 80.0f};
 using Region = kit::LogicalArea;
 constexpr Region kWhole{0.0f, 0.0f, W, H};
 constexpr Region kMessageBox{20.0f, 240.0f, W - 20.0f, H - 2.0f};
-
-std::uintmax_t size_of(const fs::path& path) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
-  return error ? 0 : size;
-}
-
-// The 32-bit float samples of the capture from byte `from` on.
-std::vector<float> samples_since(const fs::path& capture, std::uintmax_t from) {
-  std::ifstream in(capture, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(from & ~std::uintmax_t{3}));
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<float> out(bytes.size() / sizeof(float));
-  if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
-  return out;
-}
-
-float peak(const std::vector<float>& s) {
-  float m = 0.0f;
-  for (const float v : s) {
-    if (std::isfinite(v)) m = std::max(m, std::fabs(v));
-  }
-  return m;
-}
 
 class SittingE2E : public ::testing::Test {
  protected:
@@ -213,15 +191,7 @@ class SittingE2E : public ::testing::Test {
 
   // Pixels of the region that differ between two screenshots.
   int changed_in(const kit::Screenshot& a, const kit::Screenshot& b, Region r) const {
-    const auto [x0, y0] = (*map_)(r.left, r.top);
-    const auto [x1, y1] = (*map_)(r.right, r.bottom);
-    int n = 0;
-    for (int y = std::max(y0, 0); y < std::min<int>(y1, static_cast<int>(a.height)); ++y) {
-      for (int x = std::max(x0, 0); x < std::min<int>(x1, static_cast<int>(a.width)); ++x) {
-        n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-      }
-    }
-    return n;
+    return kit::changed_window_pixels(a, b, kit::screen_rect(*map_, r.left, r.top, r.right, r.bottom));
   }
   // Pixels of the region that change over `apart`.
   int changes(Region r, std::chrono::milliseconds apart = 400ms) const {
@@ -263,14 +233,10 @@ class SittingE2E : public ::testing::Test {
   // screenshot: a click during an animation may be lost. Each click is given
   // `gap`, long enough on a loaded machine that a click taken late cannot
   // land on the next screen.
-  bool click_until(std::array<float, 2> p, const std::function<bool(const kit::Screenshot&)>& test,
-                   const std::string& name, std::chrono::seconds gap = 30s) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      click(p);
-      if (wait_for(test, name, gap)) return true;
-      if (!game_->running()) return false;
-    }
-    return false;
+  bool click_until(std::array<float, 2> p, const kit::ScreenTest& test, const std::string& name,
+                   std::chrono::seconds gap = 30s) {
+    const auto any_screen = [](const kit::Screenshot&) { return true; };
+    return kit::click_until([&] { click(p); }, any_screen, test, 3 * gap, gap, game_.get(), "sitting_" + name + ".png");
   }
   void key(const std::string& name, const std::string& modifier = "") {
     ASSERT_TRUE(input_.focus_window_of(game_->pid()));
@@ -305,16 +271,8 @@ class SittingE2E : public ::testing::Test {
   // Waits until the capture holds a sample above the level, from byte `from`
   // on (by default from its size now); the loudest seen.
   float wait_for_sound(float level, std::chrono::seconds limit = 180s, std::optional<std::uintmax_t> from = {}) {
-    std::uintmax_t read = from ? *from : size_of(capture());
-    float loudest = 0.0f;
-    for (const auto give_up = Clock::now() + limit; loudest < level && Clock::now() < give_up;) {
-      if (!game_->running()) break;
-      std::this_thread::sleep_for(250ms);
-      const std::uintmax_t now = size_of(capture());
-      loudest = std::max(loudest, peak(samples_since(capture(), read)));
-      read = now;
-    }
-    return loudest;
+    return kit::wait_for_loud_capture(capture(), level, from ? *from : kit::capture_size(capture()), limit,
+                                      [&] { return game_->running(); });
   }
 
   void mark(const char* stage) {
@@ -389,7 +347,8 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   const std::optional<double> first = wait_for_number_other_than("best_record", std::nullopt);
   ASSERT_TRUE(first) << "no result: the save file holds no best distance";
   EXPECT_GT(*first, 0.0);
-  EXPECT_EQ(number("stat_total_distance"), first);
+  // The result may store the total in a later write than the best.
+  EXPECT_EQ(wait_for_number_other_than("stat_total_distance", std::nullopt), first);
   // The result hides the pause button; its menu drops in.
   EXPECT_TRUE(wait_for([&](const kit::Screenshot& s) { return count(s, pause_button) == 0; }, "result1", 30s));
   wait_still({0.0f, 220.0f, 160.0f, 320.0f}, 10s);

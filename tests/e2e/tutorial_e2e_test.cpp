@@ -18,7 +18,9 @@
 #include "kit/image_writer.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
+#include "kit/run_package.hpp"
 #include "kit/screen_map.hpp"
+#include "kit/screen_wait.hpp"
 #include "kit/title_start.hpp"
 #include "kit/xtest_input.hpp"
 #include "kit/xwd_reader.hpp"
@@ -37,9 +39,17 @@ constexpr std::array<float, 2> kPanelPoint{284.0f, 313.0f};
 // The interlude's "seeyou.png" at the bottom right.
 constexpr std::array<std::uint8_t, 3> kSeeYou = kit::kSeeYouColour;
 constexpr std::array<float, 2> kSeeYouPoint{kLogicalWidth - 12.0f, 8.0f};
-// Long enough for any of the kit's texts to be typed out (under a second of
-// game time) on a loaded machine; a click while a text types is ignored.
-constexpr auto kTyping = 2500ms;
+// The box's dagger ("dagger.png"), shown once its text is typed out (a
+// click while a text types is ignored): 380 from the left of the 400 wide
+// box and 20 above its bottom, which sits at 0.6 or 0.8 of the height. The
+// region holds both places and nothing else of the run's colour.
+constexpr std::array<float, 4> kDaggerRegion{(kLogicalWidth - 400.0f) / 2.0f + 350.0f, 175.0f,
+                                             (kLogicalWidth - 400.0f) / 2.0f + 410.0f, 300.0f};
+// The top of the box's text, left of the dagger, in both of the box's
+// places (0.6 of the height and 125 high, 0.8 and 60 high): the panel
+// covers it whole.
+constexpr std::array<float, 4> kTextRegion{(kLogicalWidth - 400.0f) / 2.0f + 10.0f, 262.0f,
+                                           (kLogicalWidth - 400.0f) / 2.0f + 356.0f, 312.0f};
 
 class TutorialE2E : public ::testing::Test {
  protected:
@@ -65,6 +75,35 @@ class TutorialE2E : public ::testing::Test {
     ASSERT_TRUE(input_.focus_window_of(game_->pid()));
     const auto [sx, sy] = (*map_)(x, y);
     input_.click(sx, sy);
+  }
+  bool dagger_shows(const kit::Screenshot& s) const {
+    const auto c = kit::run_asset_colour("dagger.png");
+    const kit::XTestInput::WindowRect region =
+        kit::screen_rect(*map_, kDaggerRegion[0], kDaggerRegion[1], kDaggerRegion[2], kDaggerRegion[3]);
+    return kit::colour_pixels(s, region, {c[0], c[1], c[2]}, 8) > 10;
+  }
+  // Once the box's text is typed out (its dagger shows), a click at the
+  // point, and the wait for the box's text to change from what it showed
+  // (the next text types, or the box goes). A short text may be typed out
+  // again before the next screenshot, so the dagger's going is not waited
+  // for.
+  void click_on_text(float x, float y, const std::string& name) {
+    std::optional<kit::Screenshot> before;
+    ASSERT_TRUE(kit::wait_for_screen(
+        [&](const kit::Screenshot& s) {
+          if (!dagger_shows(s)) return false;
+          before = s;
+          return true;
+        },
+        120s, game_.get(), name + "_typed.png"))
+        << name << ": the text was not typed out";
+    click(x, y);
+    const kit::XTestInput::WindowRect text =
+        kit::screen_rect(*map_, kTextRegion[0], kTextRegion[1], kTextRegion[2], kTextRegion[3]);
+    ASSERT_TRUE(
+        kit::wait_for_screen([&](const kit::Screenshot& s) { return kit::changed_window_pixels(*before, s, text) > 0; },
+                             120s, game_.get(), name + "_next.png"))
+        << name << ": the click did not move the box on";
   }
 
   kit::XTestInput input_;
@@ -94,12 +133,9 @@ TEST_F(TutorialE2E, FirstGameGoesThroughTheTutorialAndSkipsToTheInterlude) {
   ASSERT_TRUE(wait_for(kPanelPoint, kPanel, true, "tutorial_step1.png", 120s)) << "no message box";
   EXPECT_NE(kit::read_text_file(folder.save_file()).find("\"is_first_game\": false"), std::string::npos);
   // Two texts on, the third click starts the practice launch: the box hides.
-  for (int i = 0; i < 2; ++i) {
-    std::this_thread::sleep_for(kTyping);
-    click(200.0f, 150.0f);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NO_FATAL_FAILURE(click_on_text(200.0f, 150.0f, "tutorial_text" + std::to_string(i + 1)));
   }
-  std::this_thread::sleep_for(kTyping);
-  click(200.0f, 150.0f);
   ASSERT_TRUE(wait_for(kPanelPoint, kPanel, false, "tutorial_step2.png", 60s)) << "the box stayed up";
   // The launch (press and release), 1.5 s of ready sequence, 1.5 s of flight,
   // then the verdict in the box again.
@@ -108,13 +144,18 @@ TEST_F(TutorialE2E, FirstGameGoesThroughTheTutorialAndSkipsToTheInterlude) {
   ASSERT_TRUE(wait_for(kPanelPoint, kPanel, true, "tutorial_verdict.png", 60s)) << "no verdict";
 
   // SKIP now takes taps: the farewell, two texts, then the interlude.
-  std::this_thread::sleep_for(kTyping);
-  click(kLogicalWidth - 60.0f, 20.0f);
-  std::this_thread::sleep_for(kTyping);
-  click(200.0f, 150.0f);
-  std::this_thread::sleep_for(kTyping);
-  click(200.0f, 150.0f);
-  EXPECT_TRUE(wait_for(kSeeYouPoint, kSeeYou, true, "tutorial_interlude.png", 60s)) << "no interlude picture";
+  ASSERT_NO_FATAL_FAILURE(click_on_text(kLogicalWidth - 60.0f, 20.0f, "tutorial_skip"));
+  ASSERT_NO_FATAL_FAILURE(click_on_text(200.0f, 150.0f, "tutorial_farewell1"));
+  ASSERT_NO_FATAL_FAILURE(click_on_text(200.0f, 150.0f, "tutorial_farewell2"));
+  // The interlude shows for a moment before the first real run: a loaded
+  // machine's screenshots may see only that run's launch meter.
+  EXPECT_TRUE(kit::wait_for_screen(
+      [&](const kit::Screenshot& s) {
+        const auto [x, y] = (*map_)(kSeeYouPoint[0], kSeeYouPoint[1]);
+        return near_colour(s.pixel(x, y), kSeeYou, 12) || kit::launch_meter_shows(s, *map_);
+      },
+      120s, game_.get(), "tutorial_interlude.png"))
+      << "no interlude picture";
   EXPECT_TRUE(game_->running());
   EXPECT_EQ(game_->terminate(), 0);
 }

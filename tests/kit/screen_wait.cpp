@@ -16,18 +16,30 @@ XTestInput::WindowRect screen_rect(const ScreenMap& map, float x0, float y0, flo
   return {std::min(ax, bx), std::min(ay, by), std::abs(bx - ax), std::abs(by - ay)};
 }
 
-bool wait_for_screen(const std::function<bool(const Screenshot&)>& test, std::chrono::milliseconds limit,
-                     RunningProcess* game, const std::string& name) {
+bool wait_for_screen(const ScreenTest& test, std::chrono::milliseconds limit, RunningProcess* game,
+                     const std::string& name, const std::function<void(const Screenshot&)>& nudge) {
   std::optional<Screenshot> shot;
   for (const auto give_up = Clock::now() + limit; Clock::now() < give_up;) {
     if (game && !game->running()) break;
     shot = take_root_screenshot();
     if (!shot) break;
     if (test(*shot)) return true;
+    if (nudge) nudge(*shot);
     std::this_thread::sleep_for(150ms);
   }
   if (shot && !name.empty()) save_png(*shot, name);
   return false;
+}
+
+bool click_until(const std::function<void()>& click, const ScreenTest& from, const ScreenTest& to,
+                 std::chrono::milliseconds limit, std::chrono::milliseconds every, RunningProcess* game,
+                 const std::string& name) {
+  std::optional<Clock::time_point> last;
+  return wait_for_screen(to, limit, game, name, [&](const Screenshot& s) {
+    if ((last && Clock::now() - *last < every) || !from(s)) return;
+    click();
+    last = Clock::now();
+  });
 }
 
 int window_changes(const XTestInput::WindowRect& window, std::chrono::milliseconds apart, const std::string& name) {

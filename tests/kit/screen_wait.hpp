@@ -18,11 +18,23 @@ namespace q::kit {
 // form the pixel counts take for a window.
 XTestInput::WindowRect screen_rect(const ScreenMap& map, float x0, float y0, float x1, float y1);
 
-// Screenshots until the test holds for one; false at the limit, when no
-// screenshot can be taken or when the game (if given) has ended. On false
-// the last screenshot is written to `name` (when not empty).
-bool wait_for_screen(const std::function<bool(const Screenshot&)>& test, std::chrono::milliseconds limit,
-                     RunningProcess* game = nullptr, const std::string& name = "");
+using ScreenTest = std::function<bool(const Screenshot&)>;
+
+// Screenshots until the test holds for one, handing each one that fails it
+// to `nudge` (when given); false at the limit, when no screenshot can be
+// taken or when the game (if given) has ended. On false the last screenshot
+// is written to `name` (when not empty).
+bool wait_for_screen(const ScreenTest& test, std::chrono::milliseconds limit, RunningProcess* game = nullptr,
+                     const std::string& name = "", const std::function<void(const Screenshot&)>& nudge = {});
+
+// Clicks (through `click`) while a screenshot passes `from`, again each
+// `every` that the screen still passes it (a click during an animation may
+// be lost), until a screenshot passes `to`. A click is only made on a screen
+// that passes `from`, and `every` outlasts any change of screen, so a click
+// taken late cannot land on the next screen. False as wait_for_screen.
+bool click_until(const std::function<void()>& click, const ScreenTest& from, const ScreenTest& to,
+                 std::chrono::milliseconds limit, std::chrono::milliseconds every, RunningProcess* game = nullptr,
+                 const std::string& name = "");
 
 // Pixels of the window that changed between two screenshots `apart` from
 // each other; -1 when one could not be taken. The second is written to

@@ -15,22 +15,18 @@ namespace q::kit {
 
 using namespace std::chrono_literals;
 
-namespace {
-
-bool title_background_at(const Screenshot& shot, const ScreenMap& map) {
+bool title_background_shows(const Screenshot& shot, const ScreenMap& map) {
   const auto [cx, cy] = map(kTitleBackgroundPoint[0], kTitleBackgroundPoint[1]);
   return near_colour(shot.pixel(cx, cy), title_background_colours()[2].second, 12);
 }
 
-}  // namespace
-
 bool title_shows(const ScreenMap& map) {
   const std::optional<Screenshot> shot = take_root_screenshot();
-  return shot && title_background_at(*shot, map);
+  return shot && title_background_shows(*shot, map);
 }
 
 bool leave_title(XTestInput& input, RunningProcess& game, const ScreenMap& map) {
-  if (!wait_for_screen([&](const Screenshot& s) { return title_background_at(s, map); }, 120s, &game,
+  if (!wait_for_screen([&](const Screenshot& s) { return title_background_shows(s, map); }, 120s, &game,
                        "title_start_missing.png")) {
     return false;
   }
@@ -44,7 +40,7 @@ bool leave_title(XTestInput& input, RunningProcess& game, const ScreenMap& map) 
   for (int attempt = 0; attempt < 4; ++attempt) {
     if (!input.focus_window_of(game.pid())) return false;
     input.click(sx, sy);
-    if (wait_for_screen([&](const Screenshot& s) { return !title_background_at(s, map); }, 30s, &game,
+    if (wait_for_screen([&](const Screenshot& s) { return !title_background_shows(s, map); }, 30s, &game,
                         "title_start_stays.png")) {
       return true;
     }

@@ -16,8 +16,12 @@ namespace q::kit {
 // centre once they have flown in.)
 inline constexpr std::array<float, 2> kTitleBackgroundPoint{422.0f, 30.0f};
 
-// Whether a point of the screen below the menu shows the title background of the skin
-// "firework_show" (the skin of a fresh save file).
+// Whether the screenshot shows, at kTitleBackgroundPoint, the title
+// background of the skin "firework_show" (the skin of a fresh save file).
+bool title_background_shows(const Screenshot& shot, const ScreenMap& map);
+
+// title_background_shows for a screenshot taken now; false when none can be
+// taken.
 bool title_shows(const ScreenMap& map);
 
 // Waits for the title's menu and presses START, again while the title
