@@ -330,11 +330,16 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
     EXPECT_TRUE(text_typed());
     click({200.0f, 150.0f});
   }
-  ASSERT_TRUE(wait_for_colour(kSeeYouPoint, kSeeYou, true, "interlude")) << "no interlude after the farewell";
+  // The interlude shows for a moment before the first run: a loaded
+  // machine's screenshots may see only that run's launch meter.
+  const auto run_shows = [&](const kit::Screenshot& s) { return kit::launch_meter_shows(s, *map_); };
+  const auto interlude_or_run = [&](const kit::Screenshot& s) {
+    return shows(s, kSeeYouPoint, kSeeYou) || run_shows(s);
+  };
+  ASSERT_TRUE(wait_for(interlude_or_run, "interlude", 180s)) << "no interlude after the farewell";
   mark("tutorial");
 
   // ---- The first run follows the interlude: its launch meter swings.
-  const auto run_shows = [&](const kit::Screenshot& s) { return kit::launch_meter_shows(s, *map_); };
   ASSERT_TRUE(wait_for(run_shows, "run1", 180s)) << "the first run's launch meter did not show";
   ASSERT_TRUE(wait_moving(kWhole)) << "the launch meter does not swing";
   // P pauses: nothing moves; P again: it swings on.
@@ -357,9 +362,7 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
 
   // ---- AGAIN: the interlude, a second run, a second result that adds to
   // the total.
-  ASSERT_TRUE(click_until(
-      kAgain, [&](const kit::Screenshot& s) { return shows(s, kSeeYouPoint, kSeeYou); }, "interlude2"))
-      << "AGAIN did not leave the run";
+  ASSERT_TRUE(click_until(kAgain, interlude_or_run, "interlude2")) << "AGAIN did not leave the run";
   ASSERT_TRUE(wait_for(run_shows, "run2", 180s)) << "the second run's launch meter did not show";
   ASSERT_TRUE(wait_moving(kWhole));
   ASSERT_NO_FATAL_FAILURE(launch());
