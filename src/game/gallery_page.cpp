@@ -150,7 +150,7 @@ void build_music_page(Game& game, GalleryPageScene& page, const GalleryContent& 
   place(arena, composed, Vec2{w - 200.0f, 210.0f}, Vec2{0.0f, 0.0f});
   add_child(arena, layer, composed, -1, 11);
 
-  SeasonBackground background = build_season_background(game, layer, -1);
+  SeasonBackground background = build_season_background(game, layer, 1);
   GalleryPageScene& shown = page_or_fail(game);
   shown.background = std::move(background);
   shown.back_enabled = true;
