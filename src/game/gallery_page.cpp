@@ -406,6 +406,7 @@ void gallery_page_back(Game& game) {
   const GalleryPageScene& page = page_or_fail(game);
   if (!page.back_enabled) return;
   const std::int32_t content_id = page.content_id;
+  if (scene_kind(game) == Scene::Run) leave_demonstration_page(game);
   set_setting(game.save_store, "positon_gallery", SaveValue::of_number(content_id));
   request_scene(game, fade_request(SceneTarget{Scene::Gallery}, 0.6f));
 }
