@@ -139,8 +139,11 @@ void move_focus(Game& game, FocusDirection direction) {
   if (blocked(game)) return;
   const FocusItem focus = current_focus(game);
   const bool sideways = direction == FocusDirection::Left || direction == FocusDirection::Right;
+  // Left and Right on an adjusted item belong to it, even when it names no
+  // slider: the focus never moves off it sideways.
   if (focus.kind == FocusKind::SceneItemAdjusted && sideways && scene_kind(game) == Scene::Options) {
-    if (step_option_slider(game, focus.node, direction == FocusDirection::Right)) return;
+    step_option_slider(game, focus.node, direction == FocusDirection::Right);
+    return;
   }
   // A page with nothing focused takes Left and Right as page turns.
   if (focus.kind == FocusKind::None && sideways && shows_gallery_page(game)) {

@@ -150,7 +150,7 @@ void build_music_page(Game& game, GalleryPageScene& page, const GalleryContent& 
   place(arena, composed, Vec2{w - 200.0f, 210.0f}, Vec2{0.0f, 0.0f});
   add_child(arena, layer, composed, -1, 11);
 
-  SeasonBackground background = build_season_background(game, layer, -1);
+  SeasonBackground background = build_season_background(game, layer, 1);
   GalleryPageScene& shown = page_or_fail(game);
   shown.background = std::move(background);
   shown.back_enabled = true;
@@ -406,6 +406,7 @@ void gallery_page_back(Game& game) {
   const GalleryPageScene& page = page_or_fail(game);
   if (!page.back_enabled) return;
   const std::int32_t content_id = page.content_id;
+  if (scene_kind(game) == Scene::Run) leave_demonstration_page(game);
   set_setting(game.save_store, "positon_gallery", SaveValue::of_number(content_id));
   request_scene(game, fade_request(SceneTarget{Scene::Gallery}, 0.6f));
 }

@@ -146,13 +146,12 @@ void follow_option_focus(Game& game, NodeHandle item) {
   if (const auto i = picture_index(scene, item)) scroll_skin_list(game, skin_focus_x(scene, *i));
 }
 
-bool step_option_slider(Game& game, NodeHandle item, bool right) {
+void step_option_slider(Game& game, NodeHandle item, bool right) {
   OptionScene& scene = option_scene(game);
   const std::optional<std::size_t> i = slider_index(scene, item);
-  if (!i) return false;
+  if (!i) return;
   set_slider_value(game, *i, scene.sliders[*i].value + (right ? 0.1f : -0.1f));
   preview_effect_volume(game, scene.sliders[*i].slider_id, scene.sliders[*i].value);
-  return true;
 }
 
 void activate_option_item(Game& game, NodeHandle item) {

@@ -22,8 +22,8 @@ std::vector<FocusItem> option_focusables(Game& game);
 // The focus reached the item: a skin picture scrolls into view.
 void follow_option_focus(Game& game, NodeHandle item);
 // Left or right on a focused slider steps it by a tenth and previews it;
-// false when the item is no slider.
-bool step_option_slider(Game& game, NodeHandle item, bool right);
+// an item that is no slider takes nothing.
+void step_option_slider(Game& game, NodeHandle item, bool right);
 // The activate key on a skin picture chooses its skin at once.
 void activate_option_item(Game& game, NodeHandle item);
 

@@ -29,6 +29,9 @@ SDL_GameController* open_free_controller() {
 void configure_game_pads() {
   // Positional A and B, as on the pads the game was made for.
   SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+  // The pads are read whatever window has the focus: without this SDL drops
+  // their presses while the game's window has none.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
 }
 
 std::optional<std::array<std::int32_t, 3>> poll_game_pad(int index) {

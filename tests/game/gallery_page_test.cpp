@@ -15,6 +15,7 @@
 #include "kit/portable_folder.hpp"
 #include "kit/temp_folder.hpp"
 #include "kit/xml_writer.hpp"
+#include "node/node_arena.hpp"
 #include "platform/web_link.hpp"
 
 namespace q {
@@ -52,13 +53,15 @@ TEST_F(Page, EachContentTypeBuildsItsPage) {
     bool banner;
     std::optional<Color4> sky;  // upper colour of the background
     const char* picture;        // the centred picture
+    bool season;                // a seasonal background over the gradient
   } cases[] = {
-      {0, true, true, 0, false, Color4{128, 208, 253, 255}, "gi/pic00.png"},
-      {1, true, false, 0, false, Color4{255, 255, 255, 255}, "gi/sky.jpg"},
-      {2, false, false, 0, false, std::nullopt, nullptr},
-      {3, true, false, 1, true, Color4{128, 208, 253, 255}, nullptr},
-      {4, true, false, 7, false, Color4{255, 255, 255, 255}, "gi/voice04.png"},
-      {6, true, true, 0, false, Color4{128, 208, 253, 255}, "gi/pic06.png"},  // pages do not ask for the earned mark
+      {0, true, true, 0, false, Color4{128, 208, 253, 255}, "gi/pic00.png", false},
+      {1, true, false, 0, false, Color4{255, 255, 255, 255}, "gi/sky.jpg", false},
+      {2, false, false, 0, false, std::nullopt, nullptr, false},
+      {3, true, false, 1, true, Color4{128, 208, 253, 255}, nullptr, true},
+      {4, true, false, 7, false, Color4{255, 255, 255, 255}, "gi/voice04.png", false},
+      // Pages do not ask for the earned mark.
+      {6, true, true, 0, false, Color4{128, 208, 253, 255}, "gi/pic06.png", false},
   };
   for (const Case& c : cases) {
     GalleryPageScene& page = open(c.id);
@@ -88,6 +91,17 @@ TEST_F(Page, EachContentTypeBuildsItsPage) {
           texture_source_name(std::get<SpriteContent>(h.node(*picture).node_content).texture_source);
       ASSERT_TRUE(name && *name) << c.id;
       EXPECT_EQ(**name, c.picture);
+    }
+    ASSERT_EQ(page.background.has_value(), c.season) << c.id;
+    if (c.season) {
+      // At z-order 1: drawn after the page layer itself, right after the
+      // gradient and before every other node of the page.
+      EXPECT_EQ(h.node(page.background->root).z_order, 1);
+      const DrawOrder order = drawing_order(g.nodes, page.page_layer);
+      ASSERT_GE(order.children.size(), 3u);
+      EXPECT_EQ(order.children[0], *background);
+      EXPECT_EQ(order.children[1], page.background->root);
+      EXPECT_EQ(order.split, 1u);
     }
   }
 }

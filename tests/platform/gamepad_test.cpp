@@ -1,6 +1,7 @@
 // Pads through SDL's virtual game controllers, headless: the XInput bits,
-// the stick thresholds with SDL's downward y, slots, unplugging, and a
-// mapping given in SDL_GAMECONTROLLERCONFIG.
+// the stick thresholds with SDL's downward y, slots, unplugging, presses
+// while no window has the focus, and a mapping given in
+// SDL_GAMECONTROLLERCONFIG.
 #include "platform/gamepad.hpp"
 
 #include <SDL.h>
@@ -104,6 +105,23 @@ TEST_F(VirtualPads, SlotsKeepTheirControllerAndFreeWhenUnplugged) {
   SDL_GameControllerUpdate();
   EXPECT_EQ(poll_game_pad(1), (Raw{0x1000, 0, 0}));
   EXPECT_EQ(poll_game_pad(0), std::nullopt);
+}
+
+TEST_F(VirtualPads, PressesCountWhileNoWindowHasTheFocus) {
+  // SDL drops the presses of pads while it has windows and none has the
+  // keyboard focus, unless it is told to keep them: a hidden window of the
+  // windowless driver is such a window.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("pads", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+  ASSERT_TRUE(window) << SDL_GetError();
+  ASSERT_EQ(SDL_GetKeyboardFocus(), nullptr);
+  SDL_Joystick* pad = attach("Pad one", 1);
+  ASSERT_EQ(poll_game_pad(0), (Raw{0, 0, 0}));
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, 1);
+  EXPECT_EQ(poll_game_pad(0), (Raw{0x1000 | 0x0010, 0, 0}));
+  SDL_DestroyWindow(window);
 }
 
 TEST_F(VirtualPads, MappingFromTheEnvironment) {

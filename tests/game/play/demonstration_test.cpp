@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cast_fixture.hpp"
+#include "game/focus.hpp"
 #include "game/gallery_page.hpp"
 #include "game/play/demonstration.hpp"
 #include "game/scene_switch.hpp"
@@ -324,24 +325,34 @@ void start_cruise(test::ReplayRun& run) {
 }
 
 TEST(Demonstration, TheCruiseSoundStopsOnARestartAndWhenThePageIsLeft) {
-  auto run = heard_demo_run("Kiri");
-  Game& g = run->game();
-  PlayScene& r = play_scene(g);
-  play::on_demonstration_button(g, 2);
-  start_cruise(*run);
-  // Another button restarts the flight: the sound ends with the cruise.
-  play::on_demonstration_button(g, 1);
-  EXPECT_EQ(cruise_sounds(g), 0u);
-  EXPECT_EQ(r.cruise_voice, 0u);
-  EXPECT_FALSE(r.cruise);
-  // Leaving the page stops it at once, before the run itself goes.
-  start_cruise(*run);
-  close_gallery_page(g, NodeHandle{});
-  EXPECT_EQ(cruise_sounds(g), 0u);
-  EXPECT_EQ(r.cruise_voice, 0u);
-  for (int i = 0; i < 10; ++i) {
-    run->tick();
+  // The page is left by its BACK button or by the back action (Escape).
+  for (const bool by_back_action : {false, true}) {
+    SCOPED_TRACE(by_back_action ? "back action" : "BACK");
+    auto run = heard_demo_run("Kiri");
+    Game& g = run->game();
+    PlayScene& r = play_scene(g);
+    play::on_demonstration_button(g, 2);
+    start_cruise(*run);
+    // Another button restarts the flight: the sound ends with the cruise.
+    play::on_demonstration_button(g, 1);
     EXPECT_EQ(cruise_sounds(g), 0u);
+    EXPECT_EQ(r.cruise_voice, 0u);
+    EXPECT_FALSE(r.cruise);
+    // Leaving the page stops it at once, before the run itself goes.
+    start_cruise(*run);
+    if (by_back_action) {
+      on_back(g);
+    } else {
+      close_gallery_page(g, NodeHandle{});
+    }
+    ASSERT_TRUE(g.scene_request);
+    EXPECT_EQ(g.scene_request->target.scene, Scene::Gallery);
+    EXPECT_EQ(cruise_sounds(g), 0u);
+    EXPECT_EQ(r.cruise_voice, 0u);
+    for (int i = 0; i < 10; ++i) {
+      run->tick();
+      EXPECT_EQ(cruise_sounds(g), 0u);
+    }
   }
 }
 
