@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct MissingArmature {
   // The tag of the character's outer node under the world layer.
   std::int32_t id;
 };
+
+// Test names show the armature, not the record's bytes.
+void PrintTo(const MissingArmature& m, std::ostream* out) {
+  *out << m.name;
+}
 
 // Every armature of the run with its character's id.
 const MissingArmature kCast[] = {{"tavisa", 105}, {"youko_block", 113}, {"youko", 109},
