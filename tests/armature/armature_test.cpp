@@ -199,22 +199,51 @@ TEST(Armature, PausedArmaturesAndBonesStandStill) {
 // Duration 17 with a pass of 16 frames makes the bone's time equal the step
 // count: played = (17 - 1) x step / 16.
 
+FrameData key_with(std::int32_t frame_index, float x, float y, float skew_x, float skew_y, float scale_x,
+                   float scale_y) {
+  FrameData f = key(frame_index, x, y);
+  f.transform.skew_x = skew_x;
+  f.transform.skew_y = skew_y;
+  f.transform.scale_x = scale_x;
+  f.transform.scale_y = scale_y;
+  return f;
+}
+
+struct PoseCase {
+  int step;
+  float x, y, skew_x, skew_y, scale_x, scale_y;
+};
+
 TEST(Armature, KeyFramesInterpolateLinearlyAtExactFrames) {
   Rig rig;
-  rig.add("walk", movement(17, 16, 0), {key(0, 0, 0), key(8, 8, -4), key(16, 0, 0)});
+  // Every value moves by a change of its own, so none can take another's.
+  rig.add("walk", movement(17, 16, 0),
+          {key_with(0, 0, 0, 0, 0, 1, 1), key_with(8, 8, -4, 0.5f, -1.5f, 2, 0.5f), key_with(16, 0, 0, 0, 0, 1, 1)});
   Armature a = rig.armature();
   play_animation(a, "walk", 0);
-  // Step: x, y.
-  const std::vector<std::array<float, 3>> expected = {{0, 0, 0},  {1, 1, -0.5f}, {4, 4, -2},     {7, 7, -3.5f},
-                                                      {8, 8, -4}, {12, 4, -2},   {15, 1, -0.5f}, {16, 0, 0}};
+  const std::vector<PoseCase> expected = {
+      {0, 0, 0, 0, 0, 1, 1},
+      {1, 1, -0.5f, 0.0625f, -0.1875f, 1.125f, 0.9375f},
+      {4, 4, -2, 0.25f, -0.75f, 1.5f, 0.75f},
+      {7, 7, -3.5f, 0.4375f, -1.3125f, 1.875f, 0.5625f},
+      {8, 8, -4, 0.5f, -1.5f, 2, 0.5f},
+      {12, 4, -2, 0.25f, -0.75f, 1.5f, 0.75f},
+      {15, 1, -0.5f, 0.0625f, -0.1875f, 1.125f, 0.9375f},
+      {16, 0, 0, 0, 0, 1, 1},
+  };
   int step = 0;
-  for (const auto& [at, x, y] : expected) {
-    while (step < at) {
+  for (const PoseCase& c : expected) {
+    while (step < c.step) {
       advance_armature(a, kArmatureStep);
       ++step;
     }
-    EXPECT_EQ(pose_x(a), x) << "step " << at;
-    EXPECT_EQ(a.bones[0].pose.transform.y, y) << "step " << at;
+    const FrameTransform& pose = a.bones[0].pose.transform;
+    EXPECT_EQ(pose.x, c.x) << "step " << c.step;
+    EXPECT_EQ(pose.y, c.y) << "step " << c.step;
+    EXPECT_EQ(pose.skew_x, c.skew_x) << "step " << c.step;
+    EXPECT_EQ(pose.skew_y, c.skew_y) << "step " << c.step;
+    EXPECT_EQ(pose.scale_x, c.scale_x) << "step " << c.step;
+    EXPECT_EQ(pose.scale_y, c.scale_y) << "step " << c.step;
   }
   EXPECT_TRUE(a.bones[0].complete);
   EXPECT_EQ(a.bones[0].display_index, 0);

@@ -1,6 +1,7 @@
 #include "determinism/cast_run.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "data/save_store.hpp"
 #include "game/scene_switch.hpp"
@@ -106,9 +107,11 @@ ReplaySetup cast_run_setup() {
 
 }  // namespace
 
-CastWholeRun play_cast_whole_run(const std::optional<std::vector<ReplayEvent>>& script) {
+CastWholeRun play_cast_whole_run(const std::optional<std::vector<ReplayEvent>>& script,
+                                 std::vector<std::uint8_t> package, const std::function<void(Game&)>& after_tick) {
   ReplaySetup setup = cast_run_setup();
   if (script) setup.script = *script;
+  setup.package = std::move(package);
   ReplayRun run(setup);
   std::optional<Recorder> recorder;
   if (!script) recorder.emplace(run);
@@ -120,6 +123,7 @@ CastWholeRun play_cast_whole_run(const std::optional<std::vector<ReplayEvent>>& 
     if (recorder) recorder->look(run.game());
     run.tick();
     Game& g = run.game();
+    if (after_tick) after_tick(g);
     out.hashes.push_back(hash_game_state(g));
     if (out.result_tick > 0) ++settle;
     if (scene_kind(g) != Scene::Run) continue;

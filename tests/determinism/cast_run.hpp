@@ -5,6 +5,7 @@
 // prompt it sees and the first aerial crashes offered, so the run takes the
 // cast's paths whatever their ticks; with a script it plays that script.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,7 +36,11 @@ struct CastWholeRun {
 
 inline constexpr const char* kCastRunSeed = "1";
 
-CastWholeRun play_cast_whole_run(const std::optional<std::vector<ReplayEvent>>& script);
+// `package` replaces the placeholder package when not empty; `after_tick`,
+// when given, sees the game after each tick.
+CastWholeRun play_cast_whole_run(const std::optional<std::vector<ReplayEvent>>& script,
+                                 std::vector<std::uint8_t> package = {},
+                                 const std::function<void(Game&)>& after_tick = {});
 
 // A hash of the save file's text, for a line of the hash files.
 std::uint64_t save_file_hash(const std::string& save_file);

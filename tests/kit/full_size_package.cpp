@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "game/game_lists.hpp"
 #include "kit/armature_writer.hpp"
 #include "kit/game_package.hpp"
 #include "kit/image_writer.hpp"
@@ -263,7 +262,7 @@ Bytes build_full_size_package() {
     add(file, to_bytes(grown_armature_file(std::string(original->begin(), original->end()), name)), 8);
   }
   float pitch = 200.0f;
-  for (const std::string_view name : preload_sound_names) {
+  for (const std::string& name : preloaded_sound_names()) {
     if (!asset_of(base, name)) add(name, sine_ogg(22050, 1, 11025, pitch), 0);
     pitch += 15.0f;
   }

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "game/game_lists.hpp"
 #include "kit/armature_writer.hpp"
 #include "kit/coloured_sheet.hpp"
 #include "kit/fnt_writer.hpp"
@@ -198,12 +197,27 @@ void add_title_assets(ZipWriter& w) {
 }  // namespace
 
 const std::vector<std::string>& game_armature_names() {
-  // The loader's armature files, named without their extension.
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> out;
-    for (const std::string_view file : armature_files) out.emplace_back(file.substr(0, file.find('.')));
-    return out;
-  }();
+  static const std::vector<std::string> names = {"tavisa", "miki",        "touko",    "kiri",  "misato",
+                                                 "youko",  "youko_block", "sakuraba", "tomoki"};
+  return names;
+}
+
+const std::vector<std::string>& preloaded_sound_names() {
+  static const std::vector<std::string> names = {
+      "seogg/se01.ogg",          "seogg/se02.ogg",          "seogg/se03.ogg",        "seogg/se04.ogg",
+      "seogg/se05.ogg",          "seogg/se06.ogg",          "seogg/se07.ogg",        "seogg/se08.ogg",
+      "seogg/se10.ogg",          "seogg/se11.ogg",          "seogg/se12.ogg",        "seogg/se13.ogg",
+      "seogg/se14.ogg",          "seogg/se15.ogg",          "seogg/se16.ogg",        "seogg/se17.ogg",
+      "seogg/se18.ogg",          "seogg/se19.ogg",          "seogg/se_touko_sp.ogg", "seogg/se131317.ogg",
+      "seogg/se141413.ogg",      "seogg/se09x3.ogg",        "voiceogg/kiri01.ogg",   "voiceogg/kiri02.ogg",
+      "voiceogg/kiri03.ogg",     "voiceogg/kiri04.ogg",     "voiceogg/kiri05.ogg",   "voiceogg/miki01.ogg",
+      "voiceogg/miki02.ogg",     "voiceogg/miki03.ogg",     "voiceogg/miki04.ogg",   "voiceogg/miki05.ogg",
+      "voiceogg/misato01.ogg",   "voiceogg/misato02.ogg",   "voiceogg/misato03.ogg", "voiceogg/tavisa01.ogg",
+      "voiceogg/tavisa02.ogg",   "voiceogg/tavisa03.ogg",   "voiceogg/tavisa04.ogg", "voiceogg/tavisa05.ogg",
+      "voiceogg/sakuraba01.ogg", "voiceogg/sakuraba02.ogg", "voiceogg/tomoki01.ogg", "voiceogg/tomoki02.ogg",
+      "voiceogg/touko01.ogg",    "voiceogg/touko02.ogg",    "voiceogg/touko03.ogg",  "voiceogg/touko04.ogg",
+      "voiceogg/touko05.ogg",    "voiceogg/touko06.ogg",    "voiceogg/touko07.ogg",  "voiceogg/touko07se.ogg",
+      "voiceogg/youko01.ogg",    "voiceogg/youko02.ogg",    "voiceogg/youko03.ogg"};
   return names;
 }
 

@@ -14,8 +14,12 @@
 
 namespace q::kit {
 
-// The nine armatures of the package, in the order of their files.
+// The nine armatures of the package in the loader's order, each in a file of
+// its name and ".ExportJson". The kit names them itself, so that a name the
+// game gets wrong is one the package lacks.
 const std::vector<std::string>& game_armature_names();
+// The 55 sounds the loader preloads, in its order, as the package names them.
+const std::vector<std::string>& preloaded_sound_names();
 
 // Writes the nine armature files: each character has a body bone (named
 // "tavisa" for the heroine) and a "head", each with two displays of frames

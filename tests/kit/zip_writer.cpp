@@ -17,6 +17,16 @@ void put32(Bytes& b, std::uint32_t v) {
   put16(b, v >> 16);
 }
 
+std::uint32_t get16(const Bytes& b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8;
+}
+std::uint32_t get32(const Bytes& b, std::size_t at) {
+  return get16(b, at) | get16(b, at + 2) << 16;
+}
+void set32(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
 }  // namespace
 
 Bytes to_bytes(std::string_view text) {
@@ -114,6 +124,44 @@ Bytes ZipWriter::finish() const {
   put32(out, claimed_directory_offset >= 0 ? static_cast<std::uint32_t>(claimed_directory_offset) : directory);
   put16(out, static_cast<std::uint32_t>(comment.size()));
   out.insert(out.end(), comment.begin(), comment.end());
+  return out;
+}
+
+Bytes without_asset(const Bytes& zip, std::string_view name) {
+  if (zip.size() < 22 || get32(zip, zip.size() - 22) != 0x06054b50) throw std::runtime_error("no end record");
+  const std::size_t end = zip.size() - 22;
+  const std::string wanted = "assets/" + std::string(name);
+  Bytes out;
+  Bytes directory;
+  std::uint32_t kept = 0;
+  std::size_t at = get32(zip, end + 16);
+  for (std::uint32_t i = 0, count = get16(zip, end + 10); i < count; ++i) {
+    const std::size_t header = 46 + get16(zip, at + 28) + get16(zip, at + 30) + get16(zip, at + 32);
+    const std::string_view entry(reinterpret_cast<const char*>(zip.data() + at + 46), get16(zip, at + 28));
+    if (entry != wanted) {
+      const std::size_t local = get32(zip, at + 42);
+      const std::size_t record = 30 + get16(zip, local + 26) + get16(zip, local + 28) + get32(zip, at + 20);
+      const auto placed = static_cast<std::uint32_t>(out.size());
+      out.insert(out.end(), zip.begin() + static_cast<std::ptrdiff_t>(local),
+                 zip.begin() + static_cast<std::ptrdiff_t>(local + record));
+      const std::size_t written = directory.size();
+      directory.insert(directory.end(), zip.begin() + static_cast<std::ptrdiff_t>(at),
+                       zip.begin() + static_cast<std::ptrdiff_t>(at + header));
+      set32(directory, written + 42, placed);
+      ++kept;
+    }
+    at += header;
+  }
+  const auto directory_offset = static_cast<std::uint32_t>(out.size());
+  out.insert(out.end(), directory.begin(), directory.end());
+  put32(out, 0x06054b50);
+  put16(out, 0);
+  put16(out, 0);
+  put16(out, kept);
+  put16(out, kept);
+  put32(out, static_cast<std::uint32_t>(directory.size()));
+  put32(out, directory_offset);
+  put16(out, 0);
   return out;
 }
 

@@ -42,6 +42,10 @@ class ZipWriter {
   std::vector<ZipEntrySpec> entries_;
 };
 
+// The zip that ZipWriter wrote with the asset of that name ("assets/" +
+// name) left out: the other entries keep their bytes and order.
+Bytes without_asset(const Bytes& zip, std::string_view name);
+
 // Raw deflate of the bytes (level 6).
 Bytes deflate_raw(const Bytes& data);
 

@@ -203,7 +203,9 @@ TEST(CastReactions, NormalHitsByMember) {
       EXPECT_EQ(c.run().kick_count, twin.run().kick_count);
     }
     EXPECT_EQ(c.movement(k.index), "normal");
-    EXPECT_FALSE(c.armature(k.index)->paused) << "the reaction's movement lifts the spawn's pause";
+    const Armature* armature = c.armature(k.index);
+    ASSERT_TRUE(armature);
+    EXPECT_FALSE(armature->paused) << "the reaction's movement lifts the spawn's pause";
     EXPECT_TRUE(m.completion_armed);
     if (k.voice) {
       EXPECT_EQ(c.voices_of(k.voice), 1);

@@ -60,7 +60,9 @@ TEST(Cff, CheckGrantedOrNot) {
       EXPECT_TRUE(c.run().cff_spent);
       EXPECT_EQ(c.run().slow_steps, 1000.0f);
       EXPECT_EQ(c.run().tap_window, 1.0f);
-      EXPECT_TRUE(play::armature_of(c.game(), c.run().youko_block.armature_node)->paused);
+      const Armature* block = play::armature_of(c.game(), c.run().youko_block.armature_node);
+      ASSERT_TRUE(block);
+      EXPECT_TRUE(block->paused);
     }
   }
 }
@@ -81,6 +83,7 @@ TEST(Cff, TapLeadsToTheSpecialAndAMissedWindowResumesTheBlock) {
   EXPECT_EQ(c.run().slow_steps, 1000.0f);
   EXPECT_FALSE(c.run().youko_gate);
   Armature* block = play::armature_of(c.game(), c.run().youko_block.armature_node);
+  ASSERT_TRUE(block);
   EXPECT_EQ(block->movement, "special");
 
   CastRun m;
@@ -92,7 +95,9 @@ TEST(Cff, TapLeadsToTheSpecialAndAMissedWindowResumesTheBlock) {
   EXPECT_EQ(m.member(kMiki).state, CastState::Blocked) << "no normal hit";
   EXPECT_EQ(m.run().slow_steps, 20.0f);
   EXPECT_EQ(m.run().slow_step, 0.0f);
-  EXPECT_FALSE(play::armature_of(m.game(), m.run().youko_block.armature_node)->paused);
+  const Armature* block_of_m = play::armature_of(m.game(), m.run().youko_block.armature_node);
+  ASSERT_TRUE(block_of_m);
+  EXPECT_FALSE(block_of_m->paused);
   EXPECT_EQ(m.voices_of("voiceogg/youko01.ogg"), 1);
 }
 
@@ -287,7 +292,9 @@ TEST(AerialCrash, RisingCrashEmptiesTheGaugeAndNoneWithoutCrashesLeft) {
   EXPECT_FALSE(c.run().aerial_crash_available);
   EXPECT_EQ(label_text(c.game(), c.run().crash_gauge_label), "  0:");
   EXPECT_EQ(node_of(c.game(), c.run().crash_gauge_label).color, (Color3{102, 102, 102}));
-  EXPECT_EQ(play::armature_of(c.game(), c.run().heroine.armature_node)->movement, "aerial_crash_d");
+  const Armature* heroine = play::armature_of(c.game(), c.run().heroine.armature_node);
+  ASSERT_TRUE(heroine);
+  EXPECT_EQ(heroine->movement, "aerial_crash_d");
 
   CastRun none;
   none.run().falling_crashes_left = 0;

@@ -469,6 +469,13 @@ TEST(Tutorial, AerialCrashLesson) {
   r.next();
   EXPECT_FALSE(r.t().hold);
 
+  // Three crashes re-armed are not yet enough: the flight goes on.
+  r.t().crash_count = 3;
+  r.ticks(1);
+  EXPECT_EQ(r.t().sub_step, 2);
+  EXPECT_FALSE(box_visible(r));
+  EXPECT_EQ(r.t().crash_count, 3);
+
   // Four crashes re-armed: the praise.
   r.t().crash_count = 4;
   r.ticks(1);
