@@ -24,7 +24,10 @@ ReplayRun::ReplayRun(ReplaySetup setup) : setup_(std::move(setup)) {
   g.backend = setup_.backend ? setup_.backend() : std::make_unique<RecordingBackend>();
   g.open_audio = setup_.open_audio;
   g.seed_text = setup_.seed;
-  g.save_store.values = setup_.save_values;
+  if (setup_.save_store)
+    g.save_store = std::move(*setup_.save_store);
+  else
+    g.save_store.values = setup_.save_values;
   // The clock never moves: the harness steps the game itself.
   g.host.now = [] { return 1000.0; };
   g.host.drawable_size = [] { return std::array<float, 2>{kDrawableWidth, kDrawableHeight}; };

@@ -53,6 +53,9 @@ struct ReplaySetup {
   std::string seed = "12345";
   // The save file's settings and statistics (no file is written).
   SaveMap save_values;
+  // A whole save store (its file and the files it goes through), in place of
+  // save_values.
+  std::optional<SaveStore> save_store;
   std::vector<ReplayEvent> script;
   // The gallery table (the table of achievements); the package's when empty.
   GalleryTable gallery_table;

@@ -48,74 +48,6 @@ std::optional<std::string> first_difference(const SaveMap& written, const SaveMa
   return std::nullopt;
 }
 
-// Files in memory. Every save file written is read back with the save
-// store's own reader and must hold all that the store held.
-class CheckingFiles final : public FileServices {
- public:
-  const SaveStore* store = nullptr;
-  mutable std::size_t writes = 0;
-  mutable std::string failure;
-
-  std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) const override {
-    const auto it = files_.find(path);
-    if (it == files_.end()) return std::nullopt;
-    return std::vector<std::uint8_t>(it->second.begin(), it->second.end());
-  }
-  bool exists(const std::filesystem::path& path) const override { return files_.contains(path); }
-  bool create_folders(const std::filesystem::path&) const override { return true; }
-  bool rename_file(const std::filesystem::path& from, const std::filesystem::path& to) const override {
-    const auto it = files_.find(from);
-    if (it == files_.end()) return false;
-    files_[to] = it->second;
-    files_.erase(from);
-    return true;
-  }
-  bool write_file_replacing(const std::filesystem::path& target, const std::filesystem::path&,
-                            std::string_view data) const override {
-    ++writes;
-    files_[target] = std::string(data);
-    if (failure.empty() && store) {
-      const std::string what = save_text_fault(*store, data);
-      if (!what.empty()) failure = "save write " + std::to_string(writes) + " " + what + ":\n" + std::string(data);
-    }
-    return true;
-  }
-
- private:
-  mutable std::map<std::filesystem::path, std::string> files_;
-};
-
-// HOME in a fresh folder (the gallery saves pictures under it) and no web
-// page opened, for the length of a run.
-class QuietSurroundings {
- public:
-  QuietSurroundings() {
-    if (const char* h = std::getenv("HOME")) old_home_ = h;
-    if (const char* c = std::getenv("XDG_CONFIG_HOME")) old_config_ = c;
-    ::setenv("HOME", home_.path().c_str(), 1);
-    ::unsetenv("XDG_CONFIG_HOME");
-    set_url_opener([](std::span<const std::string>) {});
-  }
-  ~QuietSurroundings() {
-    restore("HOME", old_home_);
-    restore("XDG_CONFIG_HOME", old_config_);
-    reset_url_opener();
-  }
-  QuietSurroundings(const QuietSurroundings&) = delete;
-  QuietSurroundings& operator=(const QuietSurroundings&) = delete;
-
- private:
-  static void restore(const char* name, const std::optional<std::string>& value) {
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  kit::TempFolder home_;
-  std::optional<std::string> old_home_;
-  std::optional<std::string> old_config_;
-};
-
 // ---- The log's text ----
 
 void append_float(std::string& out, float v) {
@@ -445,6 +377,72 @@ class LogFile {
 
 }  // namespace
 
+CheckingFiles::CheckingFiles() = default;
+CheckingFiles::~CheckingFiles() = default;
+
+void CheckingFiles::put(const std::filesystem::path& path, std::string text) {
+  files_[path] = std::move(text);
+}
+
+std::optional<std::string> CheckingFiles::text_of(const std::filesystem::path& path) const {
+  const auto it = files_.find(path);
+  if (it == files_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::vector<std::uint8_t>> CheckingFiles::read_file(const std::filesystem::path& path) const {
+  const auto it = files_.find(path);
+  if (it == files_.end()) return std::nullopt;
+  return std::vector<std::uint8_t>(it->second.begin(), it->second.end());
+}
+
+bool CheckingFiles::exists(const std::filesystem::path& path) const {
+  return files_.contains(path);
+}
+
+bool CheckingFiles::create_folders(const std::filesystem::path&) const {
+  return true;
+}
+
+bool CheckingFiles::rename_file(const std::filesystem::path& from, const std::filesystem::path& to) const {
+  const auto it = files_.find(from);
+  if (it == files_.end()) return false;
+  files_[to] = it->second;
+  files_.erase(from);
+  return true;
+}
+
+bool CheckingFiles::write_file_replacing(const std::filesystem::path& target, const std::filesystem::path&,
+                                         std::string_view data) const {
+  ++writes;
+  files_[target] = std::string(data);
+  if (failure.empty() && check) {
+    const std::string what = check(data);
+    if (!what.empty()) failure = "save write " + std::to_string(writes) + " " + what + ":\n" + std::string(data);
+  }
+  return true;
+}
+
+QuietSurroundings::QuietSurroundings() {
+  if (const char* h = std::getenv("HOME")) old_home_ = h;
+  if (const char* c = std::getenv("XDG_CONFIG_HOME")) old_config_ = c;
+  ::setenv("HOME", home_.path().c_str(), 1);
+  ::unsetenv("XDG_CONFIG_HOME");
+  set_url_opener([](std::span<const std::string>) {});
+}
+
+QuietSurroundings::~QuietSurroundings() {
+  const auto restore = [](const char* name, const std::optional<std::string>& value) {
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  };
+  restore("HOME", old_home_);
+  restore("XDG_CONFIG_HOME", old_config_);
+  reset_url_opener();
+}
+
 std::string save_text_fault(const SaveStore& store, std::string_view text) {
   // The text read back through the save store's own reader.
   class OneFile final : public FileServices {
@@ -681,7 +679,7 @@ MonkeyReport run_monkey(const MonkeyOptions& options) {
   Game& game = run.game();
   game.save_store.files = &files;
   game.save_store.file_path = std::filesystem::path("/monkey/save") / kSaveFileName;
-  files.store = &game.save_store;
+  files.check = [&game](std::string_view text) { return save_text_fault(game.save_store, text); };
   // About half of the gallery's pictures earned, so that its pages open;
   // the rest are left to be earned in play.
   Dice earned(seed ^ 0x5EEDull);

@@ -6,12 +6,16 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/file_services.hpp"
 #include "determinism/replay.hpp"
+#include "kit/temp_folder.hpp"
 
 namespace q::monkey {
 
@@ -61,6 +65,49 @@ struct MonkeyReport {
   // The first broken check, with its tick; empty when all held.
   std::string failure;
   bool log_written = false;
+};
+
+// Files in memory. Every save file written goes through the check, and the
+// first fault it names is kept with the text.
+class CheckingFiles final : public FileServices {
+ public:
+  CheckingFiles();
+  ~CheckingFiles();
+  CheckingFiles(const CheckingFiles&) = delete;
+  CheckingFiles& operator=(const CheckingFiles&) = delete;
+
+  // Why a written text is wrong; empty when it is right.
+  std::function<std::string(std::string_view text)> check;
+  mutable std::size_t writes = 0;
+  mutable std::string failure;
+
+  void put(const std::filesystem::path& path, std::string text);
+  std::optional<std::string> text_of(const std::filesystem::path& path) const;
+
+  std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) const override;
+  bool exists(const std::filesystem::path& path) const override;
+  bool create_folders(const std::filesystem::path& path) const override;
+  bool rename_file(const std::filesystem::path& from, const std::filesystem::path& to) const override;
+  bool write_file_replacing(const std::filesystem::path& target, const std::filesystem::path& temp,
+                            std::string_view data) const override;
+
+ private:
+  mutable std::map<std::filesystem::path, std::string> files_;
+};
+
+// HOME in a fresh folder (the gallery saves pictures under it) and no web
+// page opened, for the object's lifetime.
+class QuietSurroundings {
+ public:
+  QuietSurroundings();
+  ~QuietSurroundings();
+  QuietSurroundings(const QuietSurroundings&) = delete;
+  QuietSurroundings& operator=(const QuietSurroundings&) = delete;
+
+ private:
+  kit::TempFolder home_;
+  std::optional<std::string> old_home_;
+  std::optional<std::string> old_config_;
 };
 
 // Why the text is not the whole save file of the store, read back with the

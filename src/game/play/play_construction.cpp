@@ -230,8 +230,8 @@ void build_flyer(Built& b, NodeHandle world) {
   b.frame(flyer, "t_charge.png", 21, 2, hidden);
   for (std::int32_t tag = 30; tag <= 32; ++tag) fan_of(b, flyer, "cffelement1.png", 6, 60.0f, Vec2{-1.0f, 0.0f}, tag);
   for (const auto& [tag, position] : {std::pair{40, Vec2{5.0f, 20.0f}}, std::pair{41, Vec2{25.0f, -5.0f}}}) {
-    const NodeHandle spark = b.frame(flyer, "bakucff.png", tag, 2, [position](Node& n) {
-      n.position = position;
+    const NodeHandle spark = b.frame(flyer, "bakucff.png", tag, 2, [at = position](Node& n) {
+      n.position = at;
       n.scale = Vec2{0.05f, 0.05f};
       n.rotation = Vec2{110.0f, 110.0f};
       n.visible = false;
