@@ -1,15 +1,18 @@
 // One frame of 10,000 sprites cut from one sprite sheet: the CPU cost of the
-// tree drawing and batching with the recording backend, and the whole frame
-// on the OpenGL backend in a hidden window (run under xvfb-run).
+// tree drawing and batching with the recording backend beside a plain loop
+// that builds the same vertices, and the whole frame on the OpenGL backend in
+// a hidden window (run under xvfb-run).
 #include <SDL.h>
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include "platform/window.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "assets/asset_store.hpp"
@@ -97,6 +100,14 @@ PixelRect game_viewport() {
 
 // ---- Recording backend: the CPU side only ----
 
+// One frame of the tree, out of line so that a profiler can count its
+// instructions on their own.
+[[gnu::noinline]] void record_frame(const DrawContext& context, const PixelRect& viewport, NodeHandle root) {
+  begin_frame(context.sprite_batch, viewport, kLogicalWidth, kLogicalHeight);
+  draw_node_tree(context, root, kIdentityTransform);
+  end_frame(context.sprite_batch);
+}
+
 void BM_DrawSheetSprites10000Recording(benchmark::State& state) {
   SheetScene scene(state.range(0) != 0);
   auto owned = std::make_unique<RecordingBackend>();
@@ -106,15 +117,17 @@ void BM_DrawSheetSprites10000Recording(benchmark::State& state) {
   SpriteBatch batch = new_sprite_batch(std::move(owned));
   const DrawContext context{scene.arena, scene.store, batch, scene.cache};
   const PixelRect viewport = game_viewport();
+  // The first frame uploads the sheet.
+  begin_frame(batch, viewport, kLogicalWidth, kLogicalHeight);
+  draw_node_tree(context, scene.root, kIdentityTransform);
+  end_frame(batch);
   std::size_t draws = 0;
   std::size_t frames = 0;
   for (auto _ : state) {
     rec->draws.clear();
     rec->viewports.clear();
     rec->scissors.clear();
-    begin_frame(batch, viewport, kLogicalWidth, kLogicalHeight);
-    draw_node_tree(context, scene.root, kIdentityTransform);
-    end_frame(batch);
+    record_frame(context, viewport, scene.root);
     draws += rec->draws.size();
     ++frames;
   }
@@ -122,6 +135,74 @@ void BM_DrawSheetSprites10000Recording(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSpriteCount);
 }
 BENCHMARK(BM_DrawSheetSprites10000Recording)->ArgName("small")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The yardstick for the one above: the same scene's quads built by a plain
+// loop over a flat array of the sprites' fields, each sprite turned about its
+// centre and placed, its texture coordinates and colour worked out, and its
+// four vertices written to one array; no tree, no texture lookup, no draws.
+struct PlainSprite {
+  Vec2 position;
+  // Degrees; the scene turns both axes alike.
+  float rotation = 0.0f;
+  Vec2 half_size;
+  Rect rect;
+  float opacity = 1.0f;
+};
+
+// Out of line, so that a profiler can count its instructions on their own.
+[[gnu::noinline]] void build_plain_vertices(const std::vector<PlainSprite>& sprites, Vertex* out) {
+  constexpr float kSheetSize = 256.0f;
+  for (const PlainSprite& s : sprites) {
+    float cosine = 1.0f;
+    float sine = 0.0f;
+    if (s.rotation != 0.0f) {
+      const float r = -s.rotation * kDegreeInRadians;
+      cosine = std::cos(r);
+      sine = std::sin(r);
+    }
+    const float hx = s.half_size.x;
+    const float hy = s.half_size.y;
+    const float corner_x[4] = {-hx, hx, -hx, hx};
+    const float corner_y[4] = {-hy, -hy, hy, hy};
+    const float u0 = s.rect.x / kSheetSize;
+    const float u1 = (s.rect.x + s.rect.width) / kSheetSize;
+    const float v0 = (s.rect.y + s.rect.height) / kSheetSize;
+    const float v1 = s.rect.y / kSheetSize;
+    const float us[4] = {u0, u1, u0, u1};
+    const float vs[4] = {v0, v0, v1, v1};
+    const float o = s.opacity;
+    for (int i = 0; i < 4; ++i) {
+      *out++ = Vertex{cosine * corner_x[i] - sine * corner_y[i] + s.position.x,
+                      sine * corner_x[i] + cosine * corner_y[i] + s.position.y,
+                      us[i],
+                      vs[i],
+                      o,
+                      o,
+                      o,
+                      o};
+    }
+  }
+}
+
+void BM_PlainVertexLoop10000(benchmark::State& state) {
+  SheetScene scene(state.range(0) != 0);
+  std::vector<PlainSprite> sprites;
+  for (const NodeHandle& handle : scene.arena.resolve(scene.root)->children) {
+    const Node& node = *scene.arena.resolve(handle);
+    const auto& sprite = std::get<SpriteContent>(node.node_content);
+    sprites.push_back(PlainSprite{node.position, node.rotation.x,
+                                  Vec2{node.content_size.width / 2.0f, node.content_size.height / 2.0f}, sprite.rect,
+                                  node.displayed_opacity / 255.0f});
+  }
+  std::vector<Vertex> vertices(sprites.size() * 4);
+  for (auto _ : state) {
+    build_plain_vertices(sprites, vertices.data());
+    benchmark::DoNotOptimize(vertices.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kSpriteCount);
+}
+BENCHMARK(BM_PlainVertexLoop10000)->ArgName("small")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // ---- OpenGL backend ----
 

@@ -21,6 +21,28 @@ void clear_draws(q::SpriteBatch& batch) {
   static_cast<q::RecordingBackend&>(*batch.backend).draws.clear();
 }
 
+// 10,000 quads of a 500 x 20 grid, `run` in a row sharing a texture, and the
+// flush. Out of line, so that a profiler can count its instructions on their
+// own.
+[[gnu::noinline]] void queue_and_flush_grid(q::SpriteBatch& batch, const q::GpuTexture (&textures)[2], int run) {
+  const q::QuadPoints uvs{q::Vec2{0, 1}, q::Vec2{1, 1}, q::Vec2{0, 0}, q::Vec2{1, 0}};
+  const q::Rgba white{1, 1, 1, 1};
+  const q::QuadColors colors{white, white, white, white};
+  for (int i = 0; i < 10000; ++i) {
+    const float x = static_cast<float>(i % 500);
+    const float y = static_cast<float>(i / 500);
+    q::queue_quad(batch, textures[(i / run) % 2],
+                  {q::Vec2{x, y}, q::Vec2{x + 1, y}, q::Vec2{x, y + 1}, q::Vec2{x + 1, y + 1}}, uvs, colors);
+  }
+  q::flush_batch(batch);
+}
+
+// The tree drawn and the batch flushed; out of line like the grid.
+[[gnu::noinline]] void draw_and_flush_tree(const q::DrawContext& context, q::NodeHandle root) {
+  q::draw_node_tree(context, root, q::kIdentityTransform);
+  q::flush_batch(context.sprite_batch);
+}
+
 // 10,000 quads per frame; `state.range(0)` quads in a row share a texture.
 void BM_QueueAndFlush10000Quads(benchmark::State& state) {
   q::SpriteBatch batch = quiet_batch();
@@ -28,17 +50,8 @@ void BM_QueueAndFlush10000Quads(benchmark::State& state) {
   const q::GpuTexture textures[2] = {batch.backend->create_texture(1, 1, kPixel, q::TextureFilter::Linear),
                                      batch.backend->create_texture(1, 1, kPixel, q::TextureFilter::Linear)};
   const auto run = static_cast<int>(state.range(0));
-  const q::QuadPoints uvs{q::Vec2{0, 1}, q::Vec2{1, 1}, q::Vec2{0, 0}, q::Vec2{1, 0}};
-  const q::Rgba white{1, 1, 1, 1};
-  const q::QuadColors colors{white, white, white, white};
   for (auto _ : state) {
-    for (int i = 0; i < 10000; ++i) {
-      const float x = static_cast<float>(i % 500);
-      const float y = static_cast<float>(i / 500);
-      q::queue_quad(batch, textures[(i / run) % 2],
-                    {q::Vec2{x, y}, q::Vec2{x + 1, y}, q::Vec2{x, y + 1}, q::Vec2{x + 1, y + 1}}, uvs, colors);
-    }
-    q::flush_batch(batch);
+    queue_and_flush_grid(batch, textures, run);
     clear_draws(batch);
   }
   state.SetItemsProcessed(state.iterations() * 10000);
@@ -64,8 +77,7 @@ void BM_DrawNodeTree10000Sprites(benchmark::State& state) {
   }
   const q::DrawContext context{arena, store, batch, cache};
   for (auto _ : state) {
-    q::draw_node_tree(context, root, q::kIdentityTransform);
-    q::flush_batch(batch);
+    draw_and_flush_tree(context, root);
     clear_draws(batch);
   }
   state.SetItemsProcessed(state.iterations() * 10000);

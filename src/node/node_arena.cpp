@@ -6,17 +6,6 @@
 
 namespace q {
 
-Node* NodeArena::resolve(NodeHandle handle) {
-  if (handle.index >= slots.size()) return nullptr;
-  NodeSlot& slot = slots[handle.index];
-  if (!slot.node || slot.generation != handle.generation) return nullptr;
-  return &*slot.node;
-}
-
-const Node* NodeArena::resolve(NodeHandle handle) const {
-  return const_cast<NodeArena*>(this)->resolve(handle);
-}
-
 NodeHandle insert_node(NodeArena& arena, Node node) {
   if (!arena.free_indices.empty()) {
     const std::uint32_t index = arena.free_indices.back();
@@ -147,51 +136,6 @@ void set_opacity(NodeArena& arena, NodeHandle node, std::uint8_t opacity) {
   std::uint8_t parent_opacity = 255;
   if (const Node* p = arena.resolve(n->parent); p && p->cascade_opacity) parent_opacity = p->displayed_opacity;
   update_displayed_opacity(arena, node, parent_opacity);
-}
-
-AffineTransform node_to_parent_transform(const Node& node) {
-  const float ax = node.anchor.x * node.content_size.width - node.anchor_offset.x;
-  const float ay = node.anchor.y * node.content_size.height - node.anchor_offset.y;
-  float x = node.position.x;
-  float y = node.position.y;
-  if (node.ignore_anchor) {
-    x += ax;
-    y += ay;
-  }
-  float cx = 1.0f, sx = 0.0f, cy = 1.0f, sy = 0.0f;
-  if (node.rotation.x != 0.0f) {
-    const float r = -node.rotation.x * kDegreeInRadians;
-    cx = std::cos(r);
-    sx = std::sin(r);
-  }
-  if (node.rotation.y != 0.0f) {
-    const float r = -node.rotation.y * kDegreeInRadians;
-    cy = std::cos(r);
-    sy = std::sin(r);
-  }
-  const float a = cy * node.scale.x;
-  const float b = sy * node.scale.x;
-  const float c = -sx * node.scale.y;
-  const float d = cx * node.scale.y;
-  const bool anchored = ax != 0.0f || ay != 0.0f;
-  if (node.skew.x == 0.0f && node.skew.y == 0.0f) {
-    if (anchored) {
-      x += -cy * node.scale.x * ax + sx * node.scale.y * ay;
-      y += -sy * node.scale.x * ax - cx * node.scale.y * ay;
-    }
-    return AffineTransform{a, b, c, d, x, y};
-  }
-  const float tan_x = std::tan(node.skew.x * kDegreeInRadians);
-  const float tan_y = std::tan(node.skew.y * kDegreeInRadians);
-  const float a2 = a + tan_y * c;
-  const float b2 = b + tan_y * d;
-  const float c2 = c + tan_x * a;
-  const float d2 = d + tan_x * b;
-  if (anchored) {
-    x = x - a2 * ax - c2 * ay;
-    y = y - b2 * ax - d2 * ay;
-  }
-  return AffineTransform{a2, b2, c2, d2, x, y};
 }
 
 AffineTransform node_to_world_transform(const NodeArena& arena, NodeHandle node) {

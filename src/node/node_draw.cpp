@@ -61,6 +61,28 @@ class PictureTextures {
   std::size_t last_ = 0;
 };
 
+// The draw colour of the last node asked about, kept with the bytes it was
+// made from: nodes drawn one after the other mostly share their colour and
+// opacity, and then the divisions are not made again.
+class DrawColors {
+ public:
+  Rgba of(const Node& node) {
+    const std::array<std::uint8_t, 4> bytes{node.displayed_color.r, node.displayed_color.g, node.displayed_color.b,
+                                            node.displayed_opacity};
+    if (!known_ || bytes != bytes_) {
+      color_ = node_draw_color(node);
+      bytes_ = bytes;
+      known_ = true;
+    }
+    return color_;
+  }
+
+ private:
+  bool known_ = false;
+  std::array<std::uint8_t, 4> bytes_{};
+  Rgba color_;
+};
+
 // A child in drawing order: its node (null when stale) and its sort key,
 // the z-order above the smallest of its siblings' in the high half and the
 // serial in the low half, so that key order is (z-order, serial) order.
@@ -78,6 +100,7 @@ struct DrawPass {
   std::vector<OrderedChild> children;
   std::vector<OrderedChild> sort_buffer;
   PictureTextures pictures;
+  DrawColors colors;
 };
 
 // Stable sort of the list by key. `varying` has the bits in which some keys
@@ -119,11 +142,17 @@ std::size_t push_drawing_order(DrawPass& pass, const Node& node) {
   std::vector<OrderedChild>& children = pass.children;
   const std::size_t from = children.size();
   if (node.children.empty()) return from;
+  // Each child's z-order and serial are read once, into its key's halves
+  // (a stale child's stay 0), and the key is finished below.
   std::int32_t lowest_z = 0;
   for (const NodeHandle& handle : node.children) {
     const Node* child = pass.context.nodes.resolve(handle);
-    children.push_back(OrderedChild{0, child});
-    if (child != nullptr) lowest_z = std::min(lowest_z, child->z_order);
+    std::uint64_t z_and_serial = 0;
+    if (child != nullptr) {
+      lowest_z = std::min(lowest_z, child->z_order);
+      z_and_serial = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(child->z_order)) << 32) | child->serial;
+    }
+    children.push_back(OrderedChild{z_and_serial, child});
   }
   OrderedChild* first = children.data() + from;
   const std::size_t n = children.size() - from;
@@ -135,9 +164,8 @@ std::size_t push_drawing_order(DrawPass& pass, const Node& node) {
   std::uint64_t varying = 0;
   std::uint64_t previous = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const Node* child = first[i].node;
-    const std::int64_t z = child ? child->z_order : 0;
-    const std::uint32_t serial = child ? child->serial : 0u;
+    const std::int64_t z = static_cast<std::int32_t>(static_cast<std::uint32_t>(first[i].key >> 32));
+    const auto serial = static_cast<std::uint32_t>(first[i].key);
     const std::uint64_t key = (static_cast<std::uint64_t>(z - lowest_z) << 32) | serial;
     first[i].key = key;
     if (i > 0) {
@@ -148,9 +176,10 @@ std::size_t push_drawing_order(DrawPass& pass, const Node& node) {
     previous = key;
   }
   if (!sorted) sort_children(first, n, serials_grow ? varying & ~std::uint64_t{0xffffffff} : varying, pass.sort_buffer);
+  // The first live child of z-order >= 0, found by its key.
+  const auto zero_z = static_cast<std::uint64_t>(-static_cast<std::int64_t>(lowest_z));
   for (std::size_t i = from; i < children.size(); ++i) {
-    const Node* child = children[i].node;
-    if (child && child->z_order >= 0) return i;
+    if (children[i].node != nullptr && (children[i].key >> 32) >= zero_z) return i;
   }
   return children.size();
 }
@@ -211,19 +240,26 @@ void queue_sprite_quad(const DrawContext& context, PictureTextures* pictures, co
   const float tw = loaded.width;
   const float th = loaded.height;
   const Rect& r = content.rect;
+  // The fractions at the left and right, bottom and top edges.
+  const float fx0 = content.flip_x ? 1.0f - part.x0 : part.x0;
+  const float fx1 = content.flip_x ? 1.0f - part.x1 : part.x1;
+  const float fy0 = content.flip_y ? 1.0f - part.y0 : part.y0;
+  const float fy1 = content.flip_y ? 1.0f - part.y1 : part.y1;
   // Bottom-left, bottom-right, top-left, top-right.
-  Vec2 fractions[4] = {{part.x0, part.y0}, {part.x1, part.y0}, {part.x0, part.y1}, {part.x1, part.y1}};
   QuadPoints uvs;
-  for (std::size_t i = 0; i < 4; ++i) {
-    Vec2 f = fractions[i];
-    if (content.flip_x) f.x = 1.0f - f.x;
-    if (content.flip_y) f.y = 1.0f - f.y;
-    if (content.rotated) {
-      // Stored a quarter turn clockwise: rect.height wide, rect.width tall.
-      uvs[i] = Vec2{(r.x + r.height * f.y) / tw, (r.y + r.width * f.x) / th};
-    } else {
-      uvs[i] = Vec2{(r.x + r.width * f.x) / tw, (r.y + r.height * (1.0f - f.y)) / th};
-    }
+  if (content.rotated) {
+    // Stored a quarter turn clockwise: rect.height wide, rect.width tall.
+    const float u0 = (r.x + r.height * fy0) / tw;
+    const float u1 = (r.x + r.height * fy1) / tw;
+    const float v0 = (r.y + r.width * fx0) / th;
+    const float v1 = (r.y + r.width * fx1) / th;
+    uvs = {Vec2{u0, v0}, Vec2{u0, v1}, Vec2{u1, v0}, Vec2{u1, v1}};
+  } else {
+    const float u0 = (r.x + r.width * fx0) / tw;
+    const float u1 = (r.x + r.width * fx1) / tw;
+    const float v0 = (r.y + r.height * (1.0f - fy0)) / th;
+    const float v1 = (r.y + r.height * (1.0f - fy1)) / th;
+    uvs = {Vec2{u0, v0}, Vec2{u1, v0}, Vec2{u0, v1}, Vec2{u1, v1}};
   }
   queue_quad(context.sprite_batch, loaded.texture, positions, uvs, same_color(color));
 }
@@ -358,11 +394,16 @@ std::pair<float, float> progress_axis(float midpoint, float change_rate, float t
 void draw_subtree(DrawPass& pass, const Node* node, const AffineTransform& parent_world) {
   if (node == nullptr || !node->visible) return;
   const AffineTransform world = compose(parent_world, node_to_parent_transform(*node));
-  const Rgba color = node_draw_color(*node);
+  const Rgba color = pass.colors.of(*node);
+  const auto* clip = std::get_if<ClippingNodeContent>(&node->node_content);
+  if (clip == nullptr && node->children.empty()) {
+    draw_content(pass, *node, world, color);
+    return;
+  }
   const std::size_t from = pass.children.size();
   const std::size_t split = push_drawing_order(pass, *node);
   const std::size_t to = pass.children.size();
-  if (const auto* clip = std::get_if<ClippingNodeContent>(&node->node_content)) {
+  if (clip != nullptr) {
     draw_clipped(pass, *clip, from, to, world);
   } else {
     draw_children(pass, from, split, world);
@@ -396,7 +437,7 @@ Rgba node_draw_color(const Node& node) {
 
 void draw_node_tree(const DrawContext& context, NodeHandle handle, const AffineTransform& parent_world) {
   // Drawing inserts no nodes, so node pointers stay valid throughout.
-  DrawPass pass{context, {}, {}, {}};
+  DrawPass pass{context, {}, {}, {}, {}};
   // Every node is in one child list, so the lists along any path fit.
   pass.children.reserve(context.nodes.slots.size());
   draw_subtree(pass, context.nodes.resolve(handle), parent_world);

@@ -51,22 +51,6 @@ SpriteBatch new_sprite_batch(std::unique_ptr<RenderBackend> backend) {
   return batch;
 }
 
-void queue_quad(SpriteBatch& batch, GpuTexture texture, const QuadPoints& positions, const QuadPoints& uvs,
-                const QuadColors& colors) {
-  if (!texture) texture = batch.white_texture;
-  if (!batch.current_texture || batch.current_texture != texture || batch.vertices.size() > kBatchMaxVertices - 4) {
-    flush_batch(batch);
-    batch.current_texture = texture;
-  }
-  std::array<Vertex, 4> quad;
-  for (std::size_t i = 0; i < 4; ++i) {
-    const Rgba& c = colors[i];
-    quad[i] = Vertex{positions[i].x, positions[i].y, uvs[i].x, uvs[i].y, c.r, c.g, c.b, c.a};
-  }
-  // One size check for all four corners.
-  batch.vertices.insert(batch.vertices.end(), quad.begin(), quad.end());
-}
-
 void flush_batch(SpriteBatch& batch) {
   if (batch.current_texture && !batch.vertices.empty()) {
     RenderBackend& gpu = *batch.backend;

@@ -75,14 +75,29 @@ SpriteBatch new_sprite_batch(std::unique_ptr<RenderBackend> backend);
 // Images ["tex"], uniforms [("mvp", 4 x 4 matrix, one)].
 ShaderMeta sprite_shader_meta();
 
-// Appends one quad; a texture of id 0 means the white texture. Flushes
-// first when the texture changes or the queue cannot take four more vertices.
-void queue_quad(SpriteBatch& batch, GpuTexture texture, const QuadPoints& positions, const QuadPoints& uvs,
-                const QuadColors& colors);
-
 // Draws and empties the queue with the current stencil state, then deletes
 // the owned textures whose owner is gone.
 void flush_batch(SpriteBatch& batch);
+
+// Appends one quad; a texture of id 0 means the white texture. Flushes
+// first when the texture changes or the queue cannot take four more vertices.
+// Inline, so that a caller's corners go straight into the queue.
+inline void queue_quad(SpriteBatch& batch, GpuTexture texture, const QuadPoints& positions, const QuadPoints& uvs,
+                       const QuadColors& colors) {
+  if (!texture) texture = batch.white_texture;
+  if (!batch.current_texture || batch.current_texture != texture || batch.vertices.size() > kBatchMaxVertices - 4) {
+    flush_batch(batch);
+    batch.current_texture = texture;
+  }
+  const Vertex quad[4] = {
+      {positions[0].x, positions[0].y, uvs[0].x, uvs[0].y, colors[0].r, colors[0].g, colors[0].b, colors[0].a},
+      {positions[1].x, positions[1].y, uvs[1].x, uvs[1].y, colors[1].r, colors[1].g, colors[1].b, colors[1].a},
+      {positions[2].x, positions[2].y, uvs[2].x, uvs[2].y, colors[2].r, colors[2].g, colors[2].b, colors[2].a},
+      {positions[3].x, positions[3].y, uvs[3].x, uvs[3].y, colors[3].r, colors[3].g, colors[3].b, colors[3].a},
+  };
+  // One size check for all four corners.
+  batch.vertices.insert(batch.vertices.end(), quad, quad + 4);
+}
 
 // The cached pipeline of (mode, ref), made on first use.
 PipelineId pipeline_for_stencil(SpriteBatch& batch, StencilMode mode, std::int32_t ref);
