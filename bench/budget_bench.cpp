@@ -5,12 +5,17 @@
 // step of the background loader. Each skin is one argument: 0
 // "way_to_school", 1 "last_summer", 2 "firework_show".
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -22,7 +27,9 @@
 #include "game/scene_services.hpp"
 #include "game/scene_switch.hpp"
 #include "kit/full_size_package.hpp"
+#include "platform/window.hpp"
 #include "render/recording_backend.hpp"
+#include "render/texture_cache.hpp"
 
 namespace {
 
@@ -157,65 +164,248 @@ void BM_FullSizeRunFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_FullSizeRunFrames)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The wall time of every step of the loader (what the main thread waits
-// for), from its restart on the title to its end, one step per 1/60 s, with
-// an audio output (SDL's dummy driver) so that the sound steps read and
-// start their decoding; one fresh game per iteration so that nothing is
-// cached yet.
-void BM_FullSizeLoaderSteps(benchmark::State& state) {
+// The median and the worst of a list of times.
+struct Spread {
+  double median = 0.0;
+  double worst = 0.0;
+};
+Spread spread_of(std::vector<double> times) {
+  if (times.empty()) return {};
+  std::sort(times.begin(), times.end());
+  return Spread{times[times.size() / 2], times.back()};
+}
+
+// The loader's steps by their kind: the first armature step (the skin's
+// sheet and the sheets' decoding start), the other eight, the 55 sound steps
+// and the steps after them (the one that ends the loader, and any that
+// finish the sheets' textures).
+enum class LoaderStepKind { FirstArmature, Armature, Sound, End };
+constexpr std::array<std::string_view, 4> kLoaderStepKinds{"first_armature", "armature", "sound", "end"};
+
+LoaderStepKind loader_step_kind(const q::LoaderState& loader) {
+  if (loader.armature_index == 0) return LoaderStepKind::FirstArmature;
+  if (loader.armature_index < q::armature_files.size()) return LoaderStepKind::Armature;
+  if (loader.sound_index < q::preload_sound_names.size()) return LoaderStepKind::Sound;
+  return LoaderStepKind::End;
+}
+
+// Times per kind of step: the main thread's CPU time and the wall time.
+struct StepTimes {
+  std::array<std::vector<double>, 4> cpu;
+  std::array<std::vector<double>, 4> wall;
+  void add(LoaderStepKind kind, double cpu_us, double wall_us) {
+    cpu[static_cast<std::size_t>(kind)].push_back(cpu_us);
+    wall[static_cast<std::size_t>(kind)].push_back(wall_us);
+  }
+  // "<kind>_cpu_median_us", "<kind>_cpu_max_us", the same for the wall time,
+  // and "all_..." over every step.
+  void report(benchmark::State& state) const {
+    std::vector<double> all_cpu;
+    std::vector<double> all_wall;
+    for (std::size_t k = 0; k < kLoaderStepKinds.size(); ++k) {
+      const std::string kind(kLoaderStepKinds[k]);
+      const Spread c = spread_of(cpu[k]);
+      const Spread w = spread_of(wall[k]);
+      state.counters[kind + "_cpu_median_us"] = c.median;
+      state.counters[kind + "_cpu_max_us"] = c.worst;
+      state.counters[kind + "_wall_median_us"] = w.median;
+      state.counters[kind + "_wall_max_us"] = w.worst;
+      all_cpu.insert(all_cpu.end(), cpu[k].begin(), cpu[k].end());
+      all_wall.insert(all_wall.end(), wall[k].begin(), wall[k].end());
+    }
+    const Spread c = spread_of(all_cpu);
+    const Spread w = spread_of(all_wall);
+    state.counters["all_cpu_median_us"] = c.median;
+    state.counters["all_cpu_max_us"] = c.worst;
+    state.counters["all_wall_median_us"] = w.median;
+    state.counters["all_wall_max_us"] = w.worst;
+  }
+};
+
+// A fresh game on the full-size package, on its title, with an audio output
+// (SDL's dummy driver) so that the sound steps read and start their
+// decoding; nothing is cached yet.
+std::unique_ptr<q::Game> full_size_title_game(const q::kit::Bytes& package, q::Skin skin) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  q::GameSetup g;
+  g.assets = std::make_shared<q::AssetStore>(std::move(*q::build_zip_index(package).archive));
+  g.backend = quiet_backend();
+  g.open_audio = true;
+  g.save_store.values = q::determinism::pinned_skin(skin);
+  g.host.now = [] { return 0.0; };
+  g.host.drawable_size = [] { return std::array<float, 2>{1280.0f, 720.0f}; };
+  return q::build_game(std::move(g));
+}
+
+// Waits out the rest of a 1/60 s frame begun at `start_us`: the workers
+// started so far decode meanwhile, as in the game.
+void rest_of_frame(double start_us) {
+  const auto left = static_cast<int>(16667.0 - (wall_microseconds() - start_us));
+  std::this_thread::sleep_for(std::chrono::microseconds(std::max(0, left)));
+}
+
+// The main thread's CPU time and the wall time of every step of the loader,
+// from its restart on the title until it and the sheets' textures are done,
+// one step per 1/60 s, by kind of step (median and worst), one fresh game
+// per iteration.
+void BM_FullSizeLoaderSteps(benchmark::State& state) {
+  StepTimes times;
   double longest = 0.0;
-  double longest_cpu = 0.0;
-  double longest_armature = 0.0;
-  double longest_sound = 0.0;
   std::size_t steps = 0;
   std::size_t longest_index = 0;
   const q::kit::Bytes package = q::kit::full_size_package();
+  // Each step's times to the standard error when QUISTRAL_LOG_STEPS is set.
+  const bool log_steps = std::getenv("QUISTRAL_LOG_STEPS") != nullptr;
   for (auto _ : state) {
     state.PauseTiming();
-    q::GameSetup g;
-    g.assets = std::make_shared<q::AssetStore>(std::move(*q::build_zip_index(package).archive));
-    g.backend = quiet_backend();
-    g.open_audio = true;
-    g.save_store.values = q::determinism::pinned_skin(static_cast<q::Skin>(state.range(0)));
-    g.host.now = [] { return 0.0; };
-    g.host.drawable_size = [] { return std::array<float, 2>{1280.0f, 720.0f}; };
-    std::unique_ptr<q::Game> game = q::build_game(std::move(g));
+    std::unique_ptr<q::Game> game = full_size_title_game(package, static_cast<q::Skin>(state.range(0)));
     q::restart_loader(*game, false);
     state.ResumeTiming();
+    std::size_t step = 0;
     while (game->loader.active) {
-      const bool armature = game->loader.armature_index < q::armature_files.size();
+      const LoaderStepKind kind = loader_step_kind(game->loader);
       const double t0 = wall_microseconds();
       const double c0 = thread_cpu_microseconds();
       q::loader_step(*game);
-      const double t = wall_microseconds() - t0;
-      longest_cpu = std::max(longest_cpu, thread_cpu_microseconds() - c0);
-      if (t > longest) longest_index = steps;
-      longest = std::max(longest, t);
-      (armature ? longest_armature : longest_sound) = std::max(armature ? longest_armature : longest_sound, t);
-      ++steps;
-      // One step per frame, as in the game: the workers started so far
-      // decode meanwhile.
-      std::this_thread::sleep_until(std::chrono::steady_clock::now() +
-                                    std::chrono::microseconds(std::max(0, 16667 - static_cast<int>(t))));
+      const double cpu = thread_cpu_microseconds() - c0;
+      const double wall = wall_microseconds() - t0;
+      times.add(kind, cpu, wall);
+      if (log_steps) std::fprintf(stderr, "step %zu cpu %.0f wall %.0f\n", step, cpu, wall);
+      if (wall > longest) longest_index = step;
+      longest = std::max(longest, wall);
+      ++step;
+      rest_of_frame(t0);
     }
+    steps += step;
     state.PauseTiming();
     if (!game->audio.has_output()) state.SkipWithError("no audio output");
     game.reset();
     state.ResumeTiming();
   }
+  times.report(state);
   state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
   // The longest step's place in the loader's order (from 0).
-  state.counters["longest_step_index"] = static_cast<double>(longest_index % (steps / state.iterations()));
+  state.counters["longest_step_index"] = static_cast<double>(longest_index);
   state.counters["package_mib"] = static_cast<double>(package.size()) / (1 << 20);
-  state.counters["longest_step_us"] = longest;
-  // The main thread's own time in the longest step, without the waits for a
-  // core that the decoding workers it started compete for.
-  state.counters["longest_step_cpu_us"] = longest_cpu;
-  state.counters["longest_armature_step_us"] = longest_armature;
-  state.counters["longest_sound_step_us"] = longest_sound;
 }
 BENCHMARK(BM_FullSizeLoaderSteps)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Whether the title is still loading: its loader runs, or a sheet decoded
+// ahead still waits for its texture.
+bool loading(const q::Game& game) {
+  return game.loader.active || q::first_picture_ahead(game.texture_cache);
+}
+
+// The title's frames while it loads, on the full-size package with an audio
+// output: each frame one game step and the draw through a recording backend
+// (which keeps the textures' pixels in the process, as a software renderer
+// does), one frame per 1/60 s; the main thread's CPU time and the wall time
+// of each (median and worst). The title's build and its first draw are
+// start-up and come before.
+void BM_FullSizeTitleLoadingFrames(benchmark::State& state) {
+  std::vector<double> cpu;
+  std::vector<double> wall;
+  const q::kit::Bytes package = q::kit::full_size_package();
+  const bool log_steps = std::getenv("QUISTRAL_LOG_STEPS") != nullptr;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<q::Game> game = full_size_title_game(package, static_cast<q::Skin>(state.range(0)));
+    q::draw_game(*game);
+    forget_frame(*game);
+    state.ResumeTiming();
+    while (loading(*game)) {
+      const double t0 = wall_microseconds();
+      const double c0 = thread_cpu_microseconds();
+      q::tick_game(*game);
+      q::draw_game(*game);
+      cpu.push_back(thread_cpu_microseconds() - c0);
+      wall.push_back(wall_microseconds() - t0);
+      if (log_steps) std::fprintf(stderr, "frame %zu cpu %.0f wall %.0f\n", cpu.size(), cpu.back(), wall.back());
+      forget_frame(*game);
+      rest_of_frame(t0);
+    }
+    state.PauseTiming();
+    game.reset();
+    state.ResumeTiming();
+  }
+  state.counters["frames"] = static_cast<double>(cpu.size()) / static_cast<double>(state.iterations());
+  const Spread c = spread_of(cpu);
+  const Spread w = spread_of(wall);
+  state.counters["cpu_median_us"] = c.median;
+  state.counters["cpu_max_us"] = c.worst;
+  state.counters["wall_median_us"] = w.median;
+  state.counters["wall_max_us"] = w.worst;
+}
+BENCHMARK(BM_FullSizeTitleLoadingFrames)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same frames in the game's own window and GL context (Mesa's software
+// renderer without a GPU), the textures' rows uploaded for real: each frame
+// one game step, the draw and a glFinish, from the frame after the title's
+// first draw until loading is over; the window presents each one.
+void BM_FullSizeTitleLoadingFramesGl(benchmark::State& state) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  const q::kit::Bytes package = q::kit::full_size_package();
+  std::vector<double> cpu;
+  std::vector<double> wall;
+  // One frame as the shell calls it: update, then draw; the game is stepped
+  // once per frame whatever the clock says.
+  class TimedFrames final : public q::WindowEvents {
+   public:
+    TimedFrames(q::WindowShell& shell, std::unique_ptr<q::WindowEvents> game, std::vector<double>& cpu,
+                std::vector<double>& wall)
+        : shell_(shell), game_(std::move(game)), cpu_(cpu), wall_(wall) {}
+    void update() override {
+      t0_ = wall_microseconds();
+      c0_ = thread_cpu_microseconds();
+      // The first frame only draws the freshly built title: start-up.
+      if (frame_ > 0) q::tick_game(game());
+    }
+    void draw() override {
+      q::draw_game(game());
+      glFinish();
+      if (frame_++ > 0) {
+        cpu_.push_back(thread_cpu_microseconds() - c0_);
+        wall_.push_back(wall_microseconds() - t0_);
+        if (std::getenv("QUISTRAL_LOG_STEPS") != nullptr) {
+          std::fprintf(stderr, "gl frame %d cpu %.0f wall %.0f\n", frame_ - 1, cpu_.back(), wall_.back());
+        }
+      }
+      if (!loading(game())) shell_.request_quit();
+    }
+    void resize(int width, int height) override { game_->resize(width, height); }
+
+   private:
+    q::Game& game() { return static_cast<q::Game&>(*game_); }
+    q::WindowShell& shell_;
+    std::unique_ptr<q::WindowEvents> game_;
+    std::vector<double>& cpu_;
+    std::vector<double>& wall_;
+    double t0_ = 0.0;
+    double c0_ = 0.0;
+    int frame_ = 0;
+  };
+  for (auto _ : state) {
+    auto assets = std::make_shared<q::AssetStore>(std::move(*q::build_zip_index(package).archive));
+    q::SaveStore store;
+    store.values = q::determinism::pinned_skin(static_cast<q::Skin>(state.range(0)));
+    q::WindowConfig config;
+    config.title = "QUISTRAL!!";
+    config.samples = 4;
+    config.swap_interval = 1;
+    const bool ran = q::run_window(config, [&](q::WindowShell& s) {
+      return std::make_unique<TimedFrames>(s, q::create_game(s, std::move(store), assets), cpu, wall);
+    });
+    if (!ran) state.SkipWithError("no window");
+  }
+  state.counters["frames"] = static_cast<double>(cpu.size()) / static_cast<double>(state.iterations());
+  const Spread c = spread_of(cpu);
+  const Spread w = spread_of(wall);
+  state.counters["cpu_median_us"] = c.median;
+  state.counters["cpu_max_us"] = c.worst;
+  state.counters["wall_median_us"] = w.median;
+  state.counters["wall_max_us"] = w.worst;
+}
+BENCHMARK(BM_FullSizeTitleLoadingFramesGl)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The first draw of a sprite sheet's picture: reading it from the package,
 // decoding it and premultiplying it (before the upload).

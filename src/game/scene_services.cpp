@@ -56,9 +56,10 @@ std::vector<SharedName> sheet_pictures(const AssetStore& store) {
   return pictures;
 }
 
-// The rows of a picture decoded ahead that one loader step writes: 2 MiB of
-// a sheet 2048 wide.
-constexpr std::uint32_t kRowsPerStep = 256;
+// The rows of a picture decoded ahead that one loader step writes: 512 KiB
+// of a sheet 2048 wide, which the driver copies (and first touches) on the
+// main thread beside the step's sound.
+constexpr std::uint32_t kRowsPerStep = 64;
 
 // One band of the first picture decoded ahead; false when there is none.
 bool write_picture_band(Game& game) {
@@ -79,11 +80,12 @@ void loader_step(Game& game) {
     const std::string base(skin_sheet_base(selected_skin(game.save_store)));
     load_sprite_sheet(*game.assets, base + ".plist", base + ".png");
     // The sheets' pictures without a texture yet (the skin's, which the
-    // run's cast and flyer draw, and the run's backgrounds) are decoded on
-    // workers while the armatures load; each later step writes a band of
-    // their rows, so that no frame waits for a whole sheet.
+    // run's cast and flyer draw, and the run's backgrounds) are read from the
+    // package and decoded on workers while the armatures load; each later
+    // step writes a band of their rows, so that no frame waits for a whole
+    // sheet.
     if (l.armature_index == 0) {
-      const PackagePictures pictures(*game.assets);
+      const PackagePictures pictures(std::shared_ptr<const AssetStore>(game.assets));
       for (const SharedName& name : sheet_pictures(*game.assets)) {
         decode_picture_ahead(game.texture_cache, game.sprite_batch, pictures, name);
       }

@@ -1,6 +1,7 @@
 #include "node/package_pictures.hpp"
 
 #include <span>
+#include <string>
 
 #include "assets/image.hpp"
 
@@ -25,6 +26,13 @@ std::optional<PicturePixels> PackagePictures::read_picture(std::string_view name
 }
 
 PictureJob PackagePictures::picture_job(std::string_view name, std::uint32_t max_side) const {
+  if (shared_) {
+    // The package's bytes never change once indexed, so any thread may read
+    // its entries while the store lives.
+    return [store = shared_, name = std::string(name), max_side] {
+      return decode_picture(read_asset(*store, name), max_side);
+    };
+  }
   // The file's bytes go as soon as they are decoded, not with the job.
   return [bytes = read_asset(store_, name), max_side]() mutable {
     const auto file = std::move(bytes);

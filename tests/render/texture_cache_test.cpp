@@ -216,5 +216,28 @@ TEST_F(CacheFixture, PicturesDecodedAheadAreWrittenBandByBand) {
   EXPECT_EQ(cache.entries.count(name("font.png")), 0u);
 }
 
+// The jobs of a shared store read their entry on their own thread and hold
+// the store: the picture comes out whole after the store's last other owner
+// let go, and a missing, damaged or too large one comes out as none.
+TEST(PackagePictures, JobsOfASharedStoreReadTheirEntryOnTheirThread) {
+  const struct {
+    const char* name;
+    std::uint32_t max_side;
+    bool decoded;
+  } cases[] = {{"tall.png", 8, true}, {"missing.png", 8, false}, {"broken.png", 8, false}, {"wide.png", 8, false}};
+  for (const auto& c : cases) {
+    auto store = std::make_shared<AssetStore>(package_of(sample_package()));
+    PictureJob job = PackagePictures(std::shared_ptr<const AssetStore>(store)).picture_job(c.name, c.max_side);
+    store.reset();
+    const std::optional<PicturePixels> picture = std::async(std::launch::async, std::move(job)).get();
+    ASSERT_EQ(picture.has_value(), c.decoded) << c.name;
+    if (!c.decoded) continue;
+    EXPECT_EQ(picture->width, 2u);
+    EXPECT_EQ(picture->height, 5u);
+    // The last row's red.
+    EXPECT_EQ(picture->pixels.at(4 * 2 * 4), 200u);
+  }
+}
+
 }  // namespace
 }  // namespace q
