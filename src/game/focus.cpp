@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "game/buttons.hpp"
-#include "game/option_scene.hpp"
+#include "game/options/scene.hpp"
 #include "game/pointer_dispatch.hpp"
 #include "game/scene_input.hpp"
 #include "game/scene_switch.hpp"

@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "game/gallery_grid.hpp"
-#include "game/gallery_page.hpp"
+#include "game/gallery/grid.hpp"
+#include "game/gallery/page.hpp"
 #include "game/game.hpp"
-#include "game/option_input.hpp"
+#include "game/options/input.hpp"
 
 namespace q {
 

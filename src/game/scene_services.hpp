@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "game/gallery_grid.hpp"
-#include "game/gallery_page.hpp"
+#include "game/gallery/grid.hpp"
+#include "game/gallery/page.hpp"
 #include "game/game.hpp"
 
 namespace q {

@@ -15,7 +15,7 @@
 #include "base/geometry.hpp"
 #include "data/gallery_table.hpp"
 #include "data/save_store.hpp"
-#include "game/option_state.hpp"
+#include "game/options/state.hpp"
 #include "game/play/play_records.hpp"
 #include "game/scene_request.hpp"
 #include "game/season_background_state.hpp"

@@ -5,7 +5,7 @@
 #include "armature/armature_draw.hpp"
 #include "base/fatal.hpp"
 #include "game/scene_services.hpp"
-#include "game/title_scene.hpp"
+#include "game/title/scene.hpp"
 #include "node/action_pass.hpp"
 #include "node/node_draw.hpp"
 #include "node/sprite_builders.hpp"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cast_fixture.hpp"
-#include "game/gallery_page.hpp"
+#include "game/gallery/page.hpp"
 #include "game/play/demonstration.hpp"
 #include "game/scene_switch.hpp"
 

@@ -1,4 +1,4 @@
-#include "game/gallery_page.hpp"
+#include "game/gallery/page.hpp"
 
 #include <algorithm>
 #include <charconv>

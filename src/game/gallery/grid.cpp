@@ -1,4 +1,4 @@
-#include "game/gallery_grid.hpp"
+#include "game/gallery/grid.hpp"
 
 #include <cmath>
 #include <limits>
