@@ -26,6 +26,7 @@
 #include "kit/demonstration_page.hpp"
 #include "kit/game_package.hpp"
 #include "kit/image_writer.hpp"
+#include "kit/kept_pictures.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
 #include "kit/temp_folder.hpp"
@@ -78,7 +79,7 @@ bool wait_for_screen(const std::function<bool(const kit::Screenshot&)>& test, st
   }
   if (shot) {
     const kit::Bytes png = kit::png_rgba(shot->width, shot->height, shot->rgba);
-    kit::write_text_file("gallery_e2e_last.png",
+    kit::write_text_file(kit::kept_picture_path("gallery_e2e_last.png"),
                          std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
   }
   return false;
