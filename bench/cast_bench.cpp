@@ -10,7 +10,7 @@
 #include "determinism/replay.hpp"
 #include "game/play/aerial_crash.hpp"
 #include "game/play/cast.hpp"
-#include "game/scene_input.hpp"
+#include "game/play/entry.hpp"
 #include "game/scene_switch.hpp"
 #include "node/action_pass.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "determinism/replay.hpp"
 #include "game/play/fireworks.hpp"
-#include "game/scene_input.hpp"
+#include "game/play/entry.hpp"
 #include "game/scene_switch.hpp"
 #include "render/recording_backend.hpp"
 

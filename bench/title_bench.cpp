@@ -17,6 +17,7 @@
 #include "game/focus.hpp"
 #include "game/game.hpp"
 #include "game/scene_services.hpp"
+#include "game/title/entry.hpp"
 #include "game/scene_switch.hpp"
 #include "kit/game_package.hpp"
 #include "node/action_pass.hpp"

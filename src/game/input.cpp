@@ -3,7 +3,7 @@
 #include "data/save_store.hpp"
 #include "game/focus.hpp"
 #include "game/pointer_dispatch.hpp"
-#include "game/scene_input.hpp"
+#include "game/play/entry.hpp"
 #include "platform/display_mode.hpp"
 #include "render/frame.hpp"
 

@@ -4,7 +4,9 @@
 #include <variant>
 
 #include "game/buttons.hpp"
-#include "game/scene_input.hpp"
+#include "game/gallery/entry.hpp"
+#include "game/options/entry.hpp"
+#include "game/play/entry.hpp"
 #include "ui/pointer_targets.hpp"
 
 namespace q {

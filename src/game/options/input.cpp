@@ -1,4 +1,4 @@
-#include "game/options/input.hpp"
+#include "game/options/entry.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -14,6 +14,7 @@
 #include "audio/audio_services.hpp"
 #include "base/fatal.hpp"
 #include "game/buttons.hpp"
+#include "game/options/entry.hpp"
 #include "game/options/skins.hpp"
 #include "game/options/sliders.hpp"
 #include "game/scene_services.hpp"

@@ -12,7 +12,7 @@
 #include "game/play/play_fireworks.hpp"
 #include "game/play/play_nodes.hpp"
 #include "game/play/play_states.hpp"
-#include "game/scene_input.hpp"
+#include "game/play/entry.hpp"
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
 

@@ -17,7 +17,7 @@
 #include "game/play/play_nodes.hpp"
 #include "game/play/play_pause.hpp"
 #include "game/play/play_skin.hpp"
-#include "game/scene_input.hpp"
+#include "game/play/entry.hpp"
 #include "text/bitmap_label.hpp"
 
 namespace q::play {

@@ -5,7 +5,8 @@
 
 #include "game/play/play_nodes.hpp"
 #include "game/play/play_scene.hpp"
-#include "game/scene_input.hpp"
+#include "game/play/play_states.hpp"
+#include "game/play/entry.hpp"
 #include "game/scene_switch.hpp"
 #include "node/action_pass.hpp"
 

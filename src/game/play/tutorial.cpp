@@ -21,7 +21,7 @@
 #include "game/play/play_scene.hpp"
 #include "game/play/play_states.hpp"
 #include "game/play/play_tutorial.hpp"
-#include "game/scene_input.hpp"
+#include "game/play/entry.hpp"
 #include "game/scene_switch.hpp"
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"

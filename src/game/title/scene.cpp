@@ -17,6 +17,7 @@
 #include "game/scene_services.hpp"
 #include "game/scene_switch.hpp"
 #include "game/title/animations.hpp"
+#include "game/title/entry.hpp"
 #include "node/action_pass.hpp"
 #include "node/sprite_builders.hpp"
 #include "text/bitmap_label.hpp"

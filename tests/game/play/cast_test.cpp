@@ -10,7 +10,7 @@
 #include "game/play/play_cast.hpp"
 #include "game/play/play_flight.hpp"
 #include "game/play/special_modes.hpp"
-#include "game/scene_input.hpp"
+#include "game/play/entry.hpp"
 
 namespace q {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "game/play/fireworks.hpp"
 #include "game/play/play_nodes.hpp"
-#include "game/scene_input.hpp"
+#include "game/play/entry.hpp"
 #include "kit/gl_test_window.hpp"
 #include "kit/image_writer.hpp"
 #include "kit/kept_pictures.hpp"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "game/play/play_construction.hpp"
-#include "game/scene_input.hpp"
+#include "game/play/entry.hpp"
 #include "play_fixture.hpp"
 
 namespace q {

@@ -11,7 +11,7 @@
 #include "audio/audio_services.hpp"
 #include "game/play/play_flight.hpp"
 #include "game/play/play_states.hpp"
-#include "game/scene_input.hpp"
+#include "game/play/entry.hpp"
 #include "game/scene_switch.hpp"
 #include "node/action_pass.hpp"
 #include "play_fixture.hpp"

@@ -10,7 +10,7 @@
 
 #include "game/play/play_launch_meter.hpp"
 #include "game/pointer_dispatch.hpp"
-#include "game/scene_input.hpp"
+#include "game/play/entry.hpp"
 #include "node/action_pass.hpp"
 #include "play_fixture.hpp"
 #include "ui/focus_geometry.hpp"

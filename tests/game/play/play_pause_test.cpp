@@ -6,7 +6,7 @@
 
 #include "audio/audio_services.hpp"
 #include "game/play/play_pause.hpp"
-#include "game/scene_input.hpp"
+#include "game/play/entry.hpp"
 #include "node/action_pass.hpp"
 #include "play_fixture.hpp"
 

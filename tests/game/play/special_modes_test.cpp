@@ -6,7 +6,7 @@
 #include "game/play/cast_reactions.hpp"
 #include "game/play/play_cast.hpp"
 #include "game/play/special_modes.hpp"
-#include "game/scene_input.hpp"
+#include "game/play/entry.hpp"
 #include "text/bitmap_label.hpp"
 
 namespace q {

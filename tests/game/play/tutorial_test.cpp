@@ -13,7 +13,7 @@
 #include "game/play/play_tutorial.hpp"
 #include "game/play/tutorial.hpp"
 #include "game/pointer_dispatch.hpp"
-#include "game/scene_input.hpp"
+#include "game/play/entry.hpp"
 #include "node/action_pass.hpp"
 #include "text/localize.hpp"
 #include "tutorial_fixture.hpp"
