@@ -41,7 +41,7 @@ std::unique_ptr<ReplayRun> run_in_flight() {
   held.frozen = true;
   p.demonstration = held;
   p.base_step = q::kGameStep;
-  p.special_mode = 99;
+  p.special_mode = q::SpecialMode::None;
   p.tap_result = -1;
   p.cff_spent = true;
   p.crash_gauge = 100.0f;

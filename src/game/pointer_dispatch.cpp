@@ -101,7 +101,7 @@ SceneTouchRoute scene_release_route(Game& game) {
 
 void set_button_pressed(Game& game, NodeHandle button, bool pressed) {
   if (Node* n = game.nodes.resolve(button)) {
-    if (auto* content = std::get_if<ButtonContent>(&n->node_content)) content->pressed = pressed ? 1 : 0;
+    if (auto* content = std::get_if<ButtonContent>(&n->node_content)) content->pressed = pressed;
   }
   call_press_callback(game, button, pressed);
 }

@@ -63,7 +63,8 @@ std::vector<NodeHandle> gallery_page_focusables(Game& game);
 void turn_gallery_page(Game& game, bool forward);
 // The back action: to the grid, remembering the content, once enabled.
 void gallery_page_back(Game& game);
-// The activate key on the composer banner: the maker's web page.
+// Opens the composer's web page: the banner's tap, and the activate key on
+// the focused banner.
 void open_maker_link(Game& game, NodeHandle node);
 
 }  // namespace q

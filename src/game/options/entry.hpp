@@ -41,7 +41,6 @@ bool step_option_slider(Game& game, NodeHandle item, bool right);
 // The activate key on a skin picture chooses its skin at once.
 void activate_option_item(Game& game, NodeHandle item);
 
-
 // Escape or pad B without a modal Menu: back to the title's menu once the
 // back action is enabled. It stores no volumes.
 void option_back_action(Game& game);

@@ -261,8 +261,27 @@ struct Demonstration {
   bool short_end = false;
 };
 
-
 // ---- The run ----
+
+// The flight's special mode, which a CFF special starts: each one changes
+// the kicks or the flight until its gauge is used up.
+enum class SpecialMode : std::int32_t {
+  Misato = 0,
+  Touko = 1,
+  Kiri = 2,
+  Miki = 3,
+  None = 99,
+};
+
+// What the speed display shows.
+enum class SpeedometerMode : std::int32_t {
+  // The horizontal speed.
+  Horizontal = 0,
+  // The vertical speed, the arrow pointing up or down.
+  Vertical = 1,
+  // The speed along the flight, the arrow along its direction.
+  AlongFlight = 2,
+};
 
 // The play states of a run. Kind 0 exists only while the run is entered,
 // before its first state is set.
@@ -318,13 +337,14 @@ struct PlayScene {
   std::int32_t falling_crashes_left = 0;
   float base_step = 0.0f;
   float tap_window = 0.0f;
-  std::int32_t special_mode = 0;
+  // Zero at creation, as every flight field; a flight starts with None.
+  SpecialMode special_mode = SpecialMode::Misato;
   float mode_gauge = 0.0f;
   std::uint32_t crash_stat_bits = 0;
   std::uint32_t special_bits = 0;
   std::uint32_t block_count = 0;
   std::uint32_t tomoki_sakuraba_hits = 0;
-  std::int32_t pending_mode = 0;
+  SpecialMode pending_mode = SpecialMode::Misato;
   std::uint32_t kick_count = 0;
   bool cruise = false;
   bool aerial_crash_idle = false;
@@ -395,8 +415,7 @@ struct PlayScene {
   NodeHandle aerial_icon;
   NodeHandle crash_gauge_group;
   NodeHandle crash_gauge_label;
-  // 0 horizontal speed, 1 vertical speed, 2 speed with the arrow.
-  std::int32_t speedometer_mode = 2;
+  SpeedometerMode speedometer_mode = SpeedometerMode::AlongFlight;
   std::int32_t approach_counter = 0;
   // A gallery page shown over the run.
   std::optional<GalleryPageScene> open_gallery_page;

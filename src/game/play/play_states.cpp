@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "game/play/entry.hpp"
 #include "game/play/fireworks.hpp"
 #include "game/play/play_cast.hpp"
 #include "game/play/play_flight.hpp"
@@ -12,7 +13,6 @@
 #include "game/play/play_pause.hpp"
 #include "game/play/play_skin.hpp"
 #include "game/play/play_tutorial.hpp"
-#include "game/play/entry.hpp"
 #include "node/action_pass.hpp"
 
 namespace q {

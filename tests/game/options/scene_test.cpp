@@ -8,8 +8,8 @@
 
 #include "data/save_store.hpp"
 #include "game/focus.hpp"
-#include "game/options/fixture.hpp"
 #include "game/options/entry.hpp"
+#include "game/options/fixture.hpp"
 #include "game/options/scene.hpp"
 #include "game/options/skins.hpp"
 #include "game/options/sliders.hpp"

@@ -16,6 +16,7 @@
 #include "game/game.hpp"
 #include "game/scene_switch.hpp"
 #include "game/title/animations.hpp"
+#include "game/title/entry.hpp"
 #include "game/title/scene.hpp"
 #include "kit/game_package.hpp"
 #include "kit/portable_folder.hpp"
