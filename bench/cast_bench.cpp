@@ -10,7 +10,7 @@
 #include "determinism/replay.hpp"
 #include "game/play/aerial_crash.hpp"
 #include "game/play/cast.hpp"
-#include "game/scene_input.hpp"
+#include "game/play/entry.hpp"
 #include "game/scene_switch.hpp"
 #include "node/action_pass.hpp"
 
@@ -41,7 +41,7 @@ std::unique_ptr<ReplayRun> run_in_flight() {
   held.frozen = true;
   p.demonstration = held;
   p.base_step = q::kGameStep;
-  p.special_mode = 99;
+  p.special_mode = q::SpecialMode::None;
   p.tap_result = -1;
   p.cff_spent = true;
   p.crash_gauge = 100.0f;

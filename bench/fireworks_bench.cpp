@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "determinism/replay.hpp"
+#include "game/play/entry.hpp"
 #include "game/play/fireworks.hpp"
-#include "game/scene_input.hpp"
 #include "game/scene_switch.hpp"
 #include "render/recording_backend.hpp"
 

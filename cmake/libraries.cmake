@@ -9,13 +9,16 @@ quistral_library(q_text text q_node PkgConfig::FREETYPE)
 quistral_library(q_armature armature q_node)
 quistral_library(q_ui ui q_node q_text)
 quistral_library(q_audio audio q_base PkgConfig::VORBISFILE PkgConfig::SDL2 Threads::Threads)
-# The game and the run call each other (scene switching builds the run), so
-# they form one library.
+# The scene shell (src/game) and the scenes (one folder each) call each other:
+# the switch builds every scene through its entry header and every scene
+# requests the next one of the shell. They form one library.
 quistral_library(q_game game q_ui q_text q_armature q_audio q_assets q_data q_platform)
-file(GLOB play_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/game/play/*.cpp)
-if(play_srcs)
-  target_sources(q_game PRIVATE ${play_srcs})
-endif()
+foreach(scene title options gallery play)
+  file(GLOB scene_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/game/${scene}/*.cpp)
+  if(scene_srcs)
+    target_sources(q_game PRIVATE ${scene_srcs})
+  endif()
+endforeach()
 add_library(q_game_all INTERFACE)
 target_link_libraries(q_game_all INTERFACE q_game)
 

@@ -5,9 +5,9 @@
 #include <variant>
 
 #include "game/buttons.hpp"
-#include "game/option_scene.hpp"
+#include "game/gallery/entry.hpp"
+#include "game/options/entry.hpp"
 #include "game/pointer_dispatch.hpp"
-#include "game/scene_input.hpp"
 #include "game/scene_switch.hpp"
 #include "ui/pointer_targets.hpp"
 

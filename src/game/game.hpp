@@ -1,4 +1,9 @@
 #pragma once
+// src/game is the scene shell that every scene uses: the Game, the frame
+// loop, scene requests, the switch and its transitions, the loader, input,
+// pointer dispatch, focus and buttons. The scenes live in title/, options/,
+// gallery/ and play/, and the shell reaches each through its entry.hpp.
+//
 // The Game: the whole game state and the window shell's event handler.
 //
 // Scene requests, scene states, the loader and input state have headers of

@@ -2,8 +2,8 @@
 
 #include "data/save_store.hpp"
 #include "game/focus.hpp"
+#include "game/play/entry.hpp"
 #include "game/pointer_dispatch.hpp"
-#include "game/scene_input.hpp"
 #include "platform/display_mode.hpp"
 #include "render/frame.hpp"
 

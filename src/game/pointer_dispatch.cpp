@@ -4,7 +4,9 @@
 #include <variant>
 
 #include "game/buttons.hpp"
-#include "game/scene_input.hpp"
+#include "game/gallery/entry.hpp"
+#include "game/options/entry.hpp"
+#include "game/play/entry.hpp"
 #include "ui/pointer_targets.hpp"
 
 namespace q {
@@ -99,7 +101,7 @@ SceneTouchRoute scene_release_route(Game& game) {
 
 void set_button_pressed(Game& game, NodeHandle button, bool pressed) {
   if (Node* n = game.nodes.resolve(button)) {
-    if (auto* content = std::get_if<ButtonContent>(&n->node_content)) content->pressed = pressed ? 1 : 0;
+    if (auto* content = std::get_if<ButtonContent>(&n->node_content)) content->pressed = pressed;
   }
   call_press_callback(game, button, pressed);
 }

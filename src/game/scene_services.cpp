@@ -13,7 +13,7 @@
 #include "base/fatal.hpp"
 #include "data/tables.hpp"
 #include "game/game_lists.hpp"
-#include "game/option_scene.hpp"
+#include "game/options/entry.hpp"
 #include "node/package_pictures.hpp"
 
 namespace q {

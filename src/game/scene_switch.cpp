@@ -4,8 +4,10 @@
 
 #include "armature/armature_draw.hpp"
 #include "base/fatal.hpp"
-#include "game/scene_services.hpp"
-#include "game/title_scene.hpp"
+#include "game/gallery/entry.hpp"
+#include "game/options/entry.hpp"
+#include "game/play/entry.hpp"
+#include "game/title/entry.hpp"
 #include "node/action_pass.hpp"
 #include "node/node_draw.hpp"
 #include "node/sprite_builders.hpp"

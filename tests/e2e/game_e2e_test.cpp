@@ -22,6 +22,7 @@
 #include "game/scene_switch.hpp"
 #include "kit/game_package.hpp"
 #include "kit/image_writer.hpp"
+#include "kit/kept_pictures.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
 #include "kit/x11_window.hpp"
@@ -221,7 +222,7 @@ TEST(GameE2E, TheBinaryRunsOnThePlaceholderPackage) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   } while (std::chrono::steady_clock::now() < deadline);
   const Bytes png = kit::png_rgba(shot->width, shot->height, shot->rgba);
-  kit::write_text_file("game_first_frames.png",
+  kit::write_text_file(kit::kept_picture_path("game_first_frames.png"),
                        std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
   EXPECT_EQ(centre[0], 255);
   EXPECT_EQ(centre[1], 255);

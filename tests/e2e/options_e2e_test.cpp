@@ -16,6 +16,7 @@
 #include "data/json.hpp"
 #include "kit/game_package.hpp"
 #include "kit/image_writer.hpp"
+#include "kit/kept_pictures.hpp"
 #include "kit/option_assets.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
@@ -205,7 +206,8 @@ std::optional<double> wait_for_setting(const kit::PortableFolder& folder, const 
 void keep_screenshot(const char* name) {
   if (const auto s = kit::take_root_screenshot()) {
     const kit::Bytes png = kit::png_rgba(s->width, s->height, s->rgba);
-    kit::write_text_file(name, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    kit::write_text_file(kit::kept_picture_path(name),
+                         std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
   }
 }
 

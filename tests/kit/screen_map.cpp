@@ -6,6 +6,7 @@
 
 #include "game/game.hpp"
 #include "kit/image_writer.hpp"
+#include "kit/kept_pictures.hpp"
 #include "kit/portable_folder.hpp"
 
 namespace q::kit {
@@ -77,7 +78,7 @@ int colour_pixels(const Screenshot& shot, const XTestInput::WindowRect& window, 
 
 void save_png(const Screenshot& shot, const std::string& name) {
   const Bytes png = png_rgba(shot.width, shot.height, shot.rgba);
-  write_text_file(name, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  write_text_file(kept_picture_path(name), std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }
 
 }  // namespace q::kit

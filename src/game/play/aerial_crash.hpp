@@ -1,6 +1,6 @@
 #pragma once
 // The heroine's aerial crash and its gauge. The tap in flight is
-// tap_in_flight (game/scene_input.hpp).
+// tap_in_flight (play/entry.hpp).
 #include <cstdint>
 
 #include "game/game.hpp"

@@ -9,6 +9,7 @@
 #include "game/buttons.hpp"
 #include "game/play/aerial_crash.hpp"
 #include "game/play/cast.hpp"
+#include "game/play/entry.hpp"
 #include "game/play/play_cast.hpp"
 #include "game/play/play_flight.hpp"
 #include "game/play/play_nodes.hpp"

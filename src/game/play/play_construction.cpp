@@ -11,13 +11,13 @@
 #include "armature/armature_node.hpp"
 #include "game/armature_pass.hpp"
 #include "game/buttons.hpp"
+#include "game/play/entry.hpp"
 #include "game/play/play_backgrounds.hpp"
 #include "game/play/play_cast.hpp"
 #include "game/play/play_hud.hpp"
 #include "game/play/play_nodes.hpp"
 #include "game/play/play_pause.hpp"
 #include "game/play/play_skin.hpp"
-#include "game/scene_input.hpp"
 #include "text/bitmap_label.hpp"
 
 namespace q::play {
@@ -530,7 +530,7 @@ void build_play_scene(Game& game) {
   build_pause_button(b);
   const RecordLabelNodes records = build_record_labels(game, root, b.hud);
   const SpeedDisplayNodes speed = build_speed_display(game, root, b.hud);
-  const std::int32_t speedometer_mode = speedometer_mode_setting(game.save_store);
+  const SpeedometerMode speedometer_mode = speedometer_mode_setting(game.save_store);
   const NodeHandle crash_gauge_label = build_crash_gauge_label(game, root, b.hud);
   const ApproachNodes approach = build_approach_indicator(game, root);
   const NodeHandle specials_panel = build_specials_panel(game, root);

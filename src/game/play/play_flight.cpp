@@ -8,12 +8,12 @@
 
 #include "game/play/aerial_crash.hpp"
 #include "game/play/cast.hpp"
+#include "game/play/entry.hpp"
 #include "game/play/play_backgrounds.hpp"
 #include "game/play/play_cast.hpp"
 #include "game/play/play_fireworks.hpp"
 #include "game/play/play_hud.hpp"
 #include "game/play/play_nodes.hpp"
-#include "game/scene_input.hpp"
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
 
@@ -24,11 +24,6 @@ namespace {
 constexpr float kStep = 1.0f / 60.0f;
 // Degrees to radians, as the flight has always turned them.
 constexpr float kRadiansPerDegree = 0.01745328f;
-constexpr std::int32_t kNoMode = 99;
-constexpr std::int32_t kMisato = 0;
-constexpr std::int32_t kTouko = 1;
-constexpr std::int32_t kKiri = 2;
-constexpr std::int32_t kMiki = 3;
 // special_flags: touko, misato, kiri, miki.
 constexpr std::size_t kMisatoFlag = 1;
 // award_flags: speed 27.8, speed 83.3, height 100, height 332.6.
@@ -78,9 +73,9 @@ void set_rotation(Game& game, NodeHandle node, float r) {
 
 // The kick effects of misato's and touko's modes on the children of the
 // flyer: nothing without the first child of the pair.
-void run_kick_effect(Game& game, std::int32_t mode) {
+void run_kick_effect(Game& game, SpecialMode mode) {
   const NodeHandle flyer = play_scene(game).flyer_node;
-  if (mode == kMisato) {
+  if (mode == SpecialMode::Misato) {
     const std::optional<NodeHandle> ring = child_tagged(game, flyer, 10);
     if (!ring) return;
     edit(game, *ring, [](Node& n) {
@@ -141,7 +136,7 @@ void special_mode_before_motion(Game& game) {
   PlayScene& run = play_scene(game);
   const float vx = run.velocity.x;
   const float vy = run.velocity.y;
-  if (run.special_mode == kTouko) {
+  if (run.special_mode == SpecialMode::Touko) {
     if (vx < 2.0f && vy <= 0.0f && run.height < 5.0f && run.height <= vy * vy * 0.10204081f &&
         std::trunc(run.slow_steps) == 0.0f && run.aerial_crash_idle && !run.flat_flight) {
       apply_kick(game, run.mode_gauge, 45.0f);
@@ -153,7 +148,7 @@ void special_mode_before_motion(Game& game) {
     }
     return;
   }
-  if (run.special_mode != kKiri) return;
+  if (run.special_mode != SpecialMode::Kiri) return;
   if (static_cast<double>(run.height) > 2.3) {
     run.slow_steps = 0.0f;
     run.cruise = true;
@@ -223,7 +218,7 @@ bool vertical_motion(Game& game, float dt) {
   if (!(run.height < 0.0f)) return false;
   run.kick_count = 0;
   const float vy_ground = std::sqrt(std::max(0.0f, 19.6f * run.height + run.velocity.y * run.velocity.y));
-  if (run.special_mode == kMiki) {
+  if (run.special_mode == SpecialMode::Miki) {
     run.mode_gauge -= 6.0f;
     if (run.mode_gauge <= 0.0f) {
       run.mode_gauge = 0.0f;
@@ -411,10 +406,10 @@ void hud_speed(Game& game) {
   const float vx = run.velocity.x;
   const float vy = run.velocity.y;
   float value = vx;
-  if (run.speedometer_mode == 1) {
+  if (run.speedometer_mode == SpeedometerMode::Vertical) {
     value = std::fabs(vy);
     set_rotation(game, run.speed_arrow, vy > 0.0f ? -90.0f : 90.0f);
-  } else if (run.speedometer_mode == 2) {
+  } else if (run.speedometer_mode == SpeedometerMode::AlongFlight) {
     value = length(run.velocity);
     set_rotation(game, run.speed_arrow, std::atan2(-vy, vx) * 180.0f * 0.31830988f);
   }
@@ -479,7 +474,7 @@ void start_flight(Game& game) {
   run.block_count = 0;
   run.tomoki_sakuraba_hits = 0;
   run.special_bits = 0;
-  run.pending_mode = 0;
+  run.pending_mode = SpecialMode::Misato;
   run.kick_count = 0;
   run.base_step = kStep;
   run.cruise = false;
@@ -497,7 +492,7 @@ void start_flight(Game& game) {
   run.velocity =
       Vec2{narrow(speed * std::cos(static_cast<double>(a))), narrow(speed * std::sin(static_cast<double>(a)))};
   run.height = 0.75f;
-  run.special_mode = kNoMode;
+  run.special_mode = SpecialMode::None;
   run.aerial_crash_idle = true;
   run.aerial_crash_ready = true;
   run.aerial_crash_available = false;
@@ -521,15 +516,15 @@ void start_slow_motion(Game& game) {
 
 void end_special_mode(Game& game) {
   PlayScene& run = play_scene(game);
-  run.special_mode = kNoMode;
+  run.special_mode = SpecialMode::None;
   run_action(game.nodes, run.flyer_node, make_tint_to(1.0f, kWhite));
 }
 
 void apply_kick(Game& game, float strength, float angle) {
   PlayScene& run = play_scene(game);
   float s = strength;
-  const std::int32_t mode = run.special_mode;
-  if (mode == kMisato) {
+  const SpecialMode mode = run.special_mode;
+  if (mode == SpecialMode::Misato) {
     run.mode_gauge -= 10.0f;
     if (run.mode_gauge <= 0.0f) {
       run.mode_gauge = 0.0f;
@@ -540,11 +535,11 @@ void apply_kick(Game& game, float strength, float angle) {
     kicked.slow_step = 1.0f;
     play_sound(game.audio, asset_reader(game.assets), "seogg/se01.ogg", false, 1.0f);
     s *= 2.0f;
-    run_kick_effect(game, kMisato);
-  } else if (mode == kTouko && run.mode_gauge < 60.0f) {
+    run_kick_effect(game, SpecialMode::Misato);
+  } else if (mode == SpecialMode::Touko && run.mode_gauge < 60.0f) {
     run.mode_gauge = std::min(narrow(static_cast<double>(run.mode_gauge) + 0.2 * static_cast<double>(s)), 60.0f);
     play_sound(game.audio, asset_reader(game.assets), "seogg/se09.ogg", false, 1.0f);
-    run_kick_effect(game, kTouko);
+    run_kick_effect(game, SpecialMode::Touko);
     s *= 0.9f;
   }
   PlayScene& kicked = play_scene(game);

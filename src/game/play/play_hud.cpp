@@ -120,16 +120,16 @@ bool special_shine_setting(const SaveStore& store) {
   return !state || save_number_to_i32(*state) < 1;
 }
 
-std::int32_t speedometer_mode_setting(const SaveStore& store) {
+SpeedometerMode speedometer_mode_setting(const SaveStore& store) {
   const std::optional<double> state = save_number(store, "speedmeter_state");
-  if (!state) return 2;
+  if (!state) return SpeedometerMode::AlongFlight;
   switch (save_number_to_i32(*state)) {
     case 2:
-      return 1;
+      return SpeedometerMode::Vertical;
     case 1:
-      return 0;
+      return SpeedometerMode::Horizontal;
     default:
-      return 2;
+      return SpeedometerMode::AlongFlight;
   }
 }
 

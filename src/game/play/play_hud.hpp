@@ -35,8 +35,9 @@ void set_record_value(Game& game, NodeHandle pair, float value);
 
 // 1 unless "kamcord_state" is a number whose whole part is 1 or more.
 bool special_shine_setting(const SaveStore& store);
-// From "speedmeter_state": 2 gives 1, 1 gives 0, anything else 2.
-std::int32_t speedometer_mode_setting(const SaveStore& store);
+// From "speedmeter_state": 2 gives Vertical, 1 Horizontal, anything else
+// AlongFlight.
+SpeedometerMode speedometer_mode_setting(const SaveStore& store);
 
 struct HeightMarkerNodes {
   NodeHandle marker;

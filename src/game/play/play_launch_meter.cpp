@@ -3,9 +3,9 @@
 #include <optional>
 #include <vector>
 
+#include "game/play/entry.hpp"
 #include "game/play/play_nodes.hpp"
 #include "game/play/play_states.hpp"
-#include "game/scene_input.hpp"
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The launch meter: the swinging arrow fixes the angle, the pulsing bar the
-// power. press_in_play and finish_launch_meter are declared with the other
-// scene input services (game/scene_input.hpp).
+// power. press_in_play and finish_launch_meter are in the run's entry header
+// (play/entry.hpp).
 #include <string>
 
 #include "game/game.hpp"

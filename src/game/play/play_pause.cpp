@@ -3,9 +3,10 @@
 #include <variant>
 #include <vector>
 
+#include "game/play/entry.hpp"
 #include "game/play/play_nodes.hpp"
 #include "game/play/play_scene.hpp"
-#include "game/scene_input.hpp"
+#include "game/play/play_states.hpp"
 #include "game/scene_switch.hpp"
 #include "node/action_pass.hpp"
 

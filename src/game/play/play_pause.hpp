@@ -1,8 +1,14 @@
 #pragma once
-// The pause and the pause/result menu. pause_game, resume_game and
-// show_pause_menu are declared with the other scene input services
-// (game/scene_input.hpp).
+// The pause and the pause/result menu. pause_game and resume_game are in the
+// run's entry header (play/entry.hpp).
 #include "game/game.hpp"
+
+namespace q {
+
+// Lays out and shows the pause or result menu for the current state.
+void show_pause_menu(Game& game);
+
+}  // namespace q
 
 namespace q::play {
 

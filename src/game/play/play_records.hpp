@@ -1,7 +1,9 @@
 #pragma once
-// The records a PlayScene holds besides its own fields: the cast members,
-// the background layers, the fireworks show, the tutorial with its message
-// box and the demonstration. Plain data; the play code fills and reads them.
+// The run's boxed state, the PlayScene, and the records it holds besides its
+// own fields: the cast members, the background layers, the fireworks show,
+// the tutorial with its message box and the demonstration. Plain data; the
+// play code fills and reads them.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -13,6 +15,7 @@
 
 #include "base/color.hpp"
 #include "base/geometry.hpp"
+#include "game/gallery/state.hpp"
 #include "node/node_content.hpp"
 #include "node/node_handle.hpp"
 #include "text/truetype.hpp"
@@ -256,6 +259,187 @@ struct Demonstration {
   bool ready_pending = false;
   // The demonstration ends 2 s into its flight.
   bool short_end = false;
+};
+
+// ---- The run ----
+
+// The flight's special mode, which a CFF special starts: each one changes
+// the kicks or the flight until its gauge is used up.
+enum class SpecialMode : std::int32_t {
+  Misato = 0,
+  Touko = 1,
+  Kiri = 2,
+  Miki = 3,
+  None = 99,
+};
+
+// What the speed display shows.
+enum class SpeedometerMode : std::int32_t {
+  // The horizontal speed.
+  Horizontal = 0,
+  // The vertical speed, the arrow pointing up or down.
+  Vertical = 1,
+  // The speed along the flight, the arrow along its direction.
+  AlongFlight = 2,
+};
+
+// The play states of a run. Kind 0 exists only while the run is entered,
+// before its first state is set.
+enum class PlayStateKind : std::int32_t {
+  // No state saved (PlayScene::saved_play_state); all bits set.
+  None = -1,
+  Entering = 0,
+  Loading = 1,
+  Start = 2,
+  Ready = 3,
+  Flight = 4,
+  Pause = 5,
+  Result = 6,
+};
+
+// The fields but the kind are filled only for the result.
+struct PlayState {
+  PlayStateKind kind = PlayStateKind::Loading;
+  float distance = 0.0f;
+  // Degrees.
+  float angle = 0.0f;
+  // 0 to 100.
+  float power = 0.0f;
+};
+
+// The state of one run, in the order of its fields. Until the scene is built
+// every node handle but play_root names one detached placeholder node.
+struct PlayScene {
+  // ---- Flight ----
+  std::optional<std::size_t> last_spawned;
+  std::deque<std::size_t> cast_queue;
+  bool gauge_label_shown = false;
+  float gauge_label_value = 0.0f;
+  Vec2 saved_velocity;
+  // World units per second.
+  Vec2 velocity;
+  // x of the launched character: the score.
+  float distance = 0.0f;
+  // y; 0 is the ground.
+  float height = 0.0f;
+  float spin = 0.0f;
+  float launch_power = 0.0f;
+  // Degrees.
+  float launch_angle = 0.0f;
+  float slow_steps = 0.0f;
+  float slow_step = 0.0f;
+  float next_spawn_distance = 0.0f;
+  std::uint32_t hud_counter = 0;
+  std::uint32_t firework_counter = 0;
+  std::int32_t tap_result = 0;
+  std::int32_t crash_gauge_state = 0;
+  float crash_gauge = 0.0f;
+  std::int32_t falling_crashes_left = 0;
+  float base_step = 0.0f;
+  float tap_window = 0.0f;
+  // Zero at creation, as every flight field; a flight starts with None.
+  SpecialMode special_mode = SpecialMode::Misato;
+  float mode_gauge = 0.0f;
+  std::uint32_t crash_stat_bits = 0;
+  std::uint32_t special_bits = 0;
+  std::uint32_t block_count = 0;
+  std::uint32_t tomoki_sakuraba_hits = 0;
+  SpecialMode pending_mode = SpecialMode::Misato;
+  std::uint32_t kick_count = 0;
+  bool cruise = false;
+  bool aerial_crash_idle = false;
+  bool flat_flight = false;
+  bool youko_gate = false;
+  // touko, misato, kiri, miki.
+  std::array<bool, 4> special_flags{};
+  bool combo_pending = false;
+  bool cff_ready = false;
+  bool record_mark_shown = false;
+  bool aerial_crash_available = false;
+  bool aerial_crash_ready = false;
+  bool speedometer_hidden = false;
+  // A demonstration or tutorial lesson: no result, no achievements of the
+  // flight.
+  bool no_records = false;
+  bool auto_tap = false;
+  bool cff_spent = false;
+  // Grows with every restriction of the cast; the cast's delayed calls made
+  // before it do nothing.
+  std::uint32_t cast_epoch = 0;
+
+  // ---- Cast and optional parts ----
+  CastMember heroine;
+  CastMember youko_block;
+  std::vector<CastMember> cast;
+  std::optional<FireworksShow> fireworks_show;
+  // The name the run was entered with; none in a normal or tutorial run.
+  std::optional<std::string> demonstration_name;
+  std::optional<Demonstration> demonstration;
+  std::optional<Tutorial> tutorial;
+  BackgroundLayers background_layers;
+
+  // ---- States and nodes ----
+  PlayState play_state{PlayStateKind::Entering};
+  PlayState saved_play_state{PlayStateKind::None};
+  NodeHandle flyer_node;
+  NodeHandle flyer_body_node;
+  NodeHandle wind_lines_node;
+  NodeHandle mode_gauge_label;
+  // -1 when off.
+  std::int32_t wobble_counter = -1;
+  std::int32_t squash_counter = -1;
+  std::uint32_t cruise_voice = 0;
+  bool flyer_hidden = false;
+  // Child of the Game's root with tag 4660.
+  NodeHandle play_root;
+  NodeHandle world_layer;
+  NodeHandle near_background;
+  NodeHandle far_background;
+  NodeHandle effect_layer;
+  NodeHandle launch_meter;
+  NodeHandle record_label;
+  NodeHandle best_record_label;
+  NodeHandle speed_group;
+  NodeHandle speed_label;
+  NodeHandle speed_arrow;
+  NodeHandle height_marker;
+  NodeHandle height_marker_icon;
+  NodeHandle height_label;
+  NodeHandle special_prompt;
+  NodeHandle specials_panel;
+  NodeHandle approach_indicator;
+  NodeHandle approach_lines;
+  NodeHandle pause_button_menu;
+  NodeHandle pause_panel;
+  NodeHandle pause_menu;
+  NodeHandle aerial_icon;
+  NodeHandle crash_gauge_group;
+  NodeHandle crash_gauge_label;
+  SpeedometerMode speedometer_mode = SpeedometerMode::AlongFlight;
+  std::int32_t approach_counter = 0;
+  // A gallery page shown over the run.
+  std::optional<GalleryPageScene> open_gallery_page;
+  std::optional<NodeHandle> firework_flash;
+  // Speed 27.8, speed 83.3, height 100, height 332.6 reached.
+  std::array<bool, 4> award_flags{};
+  // The launch meter's result: degrees, and 0 to 100.
+  float chosen_angle = 0.0f;
+  float chosen_power = 0.0f;
+  std::uint32_t prompt_voice = 0;
+  float beach_object_base = 400.0f;
+  // The stored best distance, read when a normal run starts.
+  float best_record = 0.0f;
+  float play_timer = 0.0f;
+  float speed_lines_timer = 0.0f;
+  // The power bar pulses and a release finishes the launch meter.
+  bool release_gate = false;
+  bool special_shine = false;
+  // The loading wait has built the scene.
+  bool scene_built = false;
+  Color3 hud_color{0, 0, 0};
+
+  // The detached Empty node that the handles name until the build.
+  NodeHandle placeholder_node;
 };
 
 }  // namespace q

@@ -1,6 +1,8 @@
 #include "game/play/play_scene.hpp"
 
+#include "game/gallery/entry.hpp"
 #include "game/play/demonstration.hpp"
+#include "game/play/entry.hpp"
 #include "game/play/fireworks.hpp"
 #include "game/play/play_cast.hpp"
 #include "game/play/play_construction.hpp"
@@ -11,7 +13,6 @@
 #include "game/play/play_states.hpp"
 #include "game/play/play_tutorial.hpp"
 #include "game/play/speed_lines.hpp"
-#include "game/scene_input.hpp"
 #include "game/scene_services.hpp"
 #include "node/action_pass.hpp"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The run's scene: entering it, the loading wait, the start of a normal run
 // with its opening zoom, and the per-step update. enter_play_scene,
-// init_tutorial and update_play_scene are declared with the other scene
-// services (game/scene_services.hpp).
+// init_tutorial and update_play_scene are in the run's entry header
+// (play/entry.hpp).
 #include <cstdint>
 #include <vector>
 

@@ -4,14 +4,15 @@
 #include <limits>
 #include <vector>
 
+#include "game/play/entry.hpp"
 #include "game/play/fireworks.hpp"
 #include "game/play/play_cast.hpp"
 #include "game/play/play_flight.hpp"
 #include "game/play/play_hud.hpp"
 #include "game/play/play_nodes.hpp"
+#include "game/play/play_pause.hpp"
 #include "game/play/play_skin.hpp"
 #include "game/play/play_tutorial.hpp"
-#include "game/scene_input.hpp"
 #include "node/action_pass.hpp"
 
 namespace q {

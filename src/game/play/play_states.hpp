@@ -1,11 +1,18 @@
 #pragma once
 // The play states' entry actions, the ready sequence, the result with its
-// records, statistics and achievements. set_play_state and enter_play_state
-// are declared with the other scene input services (game/scene_input.hpp).
+// records, statistics and achievements. set_play_state is in the run's entry
+// header (play/entry.hpp).
 #include <cstdint>
 #include <string_view>
 
 #include "game/game.hpp"
+
+namespace q {
+
+// The entry actions of the state alone (the pause calls it directly).
+void enter_play_state(Game& game, PlayState state);
+
+}  // namespace q
 
 namespace q::play {
 

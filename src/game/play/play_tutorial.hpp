@@ -1,7 +1,7 @@
 #pragma once
 // The tutorial run: its start once loading is complete, its steps and its
-// message box. mark_tutorial_drag and release_in_tutorial are declared with
-// the other scene input services (game/scene_input.hpp).
+// message box. mark_tutorial_drag and release_in_tutorial are in the run's
+// entry header (play/entry.hpp).
 #include <cstdint>
 
 #include "game/game.hpp"

@@ -31,28 +31,29 @@ Action turn_and_shrink(float duration, Vec2 rotation, float scale) {
   return make_spawn(std::move(list));
 }
 
-std::int32_t mode_of(std::uint32_t id) {
+SpecialMode mode_of(std::uint32_t id) {
   switch (id) {
     case kIdTouko:
-      return 1;
+      return SpecialMode::Touko;
     case kIdKiri:
-      return 2;
+      return SpecialMode::Kiri;
     case kIdMiki:
-      return 3;
+      return SpecialMode::Miki;
     case kIdMisato:
-      return 0;
+      return SpecialMode::Misato;
     default:
-      return 99;
+      return SpecialMode::None;
   }
 }
 
-Color3 mode_tint(std::int32_t mode) {
-  switch (std::clamp(mode, 0, 3)) {
-    case 0:
+// No mode takes miki's tint.
+Color3 mode_tint(SpecialMode mode) {
+  switch (mode) {
+    case SpecialMode::Misato:
       return Color3{128, 255, 128};
-    case 1:
+    case SpecialMode::Touko:
       return Color3{255, 128, 128};
-    case 2:
+    case SpecialMode::Kiri:
       return Color3{128, 128, 255};
     default:
       return Color3{255, 255, 128};
@@ -66,7 +67,7 @@ void end_flight_at_misato(Game& game, std::size_t index) {
   run.slow_step = 0.0f;
   run.velocity = Vec2{};
   run.height = 0.0f;
-  if (run.special_mode == 1) {
+  if (run.special_mode == SpecialMode::Touko) {
     set_opacity(game.nodes, run.flyer_body_node, 255);
     play_member_movement(game, index, "cffb", false, false);
     play_cast_sound(game, "voiceogg/misato02.ogg");
@@ -105,7 +106,8 @@ void play_rings(Game& game) {
 
 void show_mode_title(Game& game) {
   const PlayScene& run = play_scene(game);
-  const std::optional<NodeHandle> title = child_tagged(game, run.effect_layer, 10 + run.special_mode);
+  const std::optional<NodeHandle> title =
+      child_tagged(game, run.effect_layer, 10 + static_cast<std::int32_t>(run.special_mode));
   if (!title) return;
   if (const std::optional<NodeHandle> flash = child_tagged(game, run.effect_layer, 8)) {
     set_opacity(game.nodes, *flash, 255);
@@ -196,7 +198,7 @@ void on_cast_special(Game& game, std::size_t index) {
   play_once_from(game, block.armature_node, "special", 5);
   if (!run.no_records) {
     unlock_achievement(game, 18);
-    if (run.pending_mode >= 0 && run.pending_mode <= 3) {
+    if (run.pending_mode != SpecialMode::None) {
       const std::uint32_t before = run.special_bits;
       run.special_bits |= 1u << static_cast<std::uint32_t>(run.pending_mode);
       if (before != 15 && run.special_bits == 15) unlock_achievement(game, 19);
@@ -234,7 +236,7 @@ void start_special_mode(Game& game) {
   const bool changed = g > 0.0f && run.special_mode != run.pending_mode;
   run.special_mode = run.pending_mode;
   Color3 tint;
-  if (run.special_mode == 2) {
+  if (run.special_mode == SpecialMode::Kiri) {
     run.saved_velocity = run.velocity;
     run.flat_flight = true;
     run.velocity = Vec2{10.0f, 20.0f};

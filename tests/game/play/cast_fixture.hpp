@@ -39,7 +39,7 @@ struct CastRun {
     PlayScene& r = run();
     r.play_state.kind = PlayStateKind::Flight;
     r.base_step = kGameStep;
-    r.special_mode = 99;
+    r.special_mode = SpecialMode::None;
     r.tap_result = -1;
     r.cff_spent = true;
     r.crash_gauge = 100.0f;

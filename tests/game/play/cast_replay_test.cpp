@@ -10,7 +10,7 @@
 #include "cast_fixture.hpp"
 #include "determinism/state_hash.hpp"
 #include "game/play/aerial_crash.hpp"
-#include "game/scene_input.hpp"
+#include "game/play/entry.hpp"
 
 namespace q {
 namespace {

@@ -7,10 +7,10 @@
 
 #include "cast_fixture.hpp"
 #include "game/play/cast_reactions.hpp"
+#include "game/play/entry.hpp"
 #include "game/play/play_cast.hpp"
 #include "game/play/play_flight.hpp"
 #include "game/play/special_modes.hpp"
-#include "game/scene_input.hpp"
 
 namespace q {
 namespace {

@@ -8,7 +8,8 @@
 
 #include "cast_fixture.hpp"
 #include "game/focus.hpp"
-#include "game/gallery_page.hpp"
+#include "game/gallery/entry.hpp"
+#include "game/gallery/page.hpp"
 #include "game/play/demonstration.hpp"
 #include "game/scene_switch.hpp"
 
@@ -315,7 +316,7 @@ std::size_t cruise_sounds(Game& g) {
 // the level flight with its looping sound.
 void start_cruise(test::ReplayRun& run) {
   PlayScene& r = play_scene(run.game());
-  r.special_mode = 2;
+  r.special_mode = SpecialMode::Kiri;
   r.mode_gauge = 60.0f;
   r.height = 3.0f;
   run.tick();

@@ -9,11 +9,12 @@
 
 #include <cmath>
 
+#include "game/play/entry.hpp"
 #include "game/play/fireworks.hpp"
 #include "game/play/play_nodes.hpp"
-#include "game/scene_input.hpp"
 #include "kit/gl_test_window.hpp"
 #include "kit/image_writer.hpp"
+#include "kit/kept_pictures.hpp"
 #include "kit/portable_folder.hpp"
 #include "play_fixture.hpp"
 #include "render/gl_backend.hpp"
@@ -62,7 +63,8 @@ TEST(FireworksPixels, BurstsAndSpeedLinesReachTheScreen) {
                 rgba.begin() + std::ptrdiff_t{kHeight - 1 - y} * kWidth * 4);
   }
   const kit::Bytes png = kit::png_rgba(kWidth, kHeight, rgba);
-  kit::write_text_file("fireworks_frame.png", std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  kit::write_text_file(kit::kept_picture_path("fireworks_frame.png"),
+                       std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 
   // Bright yellow to white burst pixels (red and green high) within 120
   // units of the burst points (y = 260), none of them in the lower quarter.

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/play/entry.hpp"
 #include "game/play/fireworks.hpp"
 #include "game/play/play_nodes.hpp"
 #include "game/play/speed_lines.hpp"
-#include "game/scene_input.hpp"
 #include "game/scene_services.hpp"
 #include "play_fixture.hpp"
 

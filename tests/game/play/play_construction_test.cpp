@@ -5,8 +5,9 @@
 
 #include <utility>
 
+#include "game/play/entry.hpp"
 #include "game/play/play_construction.hpp"
-#include "game/scene_input.hpp"
+#include "game/play/play_pause.hpp"
 #include "play_fixture.hpp"
 
 namespace q {
@@ -298,7 +299,7 @@ TEST(PlayConstruction, BeforeTheBuildEveryHandleNamesThePlaceholder) {
   EXPECT_EQ(r.play_state.kind, PlayStateKind::Loading);
   EXPECT_EQ(r.saved_play_state.kind, PlayStateKind::None);
   EXPECT_EQ(r.beach_object_base, 400.0f);
-  EXPECT_EQ(r.speedometer_mode, 2);
+  EXPECT_EQ(r.speedometer_mode, SpeedometerMode::AlongFlight);
   // Entry actions on the placeholder change nothing drawn.
   r.play_state.kind = PlayStateKind::Start;
   set_play_state(g, PlayState{PlayStateKind::Ready});

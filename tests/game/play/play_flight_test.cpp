@@ -9,9 +9,9 @@
 #include <limits>
 
 #include "audio/audio_services.hpp"
+#include "game/play/entry.hpp"
 #include "game/play/play_flight.hpp"
 #include "game/play/play_states.hpp"
-#include "game/scene_input.hpp"
 #include "game/scene_switch.hpp"
 #include "node/action_pass.hpp"
 #include "play_fixture.hpp"
@@ -216,12 +216,12 @@ TEST(PlayFlight, KicksBySpecialMode) {
     auto run = flying_at(5.0f, Vec2{10.0f, -5.0f});
     Game& g = run->game();
     PlayScene& r = play_scene(g);
-    r.special_mode = c.mode;
+    r.special_mode = static_cast<SpecialMode>(c.mode);
     r.mode_gauge = c.gauge;
     play::apply_kick(g, 20.0f, 45.0f);
     EXPECT_EQ(r.velocity, c.velocity);
     EXPECT_EQ(r.mode_gauge, c.gauge_after);
-    EXPECT_EQ(r.special_mode, c.mode_after);
+    EXPECT_EQ(r.special_mode, static_cast<SpecialMode>(c.mode_after));
     EXPECT_EQ(r.slow_steps, c.slow_steps);
     if (c.mode == 0) {
       EXPECT_EQ(r.slow_step, 1.0f);
@@ -236,10 +236,10 @@ TEST(PlayFlight, ToukosChargeIsReleasedNearTheGround) {
   auto run = flying_at(0.001f, Vec2{1.0f, -0.1f});
   Game& g = run->game();
   PlayScene& r = play_scene(g);
-  r.special_mode = 1;
+  r.special_mode = SpecialMode::Touko;
   r.mode_gauge = 40.0f;
   play::play_step(g);
-  EXPECT_EQ(r.special_mode, 99);
+  EXPECT_EQ(r.special_mode, SpecialMode::None);
   EXPECT_EQ(r.mode_gauge, 0.0f);
   EXPECT_EQ(r.kick_count, 1u);
   EXPECT_EQ(r.velocity.x, 26.45585823059082f);
@@ -259,12 +259,12 @@ TEST(PlayFlight, ToukosChargeIsReleasedNearTheGround) {
   for (const bool crash_running : {true, false}) {
     auto held = flying_at(0.001f, Vec2{1.0f, -0.1f});
     PlayScene& h = play_scene(held->game());
-    h.special_mode = 1;
+    h.special_mode = SpecialMode::Touko;
     h.mode_gauge = 40.0f;
     h.aerial_crash_idle = !crash_running;
     if (!crash_running) h.slow_steps = 1.0f;
     play::play_step(held->game());
-    EXPECT_EQ(h.special_mode, 1);
+    EXPECT_EQ(h.special_mode, SpecialMode::Touko);
     EXPECT_EQ(h.mode_gauge, 40.0f);
   }
 }
@@ -362,7 +362,7 @@ TEST(PlayFlight, BouncesAndTheEndOfTheRun) {
     PlayScene& r = play_scene(g);
     r.special_flags = {true, true, true, true};
     if (miki) {
-      r.special_mode = 3;
+      r.special_mode = SpecialMode::Miki;
       r.mode_gauge = 10.0f;
     }
     play::play_step(g);
@@ -451,7 +451,7 @@ std::unique_ptr<test::ReplayRun> cruising() {
   Game& g = run->game();
   give_audio_output(g);
   PlayScene& r = play_scene(g);
-  r.special_mode = 2;
+  r.special_mode = SpecialMode::Kiri;
   r.mode_gauge = 60.0f;
   r.flat_flight = true;
   r.saved_velocity = Vec2{20.0f, 5.0f};
@@ -488,7 +488,7 @@ TEST(PlayCruise, TheLevelFlightAndItsLoopingSound) {
   play::play_step(g);
   EXPECT_FALSE(r.cruise);
   EXPECT_FALSE(r.flat_flight);
-  EXPECT_EQ(r.special_mode, 99);
+  EXPECT_EQ(r.special_mode, SpecialMode::None);
   EXPECT_EQ(r.mode_gauge, 0.0f);
   EXPECT_EQ(r.velocity.x, 20.0f);
   EXPECT_EQ(r.wobble_counter, -1);
@@ -568,7 +568,7 @@ TEST(PlayFlightHud, DistanceHeightAndSpeedWithTheirAchievements) {
     auto run = level_flight(c.height, c.velocity, 10.0f);
     Game& g = run->game();
     PlayScene& r = play_scene(g);
-    r.speedometer_mode = c.speedometer_mode;
+    r.speedometer_mode = static_cast<SpeedometerMode>(c.speedometer_mode);
     r.no_records = c.no_records;
     test::set_label_pair_red(g, r.record_label);
     play::play_step(g);

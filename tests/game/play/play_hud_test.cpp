@@ -82,10 +82,11 @@ TEST(PlayHud, SpeedometerModeFromTheSetting) {
   for (const auto& [value, mode] : cases) {
     SaveStore store;
     if (value) store.values["speedmeter_state"] = *value;
-    EXPECT_EQ(play::speedometer_mode_setting(store), mode) << (value ? value->number : -99.0);
+    EXPECT_EQ(play::speedometer_mode_setting(store), static_cast<SpeedometerMode>(mode))
+        << (value ? value->number : -99.0);
   }
   auto run = test::built_run(Skin::WayToSchool, SaveMap{{"speedmeter_state", SaveValue::of_number(2.0)}});
-  EXPECT_EQ(play_scene(run->game()).speedometer_mode, 1);
+  EXPECT_EQ(play_scene(run->game()).speedometer_mode, SpeedometerMode::Vertical);
 }
 
 TEST(PlayHud, RecordLabelPairsAndTheirPlaces) {

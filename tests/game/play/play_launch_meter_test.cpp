@@ -8,9 +8,9 @@
 
 #include <cmath>
 
+#include "game/play/entry.hpp"
 #include "game/play/play_launch_meter.hpp"
 #include "game/pointer_dispatch.hpp"
-#include "game/scene_input.hpp"
 #include "node/action_pass.hpp"
 #include "play_fixture.hpp"
 #include "ui/focus_geometry.hpp"

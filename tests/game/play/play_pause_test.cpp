@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_services.hpp"
+#include "game/play/entry.hpp"
 #include "game/play/play_pause.hpp"
-#include "game/scene_input.hpp"
 #include "node/action_pass.hpp"
 #include "play_fixture.hpp"
 

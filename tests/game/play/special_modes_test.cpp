@@ -4,9 +4,9 @@
 #include "cast_fixture.hpp"
 #include "game/play/aerial_crash.hpp"
 #include "game/play/cast_reactions.hpp"
+#include "game/play/entry.hpp"
 #include "game/play/play_cast.hpp"
 #include "game/play/special_modes.hpp"
-#include "game/scene_input.hpp"
 #include "text/bitmap_label.hpp"
 
 namespace q {
@@ -76,7 +76,7 @@ TEST(Cff, TapLeadsToTheSpecialAndAMissedWindowResumesTheBlock) {
   play::cast_step(c.game(), kTouko, 100.0f, 0.5f);
   EXPECT_EQ(c.member(kTouko).state, CastState::Blocked);
   c.advance(64);
-  EXPECT_EQ(c.run().pending_mode, 1);
+  EXPECT_EQ(c.run().pending_mode, SpecialMode::Touko);
   EXPECT_EQ(c.run().youko_block.state, CastState::Crash);
   EXPECT_TRUE(unlocked(c.game(), 18));
   EXPECT_EQ(c.run().special_bits, 2u);
@@ -124,11 +124,11 @@ TEST(SpecialModes, TheFourModesStart) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.mode);
     CastRun c;
-    c.run().pending_mode = k.mode;
+    c.run().pending_mode = static_cast<SpecialMode>(k.mode);
     c.run().youko_block.state = CastState::Crash;
     c.run().youko_block.frame_events_armed = true;
     play::on_cast_event(c.game(), std::nullopt, c.run().youko_block.armature_node, frame_event("special_unpause"));
-    EXPECT_EQ(c.run().special_mode, k.mode);
+    EXPECT_EQ(c.run().special_mode, static_cast<SpecialMode>(k.mode));
     EXPECT_EQ(c.run().mode_gauge, k.gauge);
     EXPECT_EQ(c.run().slow_steps, 70.0f);
     EXPECT_EQ(c.run().youko_block.kick, (Vec2{15.0f, 45.0f}));
@@ -155,9 +155,9 @@ TEST(SpecialModes, SecondSpecialWhileTheGaugeRuns) {
   const Case cases[] = {{1, 1, false}, {1, 3, true}};
   for (const Case& k : cases) {
     CastRun c;
-    c.run().special_mode = k.running;
+    c.run().special_mode = static_cast<SpecialMode>(k.running);
     c.run().mode_gauge = 12.0f;
-    c.run().pending_mode = k.pending;
+    c.run().pending_mode = static_cast<SpecialMode>(k.pending);
     play::start_special_mode(c.game());
     // The mode's own kick first charges touko's gauge by 0.2 x 15, then the
     // new mode adds 30.
@@ -180,7 +180,7 @@ TEST(MisatoEnd, HerNormalMovementEndsTheFlight) {
   for (const Case& k : cases) {
     CastRun c;
     c.hit(kMisato);
-    c.run().special_mode = k.mode;
+    c.run().special_mode = static_cast<SpecialMode>(k.mode);
     c.run().distance = k.distance;
     c.run().height = 40.0f;
     // The kit's "normal" is 20 frames long.

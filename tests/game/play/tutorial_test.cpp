@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "game/play/entry.hpp"
 #include "game/play/message_box.hpp"
 #include "game/play/play_states.hpp"
 #include "game/play/play_tutorial.hpp"
 #include "game/play/tutorial.hpp"
 #include "game/pointer_dispatch.hpp"
-#include "game/scene_input.hpp"
 #include "node/action_pass.hpp"
 #include "text/localize.hpp"
 #include "tutorial_fixture.hpp"

@@ -1,12 +1,12 @@
-#include "game/option_input.hpp"
+#include "game/options/entry.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <variant>
 
-#include "game/option_skins.hpp"
-#include "game/option_sliders.hpp"
+#include "game/options/skins.hpp"
+#include "game/options/sliders.hpp"
 #include "node/action_pass.hpp"
 #include "ui/pointer_targets.hpp"
 

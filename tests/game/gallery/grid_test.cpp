@@ -1,9 +1,9 @@
-#include "game/gallery_grid.hpp"
+#include "game/gallery/grid.hpp"
 
 #include <gtest/gtest.h>
 
 #include "game/focus.hpp"
-#include "game/gallery_fixture.hpp"
+#include "game/gallery/fixture.hpp"
 
 namespace q {
 namespace {

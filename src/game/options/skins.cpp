@@ -1,4 +1,4 @@
-#include "game/option_skins.hpp"
+#include "game/options/skins.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include "base/fatal.hpp"
 #include "data/utf8.hpp"
 #include "data/xml.hpp"
-#include "game/option_scene.hpp"
-#include "game/option_sliders.hpp"
+#include "game/options/scene.hpp"
+#include "game/options/sliders.hpp"
 #include "game/scene_services.hpp"
 #include "node/action_pass.hpp"
 #include "node/sprite_builders.hpp"

@@ -1,4 +1,4 @@
-#include "game/gallery_page.hpp"
+#include "game/gallery/page.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 
 #include "data/tables.hpp"
 #include "game/focus.hpp"
-#include "game/gallery_fixture.hpp"
+#include "game/gallery/fixture.hpp"
 #include "kit/image_writer.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/temp_folder.hpp"

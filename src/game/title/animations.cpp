@@ -1,4 +1,4 @@
-#include "game/title_animations.hpp"
+#include "game/title/animations.hpp"
 
 #include <algorithm>
 #include <array>

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "game/focus.hpp"
-#include "game/option_fixture.hpp"
-#include "game/option_sliders.hpp"
+#include "game/options/fixture.hpp"
+#include "game/options/sliders.hpp"
 
 namespace q {
 namespace {

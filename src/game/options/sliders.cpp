@@ -1,4 +1,4 @@
-#include "game/option_sliders.hpp"
+#include "game/options/sliders.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,26 @@
 #pragma once
-// What the pointer dispatch and the focus navigation call of the options:
-// touches on the skin list, its pictures and the volume sliders, the scene's
-// focus items and what the focus does with them.
+// The options scene: its build and buttons (options/scene.hpp), the skin list
+// (options/skins.hpp), the volume sliders (options/sliders.hpp) and the
+// touches and focus on them (options/input.cpp).
+//
+// This header is what the scene shell calls of the options: the build, the
+// step, the loader's hook, the touches on the skin list, its pictures and the
+// volume sliders, the scene's focus items and what the focus does with them,
+// and the back action.
 #include <vector>
 
 #include "game/game.hpp"
 
 namespace q {
+
+// The options branch of switch_scene: builds the scene under the root and
+// makes the OptionScene current.
+void build_option_scene(Game& game, NodeHandle root);
+// One game step: the background, the skin list's coasting, the lock.
+void step_option_scene(Game& game);
+// The loader's hook after each of its steps while the options are current:
+// at full progress the lock ends.
+void option_loading_step(Game& game);
 
 // A touch that hit no Button: true when a skin picture, the skin list's
 // window or an enabled slider took it.
@@ -26,5 +40,9 @@ void follow_option_focus(Game& game, NodeHandle item);
 void step_option_slider(Game& game, NodeHandle item, bool right);
 // The activate key on a skin picture chooses its skin at once.
 void activate_option_item(Game& game, NodeHandle item);
+
+// Escape or pad B without a modal Menu: back to the title's menu once the
+// back action is enabled. It stores no volumes.
+void option_back_action(Game& game);
 
 }  // namespace q

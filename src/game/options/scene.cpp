@@ -2,7 +2,7 @@
 //
 // Sections: the build, the buttons and the credits, the speedometer dialog,
 // the loading lock and the back action, the step.
-#include "game/option_scene.hpp"
+#include "game/options/scene.hpp"
 
 #include <array>
 #include <memory>
@@ -14,8 +14,9 @@
 #include "audio/audio_services.hpp"
 #include "base/fatal.hpp"
 #include "game/buttons.hpp"
-#include "game/option_skins.hpp"
-#include "game/option_sliders.hpp"
+#include "game/options/entry.hpp"
+#include "game/options/skins.hpp"
+#include "game/options/sliders.hpp"
 #include "game/scene_services.hpp"
 #include "game/scene_switch.hpp"
 #include "game/season_background.hpp"

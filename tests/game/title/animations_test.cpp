@@ -1,13 +1,13 @@
 // The title's per-step formulas and node builders, with records and nodes
 // made by hand and the placeholder package's fonts (glyphs of 14 x 22 pixels
 // at offset (1, 2) advancing 16, rows 24 high).
-#include "game/title_animations.hpp"
+#include "game/title/animations.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "game/title_harness.hpp"
+#include "game/title/harness.hpp"
 #include "node/sprite_builders.hpp"
 #include "text/bitmap_label.hpp"
 

@@ -3,7 +3,7 @@
 // Sections: entering the title and its phases (loading display, main menu,
 // title text after a run), the title step, the title music, the menu's
 // buttons and the ways out of the title.
-#include "game/title_scene.hpp"
+#include "game/title/scene.hpp"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +16,8 @@
 #include "game/buttons.hpp"
 #include "game/scene_services.hpp"
 #include "game/scene_switch.hpp"
-#include "game/title_animations.hpp"
+#include "game/title/animations.hpp"
+#include "game/title/entry.hpp"
 #include "node/action_pass.hpp"
 #include "node/sprite_builders.hpp"
 #include "text/bitmap_label.hpp"

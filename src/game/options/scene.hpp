@@ -1,8 +1,7 @@
 #pragma once
-// The options scene: its build (the scene switch calls build_option_scene,
-// the frame loop step_option_scene, both declared in scene_services.hpp),
-// the buttons' handler, the credits panel, the speedometer dialog, the
-// loading lock and the back action.
+// The options scene: its build (build_option_scene and step_option_scene are
+// in options/entry.hpp), the buttons' handler, the credits panel, the
+// speedometer dialog, the loading lock and the back action.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,14 +34,6 @@ void add_loading_label(Game& game);
 
 // The current skin's season background in place of the scene's one.
 void replace_option_background(Game& game);
-
-// Escape or pad B without a modal Menu: back to the title's menu once the
-// back action is enabled. It stores no volumes.
-void option_back_action(Game& game);
-
-// The loader's hook after each of its steps while the options are current:
-// at full progress the lock ends.
-void option_loading_step(Game& game);
 
 // Enables or disables a Menu node; other nodes are left alone.
 void set_menu_enabled(NodeArena& arena, NodeHandle menu, bool enabled);

@@ -1,4 +1,4 @@
-#include "game/gallery_page.hpp"
+#include "game/gallery/page.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +8,9 @@
 #include "base/fatal.hpp"
 #include "data/tables.hpp"
 #include "game/buttons.hpp"
+#include "game/gallery/entry.hpp"
 #include "game/gallery_table.hpp"
+#include "game/play/entry.hpp"
 #include "game/scene_services.hpp"
 #include "game/scene_switch.hpp"
 #include "game/season_background.hpp"

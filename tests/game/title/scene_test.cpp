@@ -1,7 +1,7 @@
 // The title scene on the placeholder package, driven through the frame loop:
 // the start-up timeline, the entry variants, the random draws, the best
 // distance, the sound switch, START and the ways to the options and gallery.
-#include "game/title_scene.hpp"
+#include "game/title/scene.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "game/focus.hpp"
 #include "game/pointer_dispatch.hpp"
 #include "game/scene_services.hpp"
-#include "game/title_harness.hpp"
+#include "game/title/harness.hpp"
 #include "kit/fnt_writer.hpp"
 #include "kit/ogg_writer.hpp"
 

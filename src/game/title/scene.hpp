@@ -3,9 +3,9 @@
 // with START, GALLERY, OPTION and the sound switch, the best distance, the
 // title music and title calls, and the ways out of the title.
 //
-// enter_title_phase and step_title_scene are declared with the other scene
-// services (game/scene_services.hpp). Every operation here requires the title
-// to be the current scene and ends the process otherwise.
+// The scene shell enters and steps the title through title/entry.hpp. Every
+// operation here requires the title to be the current scene and ends the
+// process otherwise.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,11 +14,9 @@
 
 namespace q {
 
-// The title branch of the scene switch: the title layer under the root, the
-// volumes applied, a new TitleScene, the loader restarted, the white
-// background, then the variant's phase (none for an unknown variant).
-void enter_title_scene(Game& game, std::int32_t variant);
-
+// Sets up the phase: the loading display, its flight out, the main menu or
+// the title text alone.
+void enter_title_phase(Game& game, TitlePhase phase);
 // The title music unless music is playing and, with `with_call`, one random
 // title call unless the effects are stored as off.
 void play_title_music(Game& game, bool with_call);

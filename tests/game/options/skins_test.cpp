@@ -6,8 +6,8 @@
 #include "armature/armature_node.hpp"
 #include "data/xml.hpp"
 #include "game/focus.hpp"
-#include "game/option_fixture.hpp"
-#include "game/option_skins.hpp"
+#include "game/options/fixture.hpp"
+#include "game/options/skins.hpp"
 #include "kit/option_assets.hpp"
 
 namespace q {

@@ -1,4 +1,4 @@
-#include "game/gallery_grid.hpp"
+#include "game/gallery/grid.hpp"
 
 #include <cmath>
 #include <limits>
@@ -8,6 +8,7 @@
 #include "base/fatal.hpp"
 #include "data/tables.hpp"
 #include "game/buttons.hpp"
+#include "game/gallery/entry.hpp"
 #include "game/gallery_table.hpp"
 #include "game/scene_services.hpp"
 #include "game/scene_switch.hpp"
