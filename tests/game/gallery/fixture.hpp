@@ -10,8 +10,8 @@
 
 #include "assets/asset_store.hpp"
 #include "game/create_game.hpp"
-#include "game/game.hpp"
 #include "game/gallery/entry.hpp"
+#include "game/game.hpp"
 #include "game/pointer_dispatch.hpp"
 #include "game/scene_switch.hpp"
 #include "kit/game_package.hpp"
