@@ -42,7 +42,7 @@ std::unique_ptr<ReplayRun> run_in_flight() {
   p.demonstration = held;
   p.base_step = q::kGameStep;
   p.special_mode = q::SpecialMode::None;
-  p.tap_result = -1;
+  p.tap_result = q::TapResult::Waiting;
   p.cff_spent = true;
   p.crash_gauge = 100.0f;
   p.falling_crashes_left = 3;
@@ -106,11 +106,11 @@ void BM_BusyFlightStep(benchmark::State& state) {
     if (p.velocity.x < 4.0f) p.velocity = q::Vec2{8.0f, -1.0f};
     p.distance += p.velocity.x * dt;
     p.height = 0.6f;
-    if (p.tap_window > 0.0f && p.tap_result == -1) {
+    if (p.tap_window > 0.0f && p.tap_result == q::TapResult::Waiting) {
       p.tap_window -= q::kGameStep;
       if (p.tap_window <= 0.0f) {
         p.tap_window = 0.0f;
-        p.tap_result = 0;
+        p.tap_result = q::TapResult::Expired;
       }
     }
     q::play::spawn_cast_member(game);

@@ -61,7 +61,7 @@ class Recorder {
       return;
     }
     if (r.play_state.kind != PlayStateKind::Flight) return;
-    if (r.tap_window > 0.0f && r.tap_result == -1) {
+    if (r.tap_window > 0.0f && r.tap_result == TapResult::Waiting) {
       if (++prompt_ticks_ == kPromptDelay) tap(now, kScreenPoint, 0);
       return;
     }
@@ -137,8 +137,8 @@ CastWholeRun play_cast_whole_run(const std::optional<std::vector<ReplayEvent>>& 
     }
     if (crash_idle && !r.aerial_crash_idle) ++out.aerial_crashes;
     crash_idle = r.aerial_crash_idle;
-    const bool open = r.tap_window > 0.0f && r.tap_result == -1;
-    if (prompt_open && !open && r.tap_result == 1) ++out.prompts_taken;
+    const bool open = r.tap_window > 0.0f && r.tap_result == TapResult::Waiting;
+    if (prompt_open && !open && r.tap_result == TapResult::Tapped) ++out.prompts_taken;
     prompt_open = open;
     out.kicks = std::max(out.kicks, r.kick_count);
   }

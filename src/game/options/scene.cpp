@@ -351,8 +351,8 @@ void build_option_scene(Game& game, NodeHandle root) {
   scroll_skin_list(game, static_cast<float>(scene.current_skin) * -85.0f);
 
   const float slider_x = screen_width(game) - 155.0f;
-  VolumeSlider music = add_slider(game, kMusicSlider, stored_volume(game, "sound_volume"), slider_x, 150.0f);
-  VolumeSlider effects = add_slider(game, kEffectSlider, stored_volume(game, "effect_volume"), slider_x, 95.0f);
+  VolumeSlider music = add_slider(game, SliderId::Music, stored_volume(game, "sound_volume"), slider_x, 150.0f);
+  VolumeSlider effects = add_slider(game, SliderId::Effects, stored_volume(game, "effect_volume"), slider_x, 95.0f);
   scene.sliders = {music, effects};
 
   replace_option_background(game);

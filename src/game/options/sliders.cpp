@@ -52,7 +52,7 @@ void place_slider_parts(NodeArena& arena, const VolumeSlider& slider, float v) {
 
 }  // namespace
 
-VolumeSlider add_slider(Game& game, std::int32_t slider_id, float value, float x, float y) {
+VolumeSlider add_slider(Game& game, SliderId slider_id, float value, float x, float y) {
   OptionScene& scene = option_scene(game);
   NodeArena& arena = game.nodes;
   const NodeHandle track = sprite_from_image_file(arena, *game.assets, "sliderTrack.png");
@@ -77,7 +77,7 @@ VolumeSlider add_slider(Game& game, std::int32_t slider_id, float value, float x
   container.anchor = Vec2{0.5f, 1.0f};
   container.position = Vec2{x, y};
   slider.root_node = insert_node(arena, std::move(container));
-  add_child(arena, scene.layer, slider.root_node, slider_id, 0);
+  add_child(arena, scene.layer, slider.root_node, static_cast<std::int32_t>(slider_id), 0);
 
   const float middle = slider.box_size.height / 2.0f;
   const auto place = [&](NodeHandle part, Vec2 anchor, Vec2 position) {
@@ -112,7 +112,7 @@ void set_slider_value(Game& game, std::size_t slider, float value) {
   const float v = limit_value(value);
   place_slider_parts(game.nodes, s, v);
   s.value = v;
-  if (s.slider_id == kMusicSlider) set_music_volume(game.audio, v);
+  if (s.slider_id == SliderId::Music) set_music_volume(game.audio, v);
 }
 
 void set_sliders_enabled(Game& game, bool enabled) {
@@ -123,8 +123,8 @@ void set_sliders_enabled(Game& game, bool enabled) {
   }
 }
 
-void preview_effect_volume(Game& game, std::int32_t slider_id, float value) {
-  if (slider_id != kEffectSlider) return;
+void preview_effect_volume(Game& game, SliderId slider_id, float value) {
+  if (slider_id != SliderId::Effects) return;
   set_effect_volume(game.audio, limit_value(value));
   play_sound(game.audio, asset_reader(game.assets), "spvoiceogg/miki_sfx.ogg", false, 1.0f);
 }

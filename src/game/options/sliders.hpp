@@ -9,13 +9,10 @@
 
 namespace q {
 
-inline constexpr std::int32_t kMusicSlider = 1;
-inline constexpr std::int32_t kEffectSlider = 2;
-
 // A slider under the scene layer (tag = id) whose container's top centre is
 // (x, y), showing the value limited to 0..1; the record keeps the value as
 // given.
-VolumeSlider add_slider(Game& game, std::int32_t slider_id, float value, float x, float y);
+VolumeSlider add_slider(Game& game, SliderId slider_id, float value, float x, float y);
 
 // The slider's position of a point: the point in the container's own space,
 // its x limited to 0..track width.
@@ -36,7 +33,7 @@ void set_sliders_enabled(Game& game, bool enabled);
 
 // For the effect slider: the effect volume (limited to 0..1, 0 for a value
 // that is not a finite number) and a sample voice at it. Other ids: nothing.
-void preview_effect_volume(Game& game, std::int32_t slider_id, float value);
+void preview_effect_volume(Game& game, SliderId slider_id, float value);
 
 // Whether the point falls on the slider's area: its box widened by half a
 // thumb at both ends.

@@ -14,6 +14,12 @@
 
 namespace q {
 
+// Which volume a slider sets (stored as its signed 32-bit number).
+enum class SliderId : std::int32_t {
+  Music = 1,
+  Effects = 2,
+};
+
 // One volume slider: a track, a progress bar showing the left part of its
 // picture and a thumb that runs from 0 to the track's width.
 struct VolumeSlider {
@@ -29,8 +35,8 @@ struct VolumeSlider {
   float thumb_width = 0.0f;
   // 0..1 once set; at build the stored setting as it stands.
   float value = 0.0f;
-  // 1 music, 2 effects.
-  std::int32_t slider_id = 0;
+  // Also the container's tag; none until the slider is built.
+  SliderId slider_id{};
   bool enabled = true;
   bool grabbed = false;
 };

@@ -209,7 +209,7 @@ void tap_in_flight(Game& game) {
   if (run.fireworks_show) play::launch_firework(game);
   PlayScene& tapped = play_scene(game);
   if (tapped.tap_window > 0.0f) {
-    tapped.tap_result = 1;
+    tapped.tap_result = TapResult::Tapped;
     tapped.tap_window = -1.0f;
     return;
   }

@@ -111,7 +111,7 @@ void choose_reaction(Game& game, std::size_t index) {
     youko_intercept(game, index);
   } else if (special_flag_of(game, index)) {
     if (run.auto_tap) {
-      run.tap_result = 1;
+      run.tap_result = TapResult::Tapped;
       m.awaiting_tap = true;
       set_visible(game, run.special_prompt, true);
     } else {
@@ -122,7 +122,7 @@ void choose_reaction(Game& game, std::size_t index) {
       show_special_prompt(game);
       PlayScene& again = play_scene(game);
       again.tap_window = 1.0f;
-      again.tap_result = -1;
+      again.tap_result = TapResult::Waiting;
     }
   } else {
     m.state = CastState::Normal;

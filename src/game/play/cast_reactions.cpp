@@ -337,7 +337,7 @@ void special_prompt_missed(Game& game) {
 void take_tap_result(Game& game, std::size_t index) {
   PlayScene& run = play_scene(game);
   CastMember& m = cast_member(game, index);
-  if (run.tap_result == 1) {
+  if (run.tap_result == TapResult::Tapped) {
     stop_voice(game.audio, run.prompt_voice);
     play_effect_once(game.audio, asset_reader(game.assets), "seogg/se08.ogg");
     special_prompt_success(game);
@@ -351,7 +351,7 @@ void take_tap_result(Game& game, std::size_t index) {
       return make_crash_call(game, index);
     }();
     run_action(game.nodes, m.outer_node, sequence(make_delay(1.0f), std::move(call)));
-  } else if (run.tap_result == 0) {
+  } else if (run.tap_result == TapResult::Expired) {
     special_prompt_missed(game);
     m.awaiting_tap = false;
     if (run.cff_ready && m.state == CastState::CffChance) {

@@ -499,7 +499,7 @@ void start_flight(Game& game) {
   run.crash_gauge_state = -1;
   run.crash_gauge = 100.0f;
   run.falling_crashes_left = 3;
-  run.tap_result = -1;
+  run.tap_result = TapResult::Waiting;
   run.cff_spent = true;
 
   for (const NodeHandle layer : {run.world_layer, run.near_background}) {
@@ -645,11 +645,11 @@ void play_step(Game& game) {
   moved.spin = std::fmod(moved.spin + std::min(dt * moved.velocity.x * 30.0f, 30.0f), 360.0f);
   if (moved.spin < 0.0f) moved.spin += 360.0f;
 
-  if (moved.tap_window > 0.0f && moved.tap_result == -1) {
+  if (moved.tap_window > 0.0f && moved.tap_result == TapResult::Waiting) {
     moved.tap_window -= kStep;
     if (moved.tap_window <= 0.0f) {
       moved.tap_window = 0.0f;
-      moved.tap_result = 0;
+      moved.tap_result = TapResult::Expired;
     }
   }
   spawn_cast_member(game);

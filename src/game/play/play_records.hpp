@@ -265,6 +265,13 @@ struct Demonstration {
 
 // The flight's special mode, which a CFF special starts: each one changes
 // the kicks or the flight until its gauge is used up.
+// The cast's tap window (stored as its signed 32-bit number).
+enum class TapResult : std::int32_t {
+  Waiting = -1,
+  Expired = 0,
+  Tapped = 1,
+};
+
 enum class SpecialMode : std::int32_t {
   Misato = 0,
   Touko = 1,
@@ -331,7 +338,7 @@ struct PlayScene {
   float next_spawn_distance = 0.0f;
   std::uint32_t hud_counter = 0;
   std::uint32_t firework_counter = 0;
-  std::int32_t tap_result = 0;
+  TapResult tap_result = TapResult::Expired;
   std::int32_t crash_gauge_state = 0;
   float crash_gauge = 0.0f;
   std::int32_t falling_crashes_left = 0;

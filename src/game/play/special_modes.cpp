@@ -171,9 +171,9 @@ void check_cff(Game& game) {
   set_visible(game, run.special_prompt, true);
   if (!run.auto_tap) {
     show_special_prompt(game);
-    play_scene(game).tap_result = -1;
+    play_scene(game).tap_result = TapResult::Waiting;
   } else {
-    run.tap_result = 1;
+    run.tap_result = TapResult::Tapped;
   }
   play_scene(game).tap_window = 1.0f;
 }

@@ -301,14 +301,14 @@ void update_cff_lesson(Game& game) {
     t.hold = true;
     t.hold_requested = true;
   } else if (t.sub_step == 3) {
-    const std::int32_t tap = play_scene(game).tap_result;
-    if (tap == 0) {
+    const TapResult tap = play_scene(game).tap_result;
+    if (tap == TapResult::Expired) {
       t.hold = true;
       t.hold_requested = true;
       show_tutorial_message_box(game, true);
       set_tutorial_text(game, "Step4_Text_4");
       tutorial_state(game).sub_step = 5;
-    } else if (tap == 1) {
+    } else if (tap == TapResult::Tapped) {
       t.time_limit = 6.0f;
       place_tutorial_message_box(game, 60.0f, false, 0.8f);
       show_tutorial_message_box(game, true);
@@ -772,7 +772,7 @@ void release_in_tutorial(Game& game) {
       }
       break;
     case 7:
-      if (!t.hold && play_scene(game).tap_window > 0.0f) play_scene(game).tap_result = 1;
+      if (!t.hold && play_scene(game).tap_window > 0.0f) play_scene(game).tap_result = TapResult::Tapped;
       break;
     default:
       break;

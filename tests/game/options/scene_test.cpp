@@ -91,8 +91,8 @@ TEST(OptionScene, BuildWithNothingStored) {
   EXPECT_EQ(layer.content_size, (Size2{W, H}));
   // Both sliders and both mixer volumes at 0.5.
   ASSERT_EQ(s.sliders.size(), 2u);
-  EXPECT_EQ(s.sliders[0].slider_id, 1);
-  EXPECT_EQ(s.sliders[1].slider_id, 2);
+  EXPECT_EQ(s.sliders[0].slider_id, SliderId::Music);
+  EXPECT_EQ(s.sliders[1].slider_id, SliderId::Effects);
   EXPECT_EQ(s.sliders[0].value, 0.5f);
   EXPECT_EQ(s.sliders[1].value, 0.5f);
   EXPECT_EQ(h.node(s.sliders[0].root_node).tag, 1);

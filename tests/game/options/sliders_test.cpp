@@ -183,7 +183,7 @@ TEST(OptionSliders, ValuesThatAreNoFiniteNumbersGiveZero) {
     EXPECT_EQ(s.sliders[0].value, 0.0f);
     EXPECT_EQ(get_music_volume(h.g().audio), 0.0f);
     EXPECT_EQ(h.node(s.sliders[0].thumb_node).position.x, 0.0f);
-    preview_effect_volume(h.g(), 2, bad);
+    preview_effect_volume(h.g(), SliderId::Effects, bad);
     EXPECT_EQ(get_effect_volume(h.g().audio), 0.0f);
     EXPECT_EQ(slider_fraction(bad, 150.0f), 0.0f);
   }

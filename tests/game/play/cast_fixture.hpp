@@ -40,7 +40,7 @@ struct CastRun {
     r.play_state.kind = PlayStateKind::Flight;
     r.base_step = kGameStep;
     r.special_mode = SpecialMode::None;
-    r.tap_result = -1;
+    r.tap_result = TapResult::Waiting;
     r.cff_spent = true;
     r.crash_gauge = 100.0f;
     r.falling_crashes_left = 3;

@@ -35,11 +35,11 @@ void scripted_step(Game& g) {
   if (run.velocity.x < 4.0f) run.velocity = Vec2{8.0f, -1.0f};
   run.distance += run.velocity.x * dt;
   run.height = 0.6f;
-  if (run.tap_window > 0.0f && run.tap_result == -1) {
+  if (run.tap_window > 0.0f && run.tap_result == TapResult::Waiting) {
     run.tap_window -= kGameStep;
     if (run.tap_window <= 0.0f) {
       run.tap_window = 0.0f;
-      run.tap_result = 0;
+      run.tap_result = TapResult::Expired;
     }
   }
   play::spawn_cast_member(g);

@@ -325,14 +325,14 @@ TEST(TapWindow, Outcomes) {
     EXPECT_EQ(c.voices_of("seogg/se18.ogg"), k.auto_tap ? 0 : 1);
     if (!k.auto_tap) {
       EXPECT_EQ(c.run().tap_window, 1.0f);
-      EXPECT_EQ(c.run().tap_result, -1);
+      EXPECT_EQ(c.run().tap_result, TapResult::Waiting);
     }
     for (int t = 0; t < k.taps; ++t) {
       tap_in_flight(c.game());
-      EXPECT_EQ(c.run().tap_result, 1);
+      EXPECT_EQ(c.run().tap_result, TapResult::Tapped);
       EXPECT_EQ(c.run().tap_window, -1.0f);
     }
-    if (k.taps == 0 && !k.auto_tap) c.run().tap_result = 0;
+    if (k.taps == 0 && !k.auto_tap) c.run().tap_result = TapResult::Expired;
     play::cast_step(c.game(), kTouko, 50.0f, 0.5f);
     EXPECT_FALSE(c.member(kTouko).awaiting_tap);
     EXPECT_EQ(c.member(kTouko).state, k.state);
@@ -349,10 +349,10 @@ TEST(TapWindow, Outcomes) {
 TEST(TapWindow, ATapAfterTheWindowRanOutLeavesTheResult) {
   CastRun c;
   c.run().tap_window = 0.0f;
-  c.run().tap_result = 0;
+  c.run().tap_result = TapResult::Expired;
   c.run().aerial_crash_available = false;
   tap_in_flight(c.game());
-  EXPECT_EQ(c.run().tap_result, 0);
+  EXPECT_EQ(c.run().tap_result, TapResult::Expired);
   EXPECT_EQ(c.run().tap_window, 0.0f);
 }
 
@@ -517,7 +517,7 @@ TEST(RestrictedCast, PendingCallbacksOfThePreviousFlightNeverArrive) {
   c.run().special_flags[play::kFlagTouko] = true;
   c.run().youko_gate = false;
   c.hit(kTouko);
-  c.run().tap_result = 1;
+  c.run().tap_result = TapResult::Tapped;
   play::cast_step(c.game(), kTouko, 50.0f, 0.5f);
   c.forget_voices();
   const std::uint32_t ids[] = {110, 106};

@@ -90,7 +90,7 @@ TEST(Cff, TapLeadsToTheSpecialAndAMissedWindowResumesTheBlock) {
   block_at(m, kMiki, 100.0f);
   m.run().cff_ready = true;
   play::check_cff(m.game());
-  m.run().tap_result = 0;
+  m.run().tap_result = TapResult::Expired;
   play::cast_step(m.game(), kMiki, 100.0f, 0.5f);
   EXPECT_EQ(m.member(kMiki).state, CastState::Blocked) << "no normal hit";
   EXPECT_EQ(m.run().slow_steps, 20.0f);
@@ -309,7 +309,7 @@ TEST(AerialCrash, TapServesTheCastWindowFirstAndOutsideTheFlightOnlySchedules) {
   play::update_crash_gauge(c.game(), true, true, kGameStep);
   c.run().tap_window = 0.5f;
   tap_in_flight(c.game());
-  EXPECT_EQ(c.run().tap_result, 1);
+  EXPECT_EQ(c.run().tap_result, TapResult::Tapped);
   EXPECT_EQ(c.run().falling_crashes_left, 3);
   EXPECT_TRUE(c.run().aerial_crash_available);
 

@@ -529,9 +529,9 @@ TEST(Tutorial, CffLesson) {
   int elapsed = 0;
   for (; elapsed < 120 && r.p().tap_window <= 0.0f; ++elapsed) r.ticks(1);
   ASSERT_GT(r.p().tap_window, 0.0f);
-  EXPECT_EQ(r.p().tap_result, -1);
+  EXPECT_EQ(r.p().tap_result, TapResult::Waiting);
   r.tap();
-  EXPECT_EQ(r.p().tap_result, 1);
+  EXPECT_EQ(r.p().tap_result, TapResult::Tapped);
   r.ticks(120 - elapsed);
   EXPECT_EQ(r.t().sub_step, 3);
   r.ticks(1);
