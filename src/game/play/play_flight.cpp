@@ -496,7 +496,7 @@ void start_flight(Game& game) {
   run.aerial_crash_idle = true;
   run.aerial_crash_ready = true;
   run.aerial_crash_available = false;
-  run.crash_gauge_state = -1;
+  run.crash_gauge_state = kCrashGaugeRedraw;
   run.crash_gauge = 100.0f;
   run.falling_crashes_left = 3;
   run.tap_result = TapResult::Waiting;

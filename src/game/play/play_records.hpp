@@ -211,6 +211,11 @@ struct MessageBox {
   bool finished = false;
 };
 
+// No step for the tutorial to go back to.
+inline constexpr std::uint8_t kNoReturnStep = 255;
+// A crash gauge state no level has: the next level shown redraws the gauge.
+inline constexpr std::int32_t kCrashGaugeRedraw = -1;
+
 struct Tutorial {
   std::optional<MessageBox> message_box;
   Vec2 press_point;
@@ -236,8 +241,8 @@ struct Tutorial {
   // The current press moved 20 units or more: its release advances nothing.
   bool tap_cancelled = false;
   std::uint8_t step = 0;
-  // 255: none.
-  std::uint8_t return_step = 255;
+  // The step a time-limited lesson goes back to, or kNoReturnStep.
+  std::uint8_t return_step = kNoReturnStep;
 };
 
 struct Demonstration {
@@ -339,6 +344,7 @@ struct PlayScene {
   std::uint32_t hud_counter = 0;
   std::uint32_t firework_counter = 0;
   TapResult tap_result = TapResult::Expired;
+  // The level the crash gauge shows, or kCrashGaugeRedraw.
   std::int32_t crash_gauge_state = 0;
   float crash_gauge = 0.0f;
   std::int32_t falling_crashes_left = 0;

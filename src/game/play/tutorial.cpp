@@ -127,7 +127,7 @@ void restart_held_after_one_step(Game& game, Vec2 start, Vec2 velocity, std::ini
 
 void lesson_entry(Game& game, std::string_view first_key) {
   Tutorial& t = tutorial_state(game);
-  t.return_step = 255;
+  t.return_step = kNoReturnStep;
   t.hold = true;
   t.hold_requested = false;
   play_scene(game).no_records = true;
@@ -141,7 +141,7 @@ void lesson_entry(Game& game, std::string_view first_key) {
 
 void enter_launch_lesson(Game& game) {
   Tutorial& t = tutorial_state(game);
-  t.return_step = 255;
+  t.return_step = kNoReturnStep;
   if (t.message_box) {
     remove_node_tree(game.nodes, t.message_box->container);
     t.message_box.reset();
@@ -349,7 +349,7 @@ void advance_launch_lesson(Game& game, Tutorial& t) {
       voice(game, "spvoiceogg/tutorial04.ogg");
       show_tutorial_message_box(game, false);
       start_launch_meter(game);
-      if (tutorial_state(game).return_step == 255) {
+      if (tutorial_state(game).return_step == kNoReturnStep) {
         tutorial_state(game).return_step = 1;
         tutorial_set_step(game, 2);
       }
@@ -646,7 +646,7 @@ void step_tutorial(Game& game) {
       }
       if (Tutorial& now = tutorial_state(game); now.time_limit > 0.0f && limit_reached(now) && now.return_step == 1) {
         now.step = 1;
-        now.return_step = 255;
+        now.return_step = kNoReturnStep;
         launch_verdict(game);
       }
       break;

@@ -181,7 +181,7 @@ TEST(Tutorial, LaunchLessonAndPracticeLaunch) {
   }
   EXPECT_NEAR(ticks, 90, 1);
   EXPECT_EQ(r.t().step, 1);
-  EXPECT_EQ(r.t().return_step, 255);
+  EXPECT_EQ(r.t().return_step, kNoReturnStep);
   EXPECT_EQ(r.t().sub_step, 4);
   EXPECT_EQ(r.text(), r.localized("Step1_Text_4"));
   EXPECT_TRUE(box_visible(r));
@@ -312,7 +312,7 @@ TEST(Tutorial, LessonEntries) {
     EXPECT_EQ(r.t().step, c.step);
     EXPECT_EQ(r.p().play_state.kind, PlayStateKind::Flight);
     EXPECT_TRUE(r.p().no_records);
-    EXPECT_EQ(r.t().return_step, 255);
+    EXPECT_EQ(r.t().return_step, kNoReturnStep);
     EXPECT_EQ(r.t().sub_step, 1);
     EXPECT_EQ(r.text(), r.localized(c.key));
     EXPECT_TRUE(box_visible(r));
