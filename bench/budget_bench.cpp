@@ -175,6 +175,18 @@ Spread spread_of(std::vector<double> times) {
   return Spread{times[times.size() / 2], times.back()};
 }
 
+// The frames per iteration and the median and worst CPU and wall time of
+// the frames timed, in microseconds.
+void report_frames(benchmark::State& state, const std::vector<double>& cpu, const std::vector<double>& wall) {
+  state.counters["frames"] = static_cast<double>(cpu.size()) / static_cast<double>(state.iterations());
+  const Spread c = spread_of(cpu);
+  const Spread w = spread_of(wall);
+  state.counters["cpu_median_us"] = c.median;
+  state.counters["cpu_max_us"] = c.worst;
+  state.counters["wall_median_us"] = w.median;
+  state.counters["wall_max_us"] = w.worst;
+}
+
 // The loader's steps by their kind: the first armature step (the skin's
 // sheet and the sheets' decoding start), the other eight, the 55 sound steps
 // and the steps after them (the one that ends the loader, and any that
@@ -328,13 +340,7 @@ void BM_FullSizeTitleLoadingFrames(benchmark::State& state) {
     game.reset();
     state.ResumeTiming();
   }
-  state.counters["frames"] = static_cast<double>(cpu.size()) / static_cast<double>(state.iterations());
-  const Spread c = spread_of(cpu);
-  const Spread w = spread_of(wall);
-  state.counters["cpu_median_us"] = c.median;
-  state.counters["cpu_max_us"] = c.worst;
-  state.counters["wall_median_us"] = w.median;
-  state.counters["wall_max_us"] = w.worst;
+  report_frames(state, cpu, wall);
 }
 BENCHMARK(BM_FullSizeTitleLoadingFrames)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -397,13 +403,7 @@ void BM_FullSizeTitleLoadingFramesGl(benchmark::State& state) {
     });
     if (!ran) state.SkipWithError("no window");
   }
-  state.counters["frames"] = static_cast<double>(cpu.size()) / static_cast<double>(state.iterations());
-  const Spread c = spread_of(cpu);
-  const Spread w = spread_of(wall);
-  state.counters["cpu_median_us"] = c.median;
-  state.counters["cpu_max_us"] = c.worst;
-  state.counters["wall_median_us"] = w.median;
-  state.counters["wall_max_us"] = w.worst;
+  report_frames(state, cpu, wall);
 }
 BENCHMARK(BM_FullSizeTitleLoadingFramesGl)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
