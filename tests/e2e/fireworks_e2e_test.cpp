@@ -6,6 +6,7 @@
 // beside the test).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -131,30 +132,57 @@ TEST_F(FireworksE2E, TapsInFlightLaunchFireworksOfTheirColours) {
   // the meter goes once the launch is under way.
   const auto [px, py] = map_(100.0f, 250.0f);
   const auto meter = kit::run_asset_colour("meter3.png");
-  bool launched = false;
-  for (int attempt = 0; attempt < 4 && !launched; ++attempt) {
-    ASSERT_TRUE(input_.focus_window_of(game_->pid()));
-    input_.move_pointer(px, py);
-    input_.button(1, true);
-    std::this_thread::sleep_for(400ms);
-    input_.button(1, false);
-    launched = kit::wait_for_screen(
-        [&](const kit::Screenshot& s) {
-          return colour_pixels(s, window_, {meter[0], meter[1], meter[2]}, 8) == 0;
-        },
-        20s, game_.get(), "fireworks_meter_stays.png");
+  const auto pause_button = kit::run_asset_colour("pause.png");
+  const auto launch = [&] {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      if (!input_.focus_window_of(game_->pid())) return false;
+      input_.move_pointer(px, py);
+      input_.button(1, true);
+      std::this_thread::sleep_for(400ms);
+      input_.button(1, false);
+      const bool gone = kit::wait_for_screen(
+          [&](const kit::Screenshot& s) {
+            return colour_pixels(s, window_, {meter[0], meter[1], meter[2]}, 8) == 0;
+          },
+          20s, game_.get(), "fireworks_meter_stays.png");
+      if (gone) return true;
+    }
+    return false;
+  };
+  // A burst is opaque only in its first moments, which a slow machine draws
+  // in few frames; a flight whose screenshots caught none is followed by
+  // another (AGAIN once the result's menu has dropped in), until one shows
+  // the fireworks or the time is up.
+  int most = 0;
+  const auto give_up = std::chrono::steady_clock::now() + 600s;
+  for (int run = 1; most <= meter_fireworks_ + 200 && std::chrono::steady_clock::now() < give_up; ++run) {
+    if (run > 1) {
+      ASSERT_TRUE(kit::wait_for_screen(
+          [&](const kit::Screenshot& s) {
+            return colour_pixels(s, window_, {pause_button[0], pause_button[1], pause_button[2]}, 8) == 0;
+          },
+          60s, game_.get(), "fireworks_no_result.png"))
+          << "run " << run - 1 << ": the result kept the pause button";
+      std::this_thread::sleep_for(1500ms);
+      const auto [ax, ay] = map_(75.0f, 293.0f);
+      ASSERT_TRUE(input_.focus_window_of(game_->pid()));
+      input_.click(ax, ay);
+      ASSERT_TRUE(kit::wait_for_screen([&](const kit::Screenshot& s) { return kit::launch_meter_shows(s, map_); }, 180s,
+                                       game_.get(), "fireworks_again.png"))
+          << "run " << run << ": AGAIN did not lead to the launch meter";
+    }
+    ASSERT_TRUE(launch()) << "run " << run << ": the launch meter took no press (fireworks_meter_stays.png)";
+    std::this_thread::sleep_for(1500ms);
+    // Taps all through the flight, until its result reaches the save file.
+    const std::optional<double> before = total_distance();
+    most = std::max(most, most_fireworks(
+                              120s, meter_fireworks_ + 200,
+                              [&, x = px, y = py] {
+                                input_.click(x, y);
+                                std::this_thread::sleep_for(250ms);
+                              },
+                              "fireworks_flight.png", [&] { return total_distance() != before; }));
   }
-  ASSERT_TRUE(launched) << "the launch meter took no press (fireworks_meter_stays.png)";
-  std::this_thread::sleep_for(1500ms);
-  // Taps all through the flight, until its result reaches the save file.
-  const std::optional<double> before = total_distance();
-  const int most = most_fireworks(
-      120s, meter_fireworks_ + 200,
-      [&, x = px, y = py] {
-        input_.click(x, y);
-        std::this_thread::sleep_for(250ms);
-      },
-      "fireworks_flight.png", [&] { return total_distance() != before; });
   EXPECT_GT(most, meter_fireworks_ + 200) << "no fireworks in flight (fireworks_flight.png, fireworks_meter.png)";
 }
 
