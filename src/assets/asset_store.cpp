@@ -97,8 +97,10 @@ void load_sprite_sheet(AssetStore& store, std::string_view sheet_name, std::opti
   auto next = members->dict.cbegin();
   while (auto entry = read_plist_frame(next, members->dict.cend(), sheet_texture)) read.push_back(std::move(*entry));
 
+  const auto shared_texture = std::make_shared<const std::string>(explicit_texture ? *explicit_texture : sheet_texture);
   for (auto& [name, frame] : read) {
     if (explicit_texture) frame.texture = *explicit_texture;
+    frame.texture_name = shared_texture;
     if (frames->contains(name)) continue;  // the first definition wins
     frames->emplace(std::move(name), std::make_shared<const SpriteFrame>(std::move(frame)));
   }

@@ -26,7 +26,7 @@ Size2 set_sprite_frame(SpriteContent& content, std::shared_ptr<const SpriteFrame
   if (!frame) return Size2{};
   content.sprite_frame = std::move(frame);
   const SpriteFrame& f = *content.sprite_frame;
-  content.texture_source = std::make_shared<const std::string>(f.texture);
+  content.texture_source = f.texture_name ? f.texture_name : std::make_shared<const std::string>(f.texture);
   content.rect = f.rect;
   content.rotated = f.rotated;
   content.unflipped_offset = Vec2{f.offset.x * 0.5f, f.offset.y * 0.5f};
