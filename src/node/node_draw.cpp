@@ -24,13 +24,19 @@ QuadColors same_color(const Rgba& color) {
 // The textures of the package pictures looked up during one tree drawing,
 // by name. Within one drawing the texture cache only grows and no picture's
 // filter changes, so a second lookup of a name would give the same texture
-// and change nothing: it is answered here without hashing the name (each
-// sprite holds its own copy of its picture's name).
+// and change nothing: it is answered here without hashing the name (the
+// sprites of one sheet share one name, which is then found by its address).
 class PictureTextures {
  public:
+  // Inline for the usual case, a name just looked up again.
   LoadedTexture get(const DrawContext& context, const SharedName& name) {
+    if (name && count_ > 0 && same_name(seen_[last_].name, *name)) return seen_[last_].loaded;
+    return find_or_load(context, name);
+  }
+
+ private:
+  LoadedTexture find_or_load(const DrawContext& context, const SharedName& name) {
     if (!name) return LoadedTexture{};
-    if (count_ > 0 && same_name(seen_[last_].name, *name)) return seen_[last_].loaded;
     for (std::size_t i = 0; i < count_; ++i) {
       if (same_name(seen_[i].name, *name)) {
         last_ = i;
@@ -46,7 +52,6 @@ class PictureTextures {
     return loaded;
   }
 
- private:
   struct Seen {
     // Kept alive by its node, which lives throughout the drawing.
     const std::string* name = nullptr;
@@ -61,36 +66,49 @@ class PictureTextures {
   std::size_t last_ = 0;
 };
 
-// The draw colour of the last node asked about, kept with the bytes it was
-// made from: nodes drawn one after the other mostly share their colour and
-// opacity, and then the divisions are not made again.
+// The draw colours of the last two distinct nodes' colour and opacity
+// asked about, kept with the bytes they were made from: nodes drawn one
+// after the other mostly share one of a few colours and opacities, and then
+// the divisions are not made again.
 class DrawColors {
  public:
   Rgba of(const Node& node) {
     const std::array<std::uint8_t, 4> bytes{node.displayed_color.r, node.displayed_color.g, node.displayed_color.b,
                                             node.displayed_opacity};
-    if (!known_ || bytes != bytes_) {
-      color_ = node_draw_color(node);
-      bytes_ = bytes;
-      known_ = true;
-    }
-    return color_;
+    if (known_[0] && bytes == bytes_[0]) return colors_[0];
+    if (known_[1] && bytes == bytes_[1]) return colors_[1];
+    // The newer one is kept first.
+    known_[1] = known_[0];
+    bytes_[1] = bytes_[0];
+    colors_[1] = colors_[0];
+    known_[0] = true;
+    bytes_[0] = bytes;
+    colors_[0] = node_draw_color(node);
+    return colors_[0];
   }
 
  private:
-  bool known_ = false;
-  std::array<std::uint8_t, 4> bytes_{};
-  Rgba color_;
+  std::array<bool, 2> known_{};
+  std::array<std::array<std::uint8_t, 4>, 2> bytes_{};
+  std::array<Rgba, 2> colors_{};
 };
 
 // A child in drawing order: its node (null when stale) and its sort key,
-// the z-order above the smallest of its siblings' in the high half and the
-// serial in the low half, so that key order is (z-order, serial) order.
-// Stale children sort as z-order 0, serial 0.
+// the z-order in the high half, offset so that unsigned order is signed
+// order (kZeroZ is z-order 0), and the serial in the low half, so that key
+// order is (z-order, serial) order. Stale children sort as z-order 0,
+// serial 0.
 struct OrderedChild {
   std::uint64_t key = 0;
   const Node* node = nullptr;
 };
+
+constexpr std::uint32_t kZeroZ = 0x80000000u;
+
+// The high half of a key.
+std::uint32_t key_z(std::uint64_t key) {
+  return static_cast<std::uint32_t>(key >> 32);
+}
 
 // The state of one tree drawing: the children lists of the nodes being
 // drawn, one after the other in one buffer (each node's list is taken off
@@ -103,19 +121,20 @@ struct DrawPass {
   DrawColors colors;
 };
 
+// Short lists take an insertion sort, stable by key.
+void insertion_sort_children(OrderedChild* first, std::size_t n) {
+  for (std::size_t i = 1; i < n; ++i) {
+    const OrderedChild moving = first[i];
+    std::size_t j = i;
+    for (; j > 0 && first[j - 1].key > moving.key; --j) first[j] = first[j - 1];
+    first[j] = moving;
+  }
+}
+
 // Stable sort of the list by key. `varying` has the bits in which some keys
 // differ; one least significant byte first radix pass is made per byte
-// that varies (short lists take an insertion sort).
+// that varies.
 void sort_children(OrderedChild* first, std::size_t n, std::uint64_t varying, std::vector<OrderedChild>& buffer) {
-  if (n <= 32) {
-    for (std::size_t i = 1; i < n; ++i) {
-      const OrderedChild moving = first[i];
-      std::size_t j = i;
-      for (; j > 0 && first[j - 1].key > moving.key; --j) first[j] = first[j - 1];
-      first[j] = moving;
-    }
-    return;
-  }
   buffer.resize(n);
   OrderedChild* from_list = first;
   OrderedChild* to_list = buffer.data();
@@ -135,6 +154,22 @@ void sort_children(OrderedChild* first, std::size_t n, std::uint64_t varying, st
   if (from_list != first) std::copy(from_list, from_list + n, first);
 }
 
+// Stable sort by z-order alone, for a list in serial order whose z-orders
+// lie within 256 of the lowest: one counting pass on the z-order above the
+// lowest.
+void sort_children_by_z(OrderedChild* first, std::size_t n, std::uint32_t lowest_z, std::vector<OrderedChild>& buffer) {
+  buffer.assign(first, first + n);
+  std::array<std::uint32_t, 256> starts{};
+  for (const OrderedChild& child : buffer) ++starts[key_z(child.key) - lowest_z];
+  std::uint32_t position = 0;
+  for (std::uint32_t& start : starts) {
+    const std::uint32_t count = start;
+    start = position;
+    position += count;
+  }
+  for (const OrderedChild& child : buffer) first[starts[key_z(child.key) - lowest_z]++] = child;
+}
+
 // Appends the node's children in drawing order (stable by z-order, then
 // serial) and returns the position of the first live one with a z-order
 // >= 0: those before it draw before the node's content.
@@ -142,53 +177,74 @@ std::size_t push_drawing_order(DrawPass& pass, const Node& node) {
   std::vector<OrderedChild>& children = pass.children;
   const std::size_t from = children.size();
   if (node.children.empty()) return from;
-  // Each child's z-order and serial are read once, into its key's halves
-  // (a stale child's stay 0), and the key is finished below.
-  std::int32_t lowest_z = 0;
+  // Each child is read once, for its key. On the way: whether the list is
+  // in key order already; whether it is in serial order (children are
+  // attached with growing serials), so that a stable sort by z-order alone
+  // is enough; the range of the z-orders.
+  bool sorted = true;
+  bool serials_grow = true;
+  std::uint32_t lowest_z = kZeroZ;
+  std::uint32_t highest_z = kZeroZ;
+  std::uint64_t previous = 0;
   for (const NodeHandle& handle : node.children) {
     const Node* child = pass.context.nodes.resolve(handle);
-    std::uint64_t z_and_serial = 0;
+    std::uint64_t key = std::uint64_t{kZeroZ} << 32;
     if (child != nullptr) {
-      lowest_z = std::min(lowest_z, child->z_order);
-      z_and_serial = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(child->z_order)) << 32) | child->serial;
+      key = (std::uint64_t{static_cast<std::uint32_t>(child->z_order) ^ kZeroZ} << 32) | child->serial;
     }
-    children.push_back(OrderedChild{z_and_serial, child});
+    const std::uint32_t z = key_z(key);
+    lowest_z = std::min(lowest_z, z);
+    highest_z = std::max(highest_z, z);
+    if (children.size() > from) {
+      sorted = sorted && previous <= key;
+      serials_grow = serials_grow && static_cast<std::uint32_t>(previous) <= static_cast<std::uint32_t>(key);
+    }
+    previous = key;
+    children.push_back(OrderedChild{key, child});
   }
   OrderedChild* first = children.data() + from;
   const std::size_t n = children.size() - from;
-  // Whether the list is in key order already; whether it is in serial order
-  // (children are attached with growing serials), so that a stable sort by
-  // z-order alone is enough.
-  bool sorted = true;
-  bool serials_grow = true;
-  std::uint64_t varying = 0;
-  std::uint64_t previous = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::int64_t z = static_cast<std::int32_t>(static_cast<std::uint32_t>(first[i].key >> 32));
-    const auto serial = static_cast<std::uint32_t>(first[i].key);
-    const std::uint64_t key = (static_cast<std::uint64_t>(z - lowest_z) << 32) | serial;
-    first[i].key = key;
-    if (i > 0) {
-      sorted = sorted && previous <= key;
-      serials_grow = serials_grow && static_cast<std::uint32_t>(previous) <= serial;
-      varying |= previous ^ key;
+  if (!sorted) {
+    if (n <= 32) {
+      insertion_sort_children(first, n);
+    } else if (serials_grow && highest_z - lowest_z < 256) {
+      sort_children_by_z(first, n, lowest_z, pass.sort_buffer);
+    } else {
+      // The z-orders above the lowest, so that few bytes of the keys vary.
+      const std::uint64_t lowest = std::uint64_t{lowest_z} << 32;
+      std::uint64_t varying = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        first[i].key -= lowest;
+        varying |= first[0].key ^ first[i].key;
+      }
+      sort_children(first, n, serials_grow ? varying & ~std::uint64_t{0xffffffff} : varying, pass.sort_buffer);
+      for (std::size_t i = 0; i < n; ++i) first[i].key += lowest;
     }
-    previous = key;
   }
-  if (!sorted) sort_children(first, n, serials_grow ? varying & ~std::uint64_t{0xffffffff} : varying, pass.sort_buffer);
   // The first live child of z-order >= 0, found by its key.
-  const auto zero_z = static_cast<std::uint64_t>(-static_cast<std::int64_t>(lowest_z));
   for (std::size_t i = from; i < children.size(); ++i) {
-    if (children[i].node != nullptr && (children[i].key >> 32) >= zero_z) return i;
+    if (children[i].node != nullptr && key_z(children[i].key) >= kZeroZ) return i;
   }
   return children.size();
 }
 
 void draw_subtree(DrawPass& pass, const Node* node, const AffineTransform& parent_world);
+void draw_sprite_leaf(DrawPass& pass, const Node& node, const SpriteContent& content,
+                      const AffineTransform& parent_world);
 
 void draw_children(DrawPass& pass, std::size_t from, std::size_t to, const AffineTransform& world) {
   // The list may move while a child's own children are added after it.
-  for (std::size_t i = from; i < to; ++i) draw_subtree(pass, pass.children[i].node, world);
+  for (std::size_t i = from; i < to; ++i) {
+    const Node* child = pass.children[i].node;
+    // Visible Sprites without children, the commonest, take the short way.
+    if (child != nullptr && child->visible && child->children.empty()) {
+      if (const auto* sprite = std::get_if<SpriteContent>(&child->node_content)) {
+        draw_sprite_leaf(pass, *child, *sprite, world);
+        continue;
+      }
+    }
+    draw_subtree(pass, child, world);
+  }
 }
 
 void draw_clipped(DrawPass& pass, const ClippingNodeContent& clip, std::size_t from, std::size_t to,
@@ -227,16 +283,12 @@ LoadedTexture sprite_texture(const DrawContext& context, PictureTextures* pictur
   return load_texture(context.texture_cache, context.sprite_batch, context.assets, source);
 }
 
-void queue_sprite_quad(const DrawContext& context, PictureTextures* pictures, const SpriteContent& content,
-                       const AffineTransform& world, const Rgba& color, const QuadRect& local, const QuadRect& part) {
-  const QuadPoints positions = transform_quad_corners(
-      {Vec2{local.x0, local.y0}, Vec2{local.x1, local.y0}, Vec2{local.x0, local.y1}, Vec2{local.x1, local.y1}}, world);
-  if (!has_texture_source(content.texture_source)) {
-    queue_quad(context.sprite_batch, GpuTexture{}, positions, kNoTextureCoordinates, same_color(color));
-    return;
-  }
-  const LoadedTexture loaded = sprite_texture(context, pictures, content.texture_source);
-  if (!loaded.texture) return;
+// The quad of a Sprite content whose texture is known: the corners of
+// `local` through `world`, showing `part` of the picture. Always inline, so
+// that the corners and the colour go from registers straight into the queue.
+[[gnu::always_inline]] inline void queue_textured_quad(SpriteBatch& batch, const LoadedTexture& loaded,
+                                                       const SpriteContent& content, const AffineTransform& world,
+                                                       const Rgba& color, const QuadRect& local, const QuadRect& part) {
   const float tw = loaded.width;
   const float th = loaded.height;
   const Rect& r = content.rect;
@@ -261,15 +313,64 @@ void queue_sprite_quad(const DrawContext& context, PictureTextures* pictures, co
     const float v1 = (r.y + r.height * (1.0f - fy1)) / th;
     uvs = {Vec2{u0, v0}, Vec2{u1, v0}, Vec2{u0, v1}, Vec2{u1, v1}};
   }
-  queue_quad(context.sprite_batch, loaded.texture, positions, uvs, same_color(color));
+  // The corners go through `world` as in transform_quad_corners.
+  const float xs[4] = {local.x0, local.x1, local.x0, local.x1};
+  const float ys[4] = {local.y0, local.y0, local.y1, local.y1};
+  Vertex* quad = append_quad(batch, loaded.texture);
+  for (std::size_t i = 0; i < 4; ++i) {
+    quad[i] = Vertex{world.a * xs[i] + world.c * ys[i] + world.tx,
+                     world.b * xs[i] + world.d * ys[i] + world.ty,
+                     uvs[i].x,
+                     uvs[i].y,
+                     color.r,
+                     color.g,
+                     color.b,
+                     color.a};
+  }
+}
+
+void queue_sprite_quad(const DrawContext& context, PictureTextures* pictures, const SpriteContent& content,
+                       const AffineTransform& world, const Rgba& color, const QuadRect& local, const QuadRect& part) {
+  if (!has_texture_source(content.texture_source)) {
+    const QuadPoints positions = transform_quad_corners(
+        {Vec2{local.x0, local.y0}, Vec2{local.x1, local.y0}, Vec2{local.x0, local.y1}, Vec2{local.x1, local.y1}},
+        world);
+    queue_quad(context.sprite_batch, GpuTexture{}, positions, kNoTextureCoordinates, same_color(color));
+    return;
+  }
+  const LoadedTexture loaded = sprite_texture(context, pictures, content.texture_source);
+  if (!loaded.texture) return;
+  queue_textured_quad(context.sprite_batch, loaded, content, world, color, local, part);
+}
+
+// The local rectangle of a whole Sprite: half its pixel size, placed at its
+// offset.
+QuadRect whole_sprite_rect(const SpriteContent& content) {
+  const float ox = content.offset_position.x;
+  const float oy = content.offset_position.y;
+  return QuadRect{ox, oy, ox + content.rect.width / 2.0f, oy + content.rect.height / 2.0f};
 }
 
 void queue_sprite(const DrawContext& context, PictureTextures* pictures, const SpriteContent& content,
                   const AffineTransform& world, const Rgba& color) {
-  const float ox = content.offset_position.x;
-  const float oy = content.offset_position.y;
-  queue_sprite_quad(context, pictures, content, world, color,
-                    QuadRect{ox, oy, ox + content.rect.width / 2.0f, oy + content.rect.height / 2.0f}, kWholePicture);
+  queue_sprite_quad(context, pictures, content, world, color, whole_sprite_rect(content), kWholePicture);
+}
+
+// What draw_subtree does for a visible Sprite without children, with the
+// picture of a named source looked up and its quad made in place.
+void draw_sprite_leaf(DrawPass& pass, const Node& node, const SpriteContent& content,
+                      const AffineTransform& parent_world) {
+  const AffineTransform world = compose(parent_world, node_to_parent_transform(node));
+  const Rgba color = pass.colors.of(node);
+  const SharedName* name = texture_source_name(content.texture_source);
+  if (name == nullptr) {
+    queue_sprite(pass.context, &pass.pictures, content, world, color);
+    return;
+  }
+  const LoadedTexture loaded = pass.pictures.get(pass.context, *name);
+  if (!loaded.texture) return;
+  queue_textured_quad(pass.context.sprite_batch, loaded, content, world, color, whole_sprite_rect(content),
+                      kWholePicture);
 }
 
 void queue_sprite_part(const DrawContext& context, PictureTextures* pictures, const SpriteContent& content,

@@ -47,7 +47,6 @@ SpriteBatch new_sprite_batch(std::unique_ptr<RenderBackend> backend) {
   const std::vector<std::uint16_t> indices = quad_indices();
   batch.bindings.index_buffer = gpu.create_index_buffer(indices);
   batch.bindings.texture = batch.white_texture;
-  batch.vertices.reserve(kBatchMaxVertices);
   return batch;
 }
 

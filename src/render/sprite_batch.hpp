@@ -37,13 +37,37 @@ inline constexpr std::size_t kBatchIndexCount = kBatchMaxQuads * 6;
 // stencil node's shape to the stencil, take it away again.
 enum class StencilMode : std::uint8_t { Draw = 0, Add = 1, Remove = 2 };
 
+// The vertices waiting to be drawn, in storage for kBatchMaxVertices made
+// once: appending hands out room at the end, which the caller fills, with no
+// check and without clearing it first. Callers keep to the capacity.
+class VertexQueue {
+ public:
+  VertexQueue() : storage_(std::make_unique<Vertex[]>(kBatchMaxVertices)) {}
+
+  const Vertex* data() const { return storage_.get(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+
+  // The next `count` vertices, to be written by the caller.
+  Vertex* append(std::size_t count) {
+    Vertex* room = storage_.get() + size_;
+    size_ += count;
+    return room;
+  }
+
+ private:
+  std::unique_ptr<Vertex[]> storage_;
+  std::size_t size_ = 0;
+};
+
 struct SpriteBatch {
   // The GPU context every call goes through.
   std::unique_ptr<RenderBackend> backend;
   // Vertex buffer, index buffer and the one texture slot.
   Bindings bindings;
   // Vertices waiting to be drawn; the storage is kept from frame to frame.
-  std::vector<Vertex> vertices;
+  VertexQueue vertices;
   // 1 x 1 opaque white, drawn for quads without a texture.
   GpuTexture white_texture;
   // Texture of the queued vertices; 0 when there is none.
@@ -79,24 +103,27 @@ ShaderMeta sprite_shader_meta();
 // the owned textures whose owner is gone.
 void flush_batch(SpriteBatch& batch);
 
-// Appends one quad; a texture of id 0 means the white texture. Flushes
-// first when the texture changes or the queue cannot take four more vertices.
-// Inline, so that a caller's corners go straight into the queue.
-inline void queue_quad(SpriteBatch& batch, GpuTexture texture, const QuadPoints& positions, const QuadPoints& uvs,
-                       const QuadColors& colors) {
+// Room for one quad at the queue's end, for the caller to fill with its four
+// corners; a texture of id 0 means the white texture. Flushes first when the
+// texture changes or the queue cannot take four more vertices. Inline, so
+// that a caller's corners go straight into the queue.
+inline Vertex* append_quad(SpriteBatch& batch, GpuTexture texture) {
   if (!texture) texture = batch.white_texture;
   if (!batch.current_texture || batch.current_texture != texture || batch.vertices.size() > kBatchMaxVertices - 4) {
     flush_batch(batch);
     batch.current_texture = texture;
   }
-  const Vertex quad[4] = {
-      {positions[0].x, positions[0].y, uvs[0].x, uvs[0].y, colors[0].r, colors[0].g, colors[0].b, colors[0].a},
-      {positions[1].x, positions[1].y, uvs[1].x, uvs[1].y, colors[1].r, colors[1].g, colors[1].b, colors[1].a},
-      {positions[2].x, positions[2].y, uvs[2].x, uvs[2].y, colors[2].r, colors[2].g, colors[2].b, colors[2].a},
-      {positions[3].x, positions[3].y, uvs[3].x, uvs[3].y, colors[3].r, colors[3].g, colors[3].b, colors[3].a},
-  };
-  // One size check for all four corners.
-  batch.vertices.insert(batch.vertices.end(), quad, quad + 4);
+  return batch.vertices.append(4);
+}
+
+// Appends one quad (see append_quad).
+inline void queue_quad(SpriteBatch& batch, GpuTexture texture, const QuadPoints& positions, const QuadPoints& uvs,
+                       const QuadColors& colors) {
+  Vertex* quad = append_quad(batch, texture);
+  for (std::size_t i = 0; i < 4; ++i) {
+    quad[i] =
+        Vertex{positions[i].x, positions[i].y, uvs[i].x, uvs[i].y, colors[i].r, colors[i].g, colors[i].b, colors[i].a};
+  }
 }
 
 // The cached pipeline of (mode, ref), made on first use.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -154,6 +156,74 @@ TEST_F(DrawFixture, LongChildListsDrawByZOrderThenSerial) {
   draw(other);
   EXPECT_EQ(quad_ids(), (std::vector<int>{22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 100, 33, 32, 31, 30, 29,
                                           28, 27, 26, 25, 24, 23, 11, 10, 9,  8,  7,  6,   5,  4,  3,  2,  1}));
+}
+
+// Each way a list of children is put in drawing order: a stable sort by
+// (z-order, serial), stale handles sorting as (0, 0) and drawing nothing,
+// the node's own quad before the first child of z-order >= 0.
+TEST_F(DrawFixture, ChildListsOfEveryShapeDrawByZOrderThenSerial) {
+  struct Case {
+    const char* shape;
+    int count;
+    std::int32_t (*z_order)(int k);
+    // The serial of child k; null keeps the one it was attached with.
+    std::uint32_t (*serial)(int k);
+    // A stale handle goes before child k; -1: none.
+    int stale_at;
+  };
+  const Case cases[] = {
+      {"in order already", 40, [](int k) { return k / 10 - 2; }, nullptr, 20},
+      {"few z-orders, stale first", 40,
+       [](int k) {
+         return std::array<std::int32_t, 3>{2, -3, 0}[k % 3];
+       },
+       nullptr, 0},
+      {"z-orders far apart", 40,
+       [](int k) {
+         return std::array<std::int32_t, 4>{1000, -70000, 0, 300}[k % 4];
+       },
+       nullptr, -1},
+      {"serials out of order", 40, [](int k) { return -(k % 2); },
+       [](int k) { return static_cast<std::uint32_t>(500 + k * 17 % 40); }, 13},
+      {"short, serials falling", 20,
+       [](int k) {
+         return std::array<std::int32_t, 3>{1, -1, 0}[k % 3];
+       },
+       [](int k) { return static_cast<std::uint32_t>(500 - k); }, 7},
+  };
+  for (const Case& c : cases) {
+    gpu->draws.clear();
+    const NodeHandle parent = solid(100);
+    struct Expected {
+      std::int32_t z_order;
+      std::uint32_t serial;
+      int id;
+    };
+    std::vector<Expected> expected;
+    for (int k = 0; k < c.count; ++k) {
+      if (k == c.stale_at) arena.resolve(parent)->children.push_back(NodeHandle{99999, 0});
+      const NodeHandle child = solid(static_cast<std::uint8_t>(k + 1));
+      add_child(arena, parent, child, -1, c.z_order(k));
+      Node& n = *arena.resolve(child);
+      if (c.serial != nullptr) n.serial = c.serial(k);
+      expected.push_back({n.z_order, n.serial, k + 1});
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](const Expected& a, const Expected& b) {
+      return std::pair{a.z_order, a.serial} < std::pair{b.z_order, b.serial};
+    });
+    std::vector<int> ids;
+    bool content_drawn = false;
+    for (const Expected& e : expected) {
+      if (!content_drawn && e.z_order >= 0) {
+        ids.push_back(100);
+        content_drawn = true;
+      }
+      ids.push_back(e.id);
+    }
+    if (!content_drawn) ids.push_back(100);
+    draw(parent);
+    EXPECT_EQ(quad_ids(), ids) << c.shape;
+  }
 }
 
 // Each sprite shows its own picture, however many pictures a drawing uses,
@@ -314,26 +384,37 @@ TEST_F(DrawFixture, SpriteTextureCoordinatesFollowRotationAndFlips) {
       {true, false, false, {{0.1f, 0.4f}, {0.1f, 1.0f}, {0.26f, 0.4f}, {0.26f, 1.0f}}},
       {true, true, true, {{0.26f, 1.0f}, {0.26f, 0.4f}, {0.1f, 1.0f}, {0.1f, 0.4f}}},
   };
-  for (const Case& c : cases) {
-    SpriteContent sprite;
-    sprite.texture_source = name("pic.png");
-    sprite.rect = Rect{10, 20, 30, 16};
-    sprite.offset_position = Vec2{3, 4};
-    sprite.rotated = c.rotated;
-    sprite.flip_x = c.flip_x;
-    sprite.flip_y = c.flip_y;
-    gpu->draws.clear();
-    draw(node(sprite, Vec2{100, 0}));
-    const std::vector<Vertex> v = drawn_vertices();
-    ASSERT_EQ(v.size(), 4u);
-    // Half the pixel size, at the offset.
-    EXPECT_EQ(v[0].x, 103.0f);
-    EXPECT_EQ(v[0].y, 4.0f);
-    EXPECT_EQ(v[3].x, 118.0f);
-    EXPECT_EQ(v[3].y, 12.0f);
-    for (int i = 0; i < 4; ++i) {
-      EXPECT_NEAR(v[i].u, c.uv[i].x, 1e-6) << c.rotated << c.flip_x << c.flip_y << " corner " << i;
-      EXPECT_NEAR(v[i].v, c.uv[i].y, 1e-6) << c.rotated << c.flip_x << c.flip_y << " corner " << i;
+  // Drawn on its own and as a child (a childless Sprite child is drawn the
+  // short way).
+  for (const bool as_child : {false, true}) {
+    for (const Case& c : cases) {
+      SpriteContent sprite;
+      sprite.texture_source = name("pic.png");
+      sprite.rect = Rect{10, 20, 30, 16};
+      sprite.offset_position = Vec2{3, 4};
+      sprite.rotated = c.rotated;
+      sprite.flip_x = c.flip_x;
+      sprite.flip_y = c.flip_y;
+      gpu->draws.clear();
+      const NodeHandle drawn = node(sprite, Vec2{100, 0});
+      if (as_child) {
+        const NodeHandle parent = node(EmptyContent{});
+        add_child(arena, parent, drawn, -1, 0);
+        draw(parent);
+      } else {
+        draw(drawn);
+      }
+      const std::vector<Vertex> v = drawn_vertices();
+      ASSERT_EQ(v.size(), 4u);
+      // Half the pixel size, at the offset.
+      EXPECT_EQ(v[0].x, 103.0f);
+      EXPECT_EQ(v[0].y, 4.0f);
+      EXPECT_EQ(v[3].x, 118.0f);
+      EXPECT_EQ(v[3].y, 12.0f);
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(v[i].u, c.uv[i].x, 1e-6) << as_child << c.rotated << c.flip_x << c.flip_y << " corner " << i;
+        EXPECT_NEAR(v[i].v, c.uv[i].y, 1e-6) << as_child << c.rotated << c.flip_x << c.flip_y << " corner " << i;
+      }
     }
   }
   EXPECT_EQ(cache.entries.size(), 1u);
@@ -352,6 +433,17 @@ TEST_F(DrawFixture, SpriteWithoutPictureDrawsNothingButWithoutSourceASolidQuad) 
   ASSERT_EQ(gpu->draws.size(), 1u);
   EXPECT_EQ(gpu->draws[0].texture, batch.white_texture);
   EXPECT_EQ(gpu->draws[0].vertices[3].x, 4.0f);
+
+  // The same as children.
+  gpu->draws.clear();
+  const NodeHandle parent = node(EmptyContent{});
+  add_child(arena, parent, node(missing), -1, 0);
+  add_child(arena, parent, node(plain, Vec2{10, 0}), -1, 0);
+  draw(parent);
+  ASSERT_EQ(gpu->draws.size(), 1u);
+  EXPECT_EQ(gpu->draws[0].texture, batch.white_texture);
+  ASSERT_EQ(gpu->draws[0].vertices.size(), 4u);
+  EXPECT_EQ(gpu->draws[0].vertices[3].x, 14.0f);
 }
 
 TEST_F(DrawFixture, ProgressPartGrowsFromItsMidpoint) {
