@@ -46,6 +46,8 @@ BufferId RecordingBackend::create_index_buffer(std::span<const std::uint16_t> in
 void RecordingBackend::update_buffer(BufferId, std::span<const std::uint8_t> bytes) {
   if (keep_log) note("update " + std::to_string(bytes.size()));
   uploaded_bytes += bytes.size();
+  // Only a draw that keeps its vertices reads the buffer back.
+  if (!keep_vertices) return;
   buffer_.resize(bytes.size() / sizeof(Vertex));
   if (!bytes.empty()) std::memcpy(buffer_.data(), bytes.data(), buffer_.size() * sizeof(Vertex));
 }

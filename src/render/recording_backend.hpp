@@ -74,6 +74,8 @@ class RecordingBackend final : public RenderBackend {
   std::uint32_t max_texture_side = 16384;
   // When set, create_shader refuses with this message.
   std::string shader_error;
+  // Off: buffer updates are not kept and draws record no vertices (set it
+  // before the first update).
   bool keep_vertices = true;
   // Off: textures keep their size and filter but no pixels, as a GPU's
   // textures live outside the process.
