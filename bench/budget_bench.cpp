@@ -175,16 +175,23 @@ Spread spread_of(std::vector<double> times) {
   return Spread{times[times.size() / 2], times.back()};
 }
 
+// "<prefix>cpu_median_us", "<prefix>cpu_max_us" and the same for the wall
+// time, in microseconds.
+void report_spreads(benchmark::State& state, const std::string& prefix, const std::vector<double>& cpu,
+                    const std::vector<double>& wall) {
+  const Spread c = spread_of(cpu);
+  const Spread w = spread_of(wall);
+  state.counters[prefix + "cpu_median_us"] = c.median;
+  state.counters[prefix + "cpu_max_us"] = c.worst;
+  state.counters[prefix + "wall_median_us"] = w.median;
+  state.counters[prefix + "wall_max_us"] = w.worst;
+}
+
 // The frames per iteration and the median and worst CPU and wall time of
 // the frames timed, in microseconds.
 void report_frames(benchmark::State& state, const std::vector<double>& cpu, const std::vector<double>& wall) {
   state.counters["frames"] = static_cast<double>(cpu.size()) / static_cast<double>(state.iterations());
-  const Spread c = spread_of(cpu);
-  const Spread w = spread_of(wall);
-  state.counters["cpu_median_us"] = c.median;
-  state.counters["cpu_max_us"] = c.worst;
-  state.counters["wall_median_us"] = w.median;
-  state.counters["wall_max_us"] = w.worst;
+  report_spreads(state, "", cpu, wall);
 }
 
 // The loader's steps by their kind: the first armature step (the skin's
@@ -215,22 +222,11 @@ struct StepTimes {
     std::vector<double> all_cpu;
     std::vector<double> all_wall;
     for (std::size_t k = 0; k < kLoaderStepKinds.size(); ++k) {
-      const std::string kind(kLoaderStepKinds[k]);
-      const Spread c = spread_of(cpu[k]);
-      const Spread w = spread_of(wall[k]);
-      state.counters[kind + "_cpu_median_us"] = c.median;
-      state.counters[kind + "_cpu_max_us"] = c.worst;
-      state.counters[kind + "_wall_median_us"] = w.median;
-      state.counters[kind + "_wall_max_us"] = w.worst;
+      report_spreads(state, std::string(kLoaderStepKinds[k]) + "_", cpu[k], wall[k]);
       all_cpu.insert(all_cpu.end(), cpu[k].begin(), cpu[k].end());
       all_wall.insert(all_wall.end(), wall[k].begin(), wall[k].end());
     }
-    const Spread c = spread_of(all_cpu);
-    const Spread w = spread_of(all_wall);
-    state.counters["all_cpu_median_us"] = c.median;
-    state.counters["all_cpu_max_us"] = c.worst;
-    state.counters["all_wall_median_us"] = w.median;
-    state.counters["all_wall_max_us"] = w.worst;
+    report_spreads(state, "all_", all_cpu, all_wall);
   }
 };
 

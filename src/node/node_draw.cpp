@@ -284,8 +284,8 @@ LoadedTexture sprite_texture(const DrawContext& context, PictureTextures* pictur
 }
 
 // The quad of a Sprite content whose texture is known: the corners of
-// `local` through `world`, showing `part` of the picture. Always inline, so
-// that the corners and the colour go from registers straight into the queue.
+// `local` through `world`, showing `part` of the picture. Always inline into
+// the short way of childless sprites.
 [[gnu::always_inline]] inline void queue_textured_quad(SpriteBatch& batch, const LoadedTexture& loaded,
                                                        const SpriteContent& content, const AffineTransform& world,
                                                        const Rgba& color, const QuadRect& local, const QuadRect& part) {
@@ -313,20 +313,9 @@ LoadedTexture sprite_texture(const DrawContext& context, PictureTextures* pictur
     const float v1 = (r.y + r.height * (1.0f - fy1)) / th;
     uvs = {Vec2{u0, v0}, Vec2{u1, v0}, Vec2{u0, v1}, Vec2{u1, v1}};
   }
-  // The corners go through `world` as in transform_quad_corners.
-  const float xs[4] = {local.x0, local.x1, local.x0, local.x1};
-  const float ys[4] = {local.y0, local.y0, local.y1, local.y1};
-  Vertex* quad = append_quad(batch, loaded.texture);
-  for (std::size_t i = 0; i < 4; ++i) {
-    quad[i] = Vertex{world.a * xs[i] + world.c * ys[i] + world.tx,
-                     world.b * xs[i] + world.d * ys[i] + world.ty,
-                     uvs[i].x,
-                     uvs[i].y,
-                     color.r,
-                     color.g,
-                     color.b,
-                     color.a};
-  }
+  const QuadPoints positions = transform_quad_corners(
+      {Vec2{local.x0, local.y0}, Vec2{local.x1, local.y0}, Vec2{local.x0, local.y1}, Vec2{local.x1, local.y1}}, world);
+  queue_quad(batch, loaded.texture, positions, uvs, same_color(color));
 }
 
 void queue_sprite_quad(const DrawContext& context, PictureTextures* pictures, const SpriteContent& content,
