@@ -256,20 +256,33 @@ TEST_F(FireworksE2E, AVerticalLaunchAtFullPowerEndsInTheResultsFirework) {
   using Stroke = kit::XTestInput::Stroke;
   const std::vector<Stroke> tap_p{{"p", 1, true}, {"p", 1, false}};
   std::optional<kit::Screenshot> paused;
-  // The meter of the paused run, once two screenshots in a row agree on it
-  // (a loaded machine may not have drawn the pause yet).
+  // The pause shows its menu at the left, clear of the meter, in the frame
+  // colour of its buttons.
+  const auto shows_pause = [&](const kit::Screenshot& s) {
+    return colour_pixels(s, window_, kit::kMenuButtonFrame, 8) > 200;
+  };
+  // The meter of the paused run, once its menu shows and two screenshots in
+  // a row agree (a loaded machine may not have drawn the pause yet). A P
+  // that the run did not take (a scene switch still under way drops it)
+  // leaves the run going without its menu: P again pauses it.
   const auto read_paused = [&]() -> std::optional<MeterReading> {
     std::this_thread::sleep_for(150ms);
     paused = kit::take_root_screenshot();
-    for (auto give_up = std::chrono::steady_clock::now() + 20s; paused && std::chrono::steady_clock::now() < give_up;) {
+    auto repause = std::chrono::steady_clock::now() + 10s;
+    for (auto give_up = std::chrono::steady_clock::now() + 60s; paused && std::chrono::steady_clock::now() < give_up;) {
       std::this_thread::sleep_for(100ms);
       std::optional<kit::Screenshot> again = kit::take_root_screenshot();
       if (!again) break;
       const bool same = kit::changed_window_pixels(*paused, *again, window_) == 0;
       paused = std::move(again);
-      if (same) break;
+      if (shows_pause(*paused)) {
+        if (same) break;
+      } else if (std::chrono::steady_clock::now() > repause) {
+        input.send_together(tap_p);
+        repause = std::chrono::steady_clock::now() + 10s;
+      }
     }
-    if (!paused) return std::nullopt;
+    if (!paused || !shows_pause(*paused)) return std::nullopt;
     return read_meter(*paused, map);
   };
   // Steps the paused run until `done` holds for a reading, then sends P with

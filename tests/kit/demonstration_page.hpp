@@ -6,10 +6,10 @@
 #include <array>
 #include <cstdint>
 
+#include "kit/game_package.hpp"
+
 namespace q::kit {
 
-// The frame of every menu button in the synthetic package.
-inline constexpr std::array<std::uint8_t, 3> kMenuButtonFrame{30, 160, 90};
 // The first button of the demonstration's column (NORMAL), and a point left
 // in it, clear of its label.
 inline constexpr std::array<float, 2> kDemonstrationNormal{75.0f, 263.0f};

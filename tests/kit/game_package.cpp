@@ -159,7 +159,8 @@ ArmatureSpec character(const std::string& name, const std::vector<std::string>& 
 // frame, a grey embossed frame, a white panel, and upper-case letters and
 // digits of 20 x 24 pixels on a white page.
 void add_interface_assets(ZipWriter& w) {
-  w.add_asset("menu_f.png", png_solid(240, 76, {30, 160, 90, 255}), 0);
+  w.add_asset("menu_f.png", png_solid(240, 76, {kMenuButtonFrame[0], kMenuButtonFrame[1], kMenuButtonFrame[2], 255}),
+              0);
   w.add_asset("thinembossframe.png", png_solid(62, 62, {200, 200, 200, 255}), 0);
   w.add_asset("roundsquare.png", png_solid(60, 60), 0);
   FntSpec font;

@@ -14,6 +14,9 @@
 
 namespace q::kit {
 
+// The frame of every menu button in the synthetic package ("menu_f.png").
+inline constexpr std::array<std::uint8_t, 3> kMenuButtonFrame{30, 160, 90};
+
 // The nine armatures of the package in the loader's order, each in a file of
 // its name and ".ExportJson". The kit names them itself, so that a name the
 // game gets wrong is one the package lacks.
