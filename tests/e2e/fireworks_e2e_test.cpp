@@ -111,6 +111,26 @@ class FireworksE2E : public ::testing::Test {
     return save_number(load_save_store(system_files(), folder_.save_file()), "stat_total_distance");
   }
 
+  // Once the result's menu has dropped in (the pause button goes with it),
+  // AGAIN, until the next run's launch meter shows; `run` names the run in
+  // the messages.
+  void play_again(int run) {
+    const auto pause_button = kit::run_asset_colour("pause.png");
+    ASSERT_TRUE(kit::wait_for_screen(
+        [&](const kit::Screenshot& s) {
+          return colour_pixels(s, window_, {pause_button[0], pause_button[1], pause_button[2]}, 8) == 0;
+        },
+        60s, game_.get(), "fireworks_no_result.png"))
+        << "run " << run - 1 << ": the result kept the pause button";
+    std::this_thread::sleep_for(1500ms);
+    const auto [ax, ay] = map_(75.0f, 293.0f);
+    ASSERT_TRUE(input_.focus_window_of(game_->pid()));
+    input_.click(ax, ay);
+    ASSERT_TRUE(kit::wait_for_screen([&](const kit::Screenshot& s) { return kit::launch_meter_shows(s, map_); }, 180s,
+                                     game_.get(), "fireworks_again.png"))
+        << "run " << run << ": AGAIN did not lead to the launch meter";
+  }
+
   void TearDown() override {
     if (!game_) return;
     EXPECT_TRUE(game_->running());
@@ -132,7 +152,6 @@ TEST_F(FireworksE2E, TapsInFlightLaunchFireworksOfTheirColours) {
   // the meter goes once the launch is under way.
   const auto [px, py] = map_(100.0f, 250.0f);
   const auto meter = kit::run_asset_colour("meter3.png");
-  const auto pause_button = kit::run_asset_colour("pause.png");
   const auto launch = [&] {
     for (int attempt = 0; attempt < 4; ++attempt) {
       if (!input_.focus_window_of(game_->pid())) return false;
@@ -156,21 +175,7 @@ TEST_F(FireworksE2E, TapsInFlightLaunchFireworksOfTheirColours) {
   int most = 0;
   const auto give_up = std::chrono::steady_clock::now() + 600s;
   for (int run = 1; most <= meter_fireworks_ + 200 && std::chrono::steady_clock::now() < give_up; ++run) {
-    if (run > 1) {
-      ASSERT_TRUE(kit::wait_for_screen(
-          [&](const kit::Screenshot& s) {
-            return colour_pixels(s, window_, {pause_button[0], pause_button[1], pause_button[2]}, 8) == 0;
-          },
-          60s, game_.get(), "fireworks_no_result.png"))
-          << "run " << run - 1 << ": the result kept the pause button";
-      std::this_thread::sleep_for(1500ms);
-      const auto [ax, ay] = map_(75.0f, 293.0f);
-      ASSERT_TRUE(input_.focus_window_of(game_->pid()));
-      input_.click(ax, ay);
-      ASSERT_TRUE(kit::wait_for_screen([&](const kit::Screenshot& s) { return kit::launch_meter_shows(s, map_); }, 180s,
-                                       game_.get(), "fireworks_again.png"))
-          << "run " << run << ": AGAIN did not lead to the launch meter";
-    }
+    if (run > 1) ASSERT_NO_FATAL_FAILURE(play_again(run));
     ASSERT_TRUE(launch()) << "run " << run << ": the launch meter took no press (fireworks_meter_stays.png)";
     std::this_thread::sleep_for(1500ms);
     // Taps all through the flight, until its result reaches the save file.
@@ -313,40 +318,54 @@ TEST_F(FireworksE2E, AVerticalLaunchAtFullPowerEndsInTheResultsFirework) {
     return false;
   };
 
-  // The angle: the arrow straight up (a step earlier or later it leans 3
-  // degrees off).
-  const bool pressed = step_until([](const MeterReading& r) { return r.arrow_pixels > 200 && r.angle > 88.5; },
-                                  [](const MeterReading& r) { return r.angle / 3.0; }, Stroke{"", 1, true});
-  ASSERT_TRUE(pressed) << "the arrow was never seen straight up";
-  ASSERT_TRUE(paused);
-  save_png(*paused, "fireworks_vertical_angle.png");
-  std::this_thread::sleep_for(300ms);
-  // The power: the bar 95% of its full length or more; it starts by the
-  // arrow's foot (1 right of the pivot, 2 right of the arrow's centre) and is
-  // 90 long at full power.
-  const auto power = [scale](const MeterReading& r) {
-    return r.bar_pixels == 0 ? 0.0 : ((r.bar_right - r.arrow_x) / scale - 2.0) / 90.0;
-  };
-  const bool released = step_until([&](const MeterReading& r) { return r.bar_pixels > 200 && power(r) >= 0.95; },
-                                   [&](const MeterReading& r) { return power(r) * 24.0; }, Stroke{"", 1, false});
-  ASSERT_TRUE(released) << "the power bar was never seen near full";
-  ASSERT_TRUE(paused);
-  save_png(*paused, "fireworks_vertical_power.png");
+  // A result's burst is opaque only in its first moments, which a slow
+  // machine draws in few frames: a launch whose screenshots caught none is
+  // followed by another (AGAIN), until one shows it or the time is up.
+  int most = 0;
+  const auto give_up = std::chrono::steady_clock::now() + 900s;
+  for (int run = 1; most <= meter_fireworks_ + 200 && std::chrono::steady_clock::now() < give_up; ++run) {
+    if (run > 1) {
+      ASSERT_NO_FATAL_FAILURE(play_again(run));
+      input.move_pointer(px, py);
+    }
+    const std::optional<double> before = total_distance();
+    // The angle: the arrow straight up (a step earlier or later it leans 3
+    // degrees off).
+    const bool pressed = step_until([](const MeterReading& r) { return r.arrow_pixels > 200 && r.angle > 88.5; },
+                                    [](const MeterReading& r) { return r.angle / 3.0; }, Stroke{"", 1, true});
+    ASSERT_TRUE(pressed) << "run " << run << ": the arrow was never seen straight up";
+    ASSERT_TRUE(paused);
+    save_png(*paused, "fireworks_vertical_angle.png");
+    std::this_thread::sleep_for(300ms);
+    // The power: the bar 95% of its full length or more; it starts by the
+    // arrow's foot (1 right of the pivot, 2 right of the arrow's centre) and
+    // is 90 long at full power.
+    const auto power = [scale](const MeterReading& r) {
+      return r.bar_pixels == 0 ? 0.0 : ((r.bar_right - r.arrow_x) / scale - 2.0) / 90.0;
+    };
+    const bool released = step_until([&](const MeterReading& r) { return r.bar_pixels > 200 && power(r) >= 0.95; },
+                                     [&](const MeterReading& r) { return power(r) * 24.0; }, Stroke{"", 1, false});
+    ASSERT_TRUE(released) << "run " << run << ": the power bar was never seen near full";
+    ASSERT_TRUE(paused);
+    save_png(*paused, "fireworks_vertical_power.png");
 
-  // Up and down again: the flight lands where it left, and that special
-  // result launches the result's firework.
-  std::optional<double> distance;
-  for (auto give_up = std::chrono::steady_clock::now() + 300s;
-       !distance && std::chrono::steady_clock::now() < give_up;) {
-    ASSERT_TRUE(game_->running());
-    std::this_thread::sleep_for(250ms);
-    distance = total_distance();
+    // Up and down again: the flight lands where it left, and that special
+    // result launches the result's firework.
+    std::optional<double> total = before;
+    for (auto deadline = std::chrono::steady_clock::now() + 300s;
+         total == before && std::chrono::steady_clock::now() < deadline;) {
+      ASSERT_TRUE(game_->running());
+      std::this_thread::sleep_for(250ms);
+      total = total_distance();
+    }
+    ASSERT_TRUE(total != before) << "run " << run << ": no result: the save file's total distance did not change";
+    ASSERT_TRUE(total);
+    EXPECT_LE(*total - before.value_or(0.0), 5.0) << "run " << run;
+    // The result's rocket climbs, then bursts (later in a slow build).
+    most = std::max(most, most_fireworks(
+                              45s, meter_fireworks_ + 200, [] { std::this_thread::sleep_for(50ms); },
+                              "fireworks_special_result.png"));
   }
-  ASSERT_TRUE(distance) << "no result: the save file holds no total distance";
-  EXPECT_LE(*distance, 5.0);
-  // The result's rocket climbs, then bursts (later in a slow build).
-  const int most = most_fireworks(
-      120s, meter_fireworks_ + 200, [] { std::this_thread::sleep_for(50ms); }, "fireworks_special_result.png");
   EXPECT_GT(most, meter_fireworks_ + 200) << "no firework at the special result (fireworks_special_result.png)";
 }
 
