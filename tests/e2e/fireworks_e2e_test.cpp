@@ -175,7 +175,9 @@ TEST_F(FireworksE2E, TapsInFlightLaunchFireworksOfTheirColours) {
   int most = 0;
   const auto give_up = std::chrono::steady_clock::now() + 600s;
   for (int run = 1; most <= meter_fireworks_ + 200 && std::chrono::steady_clock::now() < give_up; ++run) {
-    if (run > 1) ASSERT_NO_FATAL_FAILURE(play_again(run));
+    if (run > 1) {
+      ASSERT_NO_FATAL_FAILURE(play_again(run));
+    }
     ASSERT_TRUE(launch()) << "run " << run << ": the launch meter took no press (fireworks_meter_stays.png)";
     std::this_thread::sleep_for(1500ms);
     // Taps all through the flight, until its result reaches the save file.
