@@ -258,6 +258,10 @@ class SittingE2E : public ::testing::Test {
       if (!game_->running()) break;
       std::this_thread::sleep_for(150ms);
     }
+    // What the game showed instead, for the reader of a failure.
+    if (const std::optional<kit::Screenshot> shot = kit::take_root_screenshot()) {
+      kit::save_png(*shot, "sitting_no_" + std::string(key) + ".png");
+    }
     return std::nullopt;
   }
   // A flight that the cast kicks far goes on for minutes of a slow build.
@@ -350,7 +354,7 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   EXPECT_TRUE(wait_moving(kWhole, 60s)) << "the run stands still after the resume";
   ASSERT_NO_FATAL_FAILURE(launch());
   const std::optional<double> first = wait_for_number_other_than("best_record", std::nullopt);
-  ASSERT_TRUE(first) << "no result: the save file holds no best distance";
+  ASSERT_TRUE(first) << "no result: the save file holds no best distance (sitting_no_best_record.png)";
   EXPECT_GT(*first, 0.0);
   // The result may store the total in a later write than the best.
   EXPECT_EQ(wait_for_number_other_than("stat_total_distance", std::nullopt), first);
