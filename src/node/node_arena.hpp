@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -21,6 +22,43 @@
 #include "node/node_handle.hpp"
 
 namespace q {
+
+// The drawing order of a node's children as the last tree drawing worked it
+// out: the children's sort keys in attachment order and, in drawing order,
+// their positions in the list. The tree drawing reuses it while the keys it
+// reads are the same and works it out again otherwise; nothing else uses it.
+struct ChildDrawOrder {
+  std::vector<std::uint64_t> keys;
+  std::vector<std::uint32_t> positions;
+  // The first place in drawing order of a z-order >= 0.
+  std::size_t first_non_negative = 0;
+};
+
+// A node's ChildDrawOrder, made on its first drawing with children; behind a
+// pointer, so that the many nodes without children carry only that. A copy
+// of a node starts without one.
+class KeptDrawOrder {
+ public:
+  KeptDrawOrder() = default;
+  KeptDrawOrder(const KeptDrawOrder&) {}
+  KeptDrawOrder(KeptDrawOrder&&) noexcept = default;
+  KeptDrawOrder& operator=(const KeptDrawOrder&) {
+    order_.reset();
+    return *this;
+  }
+  KeptDrawOrder& operator=(KeptDrawOrder&&) noexcept = default;
+  ~KeptDrawOrder() = default;
+
+  // Null until made.
+  const ChildDrawOrder* get() const { return order_.get(); }
+  ChildDrawOrder& get_or_make() {
+    if (!order_) order_ = std::make_unique<ChildDrawOrder>();
+    return *order_;
+  }
+
+ private:
+  std::unique_ptr<ChildDrawOrder> order_;
+};
 
 struct Node {
   // In attachment order.
@@ -57,6 +95,8 @@ struct Node {
   std::uint8_t opacity = 255;
   Color3 displayed_color;
   std::uint8_t displayed_opacity = 255;
+  // Kept by the tree drawing, which sees the node as const.
+  mutable KeptDrawOrder child_draw_order;
 };
 
 struct NodeSlot {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <variant>
@@ -17,6 +19,36 @@ namespace {
 
 constexpr QuadPoints kNoTextureCoordinates{};
 
+// Four floats worked on at once. Each lane is plain single-precision
+// arithmetic (never fused, as the build keeps multiplies and adds apart), so
+// a lane gives the very value that the same operations give on one float.
+using Lanes = float __attribute__((vector_size(16)));
+
+// A vertex as two sets of lanes: x, y, u, v and the colour.
+struct VertexLanes {
+  Lanes place;
+  Lanes color;
+};
+static_assert(sizeof(VertexLanes) == sizeof(Vertex));
+
+// An affine transform as the lanes that map two points at once: (a, b, a, b),
+// (c, d, c, d) and (tx, ty, tx, ty).
+struct TransformLanes {
+  Lanes ab;
+  Lanes cd;
+  Lanes t;
+};
+
+TransformLanes transform_lanes(const AffineTransform& w) {
+  return {Lanes{w.a, w.b, w.a, w.b}, Lanes{w.c, w.d, w.c, w.d}, Lanes{w.tx, w.ty, w.tx, w.ty}};
+}
+
+// compose(outer, inner) on lanes, operation for operation.
+TransformLanes compose_lanes(const TransformLanes& outer, const AffineTransform& inner) {
+  return {outer.ab * inner.a + outer.cd * inner.b, outer.ab * inner.c + outer.cd * inner.d,
+          outer.ab * inner.tx + outer.cd * inner.ty + outer.t};
+}
+
 QuadColors same_color(const Rgba& color) {
   return {color, color, color, color};
 }
@@ -28,9 +60,9 @@ QuadColors same_color(const Rgba& color) {
 // sprites of one sheet share one name, which is then found by its address).
 class PictureTextures {
  public:
-  // Inline for the usual case, a name just looked up again.
+  // Inline for the usual case, the very name object just looked up again.
   LoadedTexture get(const DrawContext& context, const SharedName& name) {
-    if (name && count_ > 0 && same_name(seen_[last_].name, *name)) return seen_[last_].loaded;
+    if (name && name.get() == last_.name) return last_.loaded;
     return find_or_load(context, name);
   }
 
@@ -39,14 +71,14 @@ class PictureTextures {
     if (!name) return LoadedTexture{};
     for (std::size_t i = 0; i < count_; ++i) {
       if (same_name(seen_[i].name, *name)) {
-        last_ = i;
-        return seen_[i].loaded;
+        last_ = Seen{name.get(), seen_[i].loaded};
+        return last_.loaded;
       }
     }
     const LoadedTexture loaded =
         load_texture_by_name(context.texture_cache, context.sprite_batch, PackagePictures(context.assets), name);
-    last_ = next_;
-    seen_[next_] = Seen{name.get(), loaded};
+    last_ = Seen{name.get(), loaded};
+    seen_[next_] = last_;
     next_ = (next_ + 1) % seen_.size();
     count_ = std::min(count_ + 1, seen_.size());
     return loaded;
@@ -63,7 +95,8 @@ class PictureTextures {
   std::array<Seen, 8> seen_{};
   std::size_t count_ = 0;
   std::size_t next_ = 0;
-  std::size_t last_ = 0;
+  // The name last asked about, as given, and its texture.
+  Seen last_;
 };
 
 // The draw colours of the last two distinct nodes' colour and opacity
@@ -93,38 +126,45 @@ class DrawColors {
   std::array<Rgba, 2> colors_{};
 };
 
-// A child in drawing order: its node (null when stale) and its sort key,
-// the z-order in the high half, offset so that unsigned order is signed
-// order (kZeroZ is z-order 0), and the serial in the low half, so that key
-// order is (z-order, serial) order. Stale children sort as z-order 0,
-// serial 0.
-struct OrderedChild {
-  std::uint64_t key = 0;
-  const Node* node = nullptr;
-};
-
 constexpr std::uint32_t kZeroZ = 0x80000000u;
+
+// A child's sort key: the z-order in the high half, offset so that unsigned
+// order is signed order (kZeroZ is z-order 0), and the serial in the low
+// half, so that key order is (z-order, serial) order. Stale children sort as
+// z-order 0, serial 0.
+std::uint64_t child_key(const Node* child) {
+  if (child == nullptr) return std::uint64_t{kZeroZ} << 32;
+  return (std::uint64_t{static_cast<std::uint32_t>(child->z_order) ^ kZeroZ} << 32) | child->serial;
+}
 
 // The high half of a key.
 std::uint32_t key_z(std::uint64_t key) {
   return static_cast<std::uint32_t>(key >> 32);
 }
 
-// The state of one tree drawing: the children lists of the nodes being
-// drawn, one after the other in one buffer (each node's list is taken off
-// when its drawing ends), and the buffer the sort works in.
+// A child while its list is sorted: its key and its position in the list.
+struct SortEntry {
+  std::uint64_t key = 0;
+  std::uint32_t position = 0;
+};
+
+// The state of one tree drawing: the children of the nodes being drawn in
+// drawing order (null when stale), one list after the other in one buffer
+// (each node's list is taken off when its drawing ends), and what the sort
+// works in when a drawing order has to be made again.
 struct DrawPass {
   const DrawContext& context;
-  std::vector<OrderedChild> children;
-  std::vector<OrderedChild> sort_buffer;
+  std::vector<const Node*> children;
+  std::vector<SortEntry> entries;
+  std::vector<SortEntry> sort_buffer;
   PictureTextures pictures;
   DrawColors colors;
 };
 
 // Short lists take an insertion sort, stable by key.
-void insertion_sort_children(OrderedChild* first, std::size_t n) {
+void insertion_sort_entries(SortEntry* first, std::size_t n) {
   for (std::size_t i = 1; i < n; ++i) {
-    const OrderedChild moving = first[i];
+    const SortEntry moving = first[i];
     std::size_t j = i;
     for (; j > 0 && first[j - 1].key > moving.key; --j) first[j] = first[j - 1];
     first[j] = moving;
@@ -134,10 +174,10 @@ void insertion_sort_children(OrderedChild* first, std::size_t n) {
 // Stable sort of the list by key. `varying` has the bits in which some keys
 // differ; one least significant byte first radix pass is made per byte
 // that varies.
-void sort_children(OrderedChild* first, std::size_t n, std::uint64_t varying, std::vector<OrderedChild>& buffer) {
+void radix_sort_entries(SortEntry* first, std::size_t n, std::uint64_t varying, std::vector<SortEntry>& buffer) {
   buffer.resize(n);
-  OrderedChild* from_list = first;
-  OrderedChild* to_list = buffer.data();
+  SortEntry* from_list = first;
+  SortEntry* to_list = buffer.data();
   for (unsigned shift = 0; shift < 64; shift += 8) {
     if (((varying >> shift) & 0xff) == 0) continue;
     std::array<std::uint32_t, 256> starts{};
@@ -157,89 +197,133 @@ void sort_children(OrderedChild* first, std::size_t n, std::uint64_t varying, st
 // Stable sort by z-order alone, for a list in serial order whose z-orders
 // lie within 256 of the lowest: one counting pass on the z-order above the
 // lowest.
-void sort_children_by_z(OrderedChild* first, std::size_t n, std::uint32_t lowest_z, std::vector<OrderedChild>& buffer) {
+void sort_entries_by_z(SortEntry* first, std::size_t n, std::uint32_t lowest_z, std::vector<SortEntry>& buffer) {
   buffer.assign(first, first + n);
   std::array<std::uint32_t, 256> starts{};
-  for (const OrderedChild& child : buffer) ++starts[key_z(child.key) - lowest_z];
+  for (const SortEntry& entry : buffer) ++starts[key_z(entry.key) - lowest_z];
   std::uint32_t position = 0;
   for (std::uint32_t& start : starts) {
     const std::uint32_t count = start;
     start = position;
     position += count;
   }
-  for (const OrderedChild& child : buffer) first[starts[key_z(child.key) - lowest_z]++] = child;
+  for (const SortEntry& entry : buffer) first[starts[key_z(entry.key) - lowest_z]++] = entry;
 }
 
-// Appends the node's children in drawing order (stable by z-order, then
-// serial) and returns the position of the first live one with a z-order
-// >= 0: those before it draw before the node's content.
-std::size_t push_drawing_order(DrawPass& pass, const Node& node) {
-  std::vector<OrderedChild>& children = pass.children;
-  const std::size_t from = children.size();
-  if (node.children.empty()) return from;
-  // Each child is read once, for its key. On the way: whether the list is
-  // in key order already; whether it is in serial order (children are
-  // attached with growing serials), so that a stable sort by z-order alone
-  // is enough; the range of the z-orders.
+// Stable sort of the entries by key, in the cheapest way their keys allow.
+void sort_entries(std::vector<SortEntry>& entries, std::vector<SortEntry>& buffer) {
+  // Whether the list is in key order already; whether it is in serial order
+  // (children are attached with growing serials), so that a stable sort by
+  // z-order alone is enough; the range of the z-orders.
   bool sorted = true;
   bool serials_grow = true;
   std::uint32_t lowest_z = kZeroZ;
   std::uint32_t highest_z = kZeroZ;
-  std::uint64_t previous = 0;
-  for (const NodeHandle& handle : node.children) {
-    const Node* child = pass.context.nodes.resolve(handle);
-    std::uint64_t key = std::uint64_t{kZeroZ} << 32;
-    if (child != nullptr) {
-      key = (std::uint64_t{static_cast<std::uint32_t>(child->z_order) ^ kZeroZ} << 32) | child->serial;
-    }
-    const std::uint32_t z = key_z(key);
-    lowest_z = std::min(lowest_z, z);
-    highest_z = std::max(highest_z, z);
-    if (children.size() > from) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::uint64_t key = entries[i].key;
+    lowest_z = std::min(lowest_z, key_z(key));
+    highest_z = std::max(highest_z, key_z(key));
+    if (i > 0) {
+      const std::uint64_t previous = entries[i - 1].key;
       sorted = sorted && previous <= key;
       serials_grow = serials_grow && static_cast<std::uint32_t>(previous) <= static_cast<std::uint32_t>(key);
     }
-    previous = key;
-    children.push_back(OrderedChild{key, child});
   }
-  OrderedChild* first = children.data() + from;
-  const std::size_t n = children.size() - from;
-  if (!sorted) {
-    if (n <= 32) {
-      insertion_sort_children(first, n);
-    } else if (serials_grow && highest_z - lowest_z < 256) {
-      sort_children_by_z(first, n, lowest_z, pass.sort_buffer);
-    } else {
-      // The z-orders above the lowest, so that few bytes of the keys vary.
-      const std::uint64_t lowest = std::uint64_t{lowest_z} << 32;
-      std::uint64_t varying = 0;
-      for (std::size_t i = 0; i < n; ++i) {
-        first[i].key -= lowest;
-        varying |= first[0].key ^ first[i].key;
-      }
-      sort_children(first, n, serials_grow ? varying & ~std::uint64_t{0xffffffff} : varying, pass.sort_buffer);
-      for (std::size_t i = 0; i < n; ++i) first[i].key += lowest;
+  if (sorted) return;
+  SortEntry* first = entries.data();
+  const std::size_t n = entries.size();
+  if (n <= 32) {
+    insertion_sort_entries(first, n);
+  } else if (serials_grow && highest_z - lowest_z < 256) {
+    sort_entries_by_z(first, n, lowest_z, buffer);
+  } else {
+    // The z-orders above the lowest, so that few bytes of the keys vary.
+    const std::uint64_t lowest = std::uint64_t{lowest_z} << 32;
+    std::uint64_t varying = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      first[i].key -= lowest;
+      varying |= first[0].key ^ first[i].key;
     }
+    radix_sort_entries(first, n, serials_grow ? varying & ~std::uint64_t{0xffffffff} : varying, buffer);
+    for (std::size_t i = 0; i < n; ++i) first[i].key += lowest;
   }
-  // The first live child of z-order >= 0, found by its key.
-  for (std::size_t i = from; i < children.size(); ++i) {
-    if (children[i].node != nullptr && key_z(children[i].key) >= kZeroZ) return i;
+}
+
+// Works the drawing order of the node's children out again and keeps it
+// with the node.
+void make_drawing_order(DrawPass& pass, const Node& node) {
+  ChildDrawOrder& order = node.child_draw_order.get_or_make();
+  const std::size_t n = node.children.size();
+  order.keys.resize(n);
+  pass.entries.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    order.keys[i] = child_key(pass.context.nodes.resolve(node.children[i]));
+    pass.entries[i] = SortEntry{order.keys[i], static_cast<std::uint32_t>(i)};
   }
-  return children.size();
+  sort_entries(pass.entries, pass.sort_buffer);
+  order.positions.resize(n);
+  for (std::size_t i = 0; i < n; ++i) order.positions[i] = pass.entries[i].position;
+  const auto non_negative = std::find_if(pass.entries.begin(), pass.entries.end(),
+                                         [](const SortEntry& entry) { return key_z(entry.key) >= kZeroZ; });
+  order.first_non_negative = static_cast<std::size_t>(non_negative - pass.entries.begin());
+}
+
+// Appends the node's children in the drawing order kept with it; false,
+// appending nothing, when their keys are not the ones it was made from.
+bool push_kept_order(DrawPass& pass, const Node& node) {
+  const ChildDrawOrder* kept = node.child_draw_order.get();
+  const std::size_t n = node.children.size();
+  if (kept == nullptr || kept->keys.size() != n) return false;
+  const ChildDrawOrder& order = *kept;
+  std::vector<const Node*>& children = pass.children;
+  const std::size_t from = children.size();
+  children.resize(from + n);
+  // Written through a pointer: push_back would have the bounds of the lists
+  // read again for every child.
+  const Node** out = children.data() + from;
+  const NodeHandle* handles = node.children.data();
+  const std::uint64_t* keys = order.keys.data();
+  const NodeArena& nodes = pass.context.nodes;
+  std::uint64_t changed = 0;
+  for (const std::uint32_t position : order.positions) {
+    const Node* child = nodes.resolve(handles[position]);
+    changed |= child_key(child) ^ keys[position];
+    *out++ = child;
+  }
+  if (changed == 0) return true;
+  children.resize(from);
+  return false;
+}
+
+// Appends the node's children in drawing order (stable by z-order, then
+// serial) and returns the position of the first live one with a z-order
+// >= 0: those before it draw before the node's content. The order is made
+// again only when the number of children or their keys changed since.
+std::size_t push_drawing_order(DrawPass& pass, const Node& node) {
+  const std::size_t from = pass.children.size();
+  if (!push_kept_order(pass, node)) {
+    make_drawing_order(pass, node);
+    push_kept_order(pass, node);
+  }
+  // Stale children, which sort as z-order 0, may come first.
+  std::size_t split = from + node.child_draw_order.get()->first_non_negative;
+  while (split < pass.children.size() && pass.children[split] == nullptr) ++split;
+  return split;
 }
 
 void draw_subtree(DrawPass& pass, const Node* node, const AffineTransform& parent_world);
 void draw_sprite_leaf(DrawPass& pass, const Node& node, const SpriteContent& content,
-                      const AffineTransform& parent_world);
+                      const AffineTransform& parent_world, const TransformLanes& parent);
 
 void draw_children(DrawPass& pass, std::size_t from, std::size_t to, const AffineTransform& world) {
+  const TransformLanes world_lanes = transform_lanes(world);
   // The list may move while a child's own children are added after it.
   for (std::size_t i = from; i < to; ++i) {
-    const Node* child = pass.children[i].node;
+    const Node* child = pass.children[i];
     // Visible Sprites without children, the commonest, take the short way.
     if (child != nullptr && child->visible && child->children.empty()) {
       if (const auto* sprite = std::get_if<SpriteContent>(&child->node_content)) {
-        draw_sprite_leaf(pass, *child, *sprite, world);
+        draw_sprite_leaf(pass, *child, *sprite, world, world_lanes);
         continue;
       }
     }
@@ -283,53 +367,62 @@ LoadedTexture sprite_texture(const DrawContext& context, PictureTextures* pictur
   return load_texture(context.texture_cache, context.sprite_batch, context.assets, source);
 }
 
+// Writes the quad of a rectangle: the corners of `local` through `world`,
+// the texture coordinates `edges` (u at the left and right edges, v at the
+// bottom and top ones; of a picture stored a quarter turn clockwise, u at
+// the bottom and top edges, v at the left and right ones) and one colour.
+[[gnu::always_inline]] inline void write_rect_quad(Vertex* quad, const TransformLanes& world, const QuadRect& local,
+                                                   Lanes edges, bool turned, const Rgba& color) {
+  // Two corners at a time, x and y of each: a x + c y + tx, b x + d y + ty.
+  const Lanes across = world.ab * Lanes{local.x0, local.x0, local.x1, local.x1};
+  const Lanes bottom = across + world.cd * local.y0 + world.t;
+  const Lanes top = across + world.cd * local.y1 + world.t;
+  // u and v of the same two corners.
+  const Lanes bottom_uv =
+      turned ? __builtin_shufflevector(edges, edges, 0, 2, 0, 3) : __builtin_shufflevector(edges, edges, 0, 2, 1, 2);
+  const Lanes top_uv =
+      turned ? __builtin_shufflevector(edges, edges, 1, 2, 1, 3) : __builtin_shufflevector(edges, edges, 0, 3, 1, 3);
+  Lanes rgba;
+  std::memcpy(&rgba, &color, sizeof rgba);
+  quad[0] = std::bit_cast<Vertex>(VertexLanes{__builtin_shufflevector(bottom, bottom_uv, 0, 1, 4, 5), rgba});
+  quad[1] = std::bit_cast<Vertex>(VertexLanes{__builtin_shufflevector(bottom, bottom_uv, 2, 3, 6, 7), rgba});
+  quad[2] = std::bit_cast<Vertex>(VertexLanes{__builtin_shufflevector(top, top_uv, 0, 1, 4, 5), rgba});
+  quad[3] = std::bit_cast<Vertex>(VertexLanes{__builtin_shufflevector(top, top_uv, 2, 3, 6, 7), rgba});
+}
+
 // The quad of a Sprite content whose texture is known: the corners of
 // `local` through `world`, showing `part` of the picture. Always inline into
 // the short way of childless sprites.
 [[gnu::always_inline]] inline void queue_textured_quad(SpriteBatch& batch, const LoadedTexture& loaded,
-                                                       const SpriteContent& content, const AffineTransform& world,
+                                                       const SpriteContent& content, const TransformLanes& world,
                                                        const Rgba& color, const QuadRect& local, const QuadRect& part) {
-  const float tw = loaded.width;
-  const float th = loaded.height;
   const Rect& r = content.rect;
   // The fractions at the left and right, bottom and top edges.
   const float fx0 = content.flip_x ? 1.0f - part.x0 : part.x0;
   const float fx1 = content.flip_x ? 1.0f - part.x1 : part.x1;
   const float fy0 = content.flip_y ? 1.0f - part.y0 : part.y0;
   const float fy1 = content.flip_y ? 1.0f - part.y1 : part.y1;
-  // Bottom-left, bottom-right, top-left, top-right.
-  QuadPoints uvs;
-  if (content.rotated) {
-    // Stored a quarter turn clockwise: rect.height wide, rect.width tall.
-    const float u0 = (r.x + r.height * fy0) / tw;
-    const float u1 = (r.x + r.height * fy1) / tw;
-    const float v0 = (r.y + r.width * fx0) / th;
-    const float v1 = (r.y + r.width * fx1) / th;
-    uvs = {Vec2{u0, v0}, Vec2{u0, v1}, Vec2{u1, v0}, Vec2{u1, v1}};
-  } else {
-    const float u0 = (r.x + r.width * fx0) / tw;
-    const float u1 = (r.x + r.width * fx1) / tw;
-    const float v0 = (r.y + r.height * (1.0f - fy0)) / th;
-    const float v1 = (r.y + r.height * (1.0f - fy1)) / th;
-    uvs = {Vec2{u0, v0}, Vec2{u1, v0}, Vec2{u0, v1}, Vec2{u1, v1}};
-  }
-  const QuadPoints positions = transform_quad_corners(
-      {Vec2{local.x0, local.y0}, Vec2{local.x1, local.y0}, Vec2{local.x0, local.y1}, Vec2{local.x1, local.y1}}, world);
-  queue_quad(batch, loaded.texture, positions, uvs, same_color(color));
+  // Stored a quarter turn clockwise: rect.height wide, rect.width tall.
+  const bool turned = content.rotated;
+  const Lanes origin{r.x, r.x, r.y, r.y};
+  const Lanes extent =
+      turned ? Lanes{r.height, r.height, r.width, r.width} : Lanes{r.width, r.width, r.height, r.height};
+  const Lanes fractions = turned ? Lanes{fy0, fy1, fx0, fx1} : Lanes{fx0, fx1, 1.0f - fy0, 1.0f - fy1};
+  const Lanes size{loaded.width, loaded.width, loaded.height, loaded.height};
+  write_rect_quad(append_quad(batch, loaded.texture), world, local, (origin + extent * fractions) / size, turned,
+                  color);
 }
 
 void queue_sprite_quad(const DrawContext& context, PictureTextures* pictures, const SpriteContent& content,
                        const AffineTransform& world, const Rgba& color, const QuadRect& local, const QuadRect& part) {
   if (!has_texture_source(content.texture_source)) {
-    const QuadPoints positions = transform_quad_corners(
-        {Vec2{local.x0, local.y0}, Vec2{local.x1, local.y0}, Vec2{local.x0, local.y1}, Vec2{local.x1, local.y1}},
-        world);
-    queue_quad(context.sprite_batch, GpuTexture{}, positions, kNoTextureCoordinates, same_color(color));
+    write_rect_quad(append_quad(context.sprite_batch, GpuTexture{}), transform_lanes(world), local, Lanes{}, false,
+                    color);
     return;
   }
   const LoadedTexture loaded = sprite_texture(context, pictures, content.texture_source);
   if (!loaded.texture) return;
-  queue_textured_quad(context.sprite_batch, loaded, content, world, color, local, part);
+  queue_textured_quad(context.sprite_batch, loaded, content, transform_lanes(world), color, local, part);
 }
 
 // The local rectangle of a whole Sprite: half its pixel size, placed at its
@@ -346,20 +439,20 @@ void queue_sprite(const DrawContext& context, PictureTextures* pictures, const S
 }
 
 // What draw_subtree does for a visible Sprite without children, with the
-// picture of a named source looked up and its quad made in place.
+// picture of a named source looked up and its quad made in place; `parent`
+// is `parent_world` as lanes.
 void draw_sprite_leaf(DrawPass& pass, const Node& node, const SpriteContent& content,
-                      const AffineTransform& parent_world) {
-  const AffineTransform world = compose(parent_world, node_to_parent_transform(node));
-  const Rgba color = pass.colors.of(node);
+                      const AffineTransform& parent_world, const TransformLanes& parent) {
   const SharedName* name = texture_source_name(content.texture_source);
   if (name == nullptr) {
-    queue_sprite(pass.context, &pass.pictures, content, world, color);
+    queue_sprite(pass.context, &pass.pictures, content, compose(parent_world, node_to_parent_transform(node)),
+                 pass.colors.of(node));
     return;
   }
   const LoadedTexture loaded = pass.pictures.get(pass.context, *name);
   if (!loaded.texture) return;
-  queue_textured_quad(pass.context.sprite_batch, loaded, content, world, color, whole_sprite_rect(content),
-                      kWholePicture);
+  queue_textured_quad(pass.context.sprite_batch, loaded, content, compose_lanes(parent, node_to_parent_transform(node)),
+                      pass.colors.of(node), whole_sprite_rect(content), kWholePicture);
 }
 
 void queue_sprite_part(const DrawContext& context, PictureTextures* pictures, const SpriteContent& content,
@@ -527,7 +620,7 @@ Rgba node_draw_color(const Node& node) {
 
 void draw_node_tree(const DrawContext& context, NodeHandle handle, const AffineTransform& parent_world) {
   // Drawing inserts no nodes, so node pointers stay valid throughout.
-  DrawPass pass{context, {}, {}, {}, {}};
+  DrawPass pass{context, {}, {}, {}, {}, {}};
   // Every node is in one child list, so the lists along any path fit.
   pass.children.reserve(context.nodes.slots.size());
   draw_subtree(pass, context.nodes.resolve(handle), parent_world);

@@ -93,6 +93,37 @@ struct DrawFixture : ::testing::Test {
     return ids;
   }
 
+  // The quads that a parent and its children, all made by solid(), draw in
+  // their present state: the children stable by (z-order, serial), stale
+  // ones drawing nothing, the parent's own before the first child of
+  // z-order >= 0.
+  std::vector<int> expected_ids(NodeHandle parent) {
+    struct Expected {
+      std::int32_t z_order;
+      std::uint32_t serial;
+      int id;
+    };
+    std::vector<Expected> expected;
+    for (const NodeHandle& handle : arena.resolve(parent)->children) {
+      if (const Node* n = arena.resolve(handle)) expected.push_back({n->z_order, n->serial, n->displayed_color.r});
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](const Expected& a, const Expected& b) {
+      return std::pair{a.z_order, a.serial} < std::pair{b.z_order, b.serial};
+    });
+    const int parent_id = arena.resolve(parent)->displayed_color.r;
+    std::vector<int> ids;
+    bool content_drawn = false;
+    for (const Expected& e : expected) {
+      if (!content_drawn && e.z_order >= 0) {
+        ids.push_back(parent_id);
+        content_drawn = true;
+      }
+      ids.push_back(e.id);
+    }
+    if (!content_drawn) ids.push_back(parent_id);
+    return ids;
+  }
+
   AssetStore store;
   RecordingBackend* gpu = nullptr;
   SpriteBatch batch;
@@ -194,35 +225,61 @@ TEST_F(DrawFixture, ChildListsOfEveryShapeDrawByZOrderThenSerial) {
   for (const Case& c : cases) {
     gpu->draws.clear();
     const NodeHandle parent = solid(100);
-    struct Expected {
-      std::int32_t z_order;
-      std::uint32_t serial;
-      int id;
-    };
-    std::vector<Expected> expected;
     for (int k = 0; k < c.count; ++k) {
       if (k == c.stale_at) arena.resolve(parent)->children.push_back(NodeHandle{99999, 0});
       const NodeHandle child = solid(static_cast<std::uint8_t>(k + 1));
       add_child(arena, parent, child, -1, c.z_order(k));
-      Node& n = *arena.resolve(child);
-      if (c.serial != nullptr) n.serial = c.serial(k);
-      expected.push_back({n.z_order, n.serial, k + 1});
+      if (c.serial != nullptr) arena.resolve(child)->serial = c.serial(k);
     }
-    std::stable_sort(expected.begin(), expected.end(), [](const Expected& a, const Expected& b) {
-      return std::pair{a.z_order, a.serial} < std::pair{b.z_order, b.serial};
-    });
-    std::vector<int> ids;
-    bool content_drawn = false;
-    for (const Expected& e : expected) {
-      if (!content_drawn && e.z_order >= 0) {
-        ids.push_back(100);
-        content_drawn = true;
-      }
-      ids.push_back(e.id);
-    }
-    if (!content_drawn) ids.push_back(100);
     draw(parent);
-    EXPECT_EQ(quad_ids(), ids) << c.shape;
+    EXPECT_EQ(quad_ids(), expected_ids(parent)) << c.shape;
+  }
+}
+
+// A drawing order is kept from one drawing to the next: a list drawn again
+// after its children, their order in the list or their keys changed draws
+// in its new order.
+TEST_F(DrawFixture, ChildListsDrawInTheirNewOrderAfterAChange) {
+  struct Case {
+    const char* change;
+    int count;
+    void (*apply)(DrawFixture& f, NodeHandle parent, const std::vector<NodeHandle>& children);
+  };
+  const Case cases[] = {
+      {"z-order raised", 40, [](DrawFixture& f, NodeHandle, const auto& c) { f.arena.resolve(c[3])->z_order = 5; }},
+      {"z-order lowered, short list", 10,
+       [](DrawFixture& f, NodeHandle, const auto& c) { f.arena.resolve(c[7])->z_order = -7; }},
+      {"serial changed", 40, [](DrawFixture& f, NodeHandle, const auto& c) { f.arena.resolve(c[30])->serial = 0; }},
+      {"child detached", 40, [](DrawFixture& f, NodeHandle, const auto& c) { detach_from_parent(f.arena, c[4]); }},
+      {"child attached", 40,
+       [](DrawFixture& f, NodeHandle p, const auto&) { add_child(f.arena, p, f.solid(99), -1, -1); }},
+      {"stale handle added", 40,
+       [](DrawFixture& f, NodeHandle p, const auto&) {
+         f.arena.resolve(p)->children.push_back(NodeHandle{99999, 0});
+       }},
+      {"two children of one key swapped in the list", 40,
+       [](DrawFixture& f, NodeHandle p, const auto&) {
+         std::vector<NodeHandle>& list = f.arena.resolve(p)->children;
+         std::swap(list[6], list[9]);
+       }},
+  };
+  for (const Case& c : cases) {
+    const NodeHandle parent = solid(100);
+    std::vector<NodeHandle> children;
+    for (int k = 0; k < c.count; ++k) {
+      children.push_back(solid(static_cast<std::uint8_t>(k + 1)));
+      add_child(arena, parent, children.back(), -1, k % 3 - 1);
+    }
+    // Children 6 and 9 (both of z-order -1) share one key: only their places
+    // in the list set their order.
+    arena.resolve(children[9])->serial = arena.resolve(children[6])->serial;
+    gpu->draws.clear();
+    draw(parent);
+    EXPECT_EQ(quad_ids(), expected_ids(parent)) << c.change << ", first drawing";
+    c.apply(*this, parent, children);
+    gpu->draws.clear();
+    draw(parent);
+    EXPECT_EQ(quad_ids(), expected_ids(parent)) << c.change;
   }
 }
 
