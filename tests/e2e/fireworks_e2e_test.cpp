@@ -353,14 +353,18 @@ TEST_F(FireworksE2E, AVerticalLaunchAtFullPowerEndsInTheResultsFirework) {
 
     // Up and down again: the flight lands where it left, and that special
     // result launches the result's firework.
+    // The flight goes on while the window moves (slower on a loaded machine).
     std::optional<double> total = before;
-    for (auto deadline = std::chrono::steady_clock::now() + 300s;
-         total == before && std::chrono::steady_clock::now() < deadline;) {
-      ASSERT_TRUE(game_->running());
-      std::this_thread::sleep_for(250ms);
-      total = total_distance();
-    }
-    ASSERT_TRUE(total != before) << "run " << run << ": no result: the save file's total distance did not change";
+    kit::wait_while_moving(
+        [&] {
+          total = total_distance();
+          return total != before;
+        },
+        window_, 60s, 900s, game_.get(), "fireworks_vertical_stopped.png");
+    ASSERT_TRUE(game_->running());
+    ASSERT_TRUE(total != before) << "run " << run
+                                 << ": no result: the save file's total distance did not change "
+                                    "(fireworks_vertical_stopped.png)";
     ASSERT_TRUE(total);
     EXPECT_LE(*total - before.value_or(0.0), 5.0) << "run " << run;
     // The result's rocket climbs, then bursts (later in a slow build).

@@ -38,8 +38,11 @@ using kit::save_png;
 using kit::ScreenMap;
 
 // From the launch to the result: the cast can carry even a short launch a
-// long way, a flight of two minutes or more.
-constexpr auto kFlightLimit = 300s;
+// long way, a flight of two minutes or more, and a loaded machine plays it
+// slower. A flight goes on while the window moves; one that stood still
+// for a minute has ended without its result.
+constexpr auto kFlightLimit = 900s;
+constexpr auto kFlightStandStill = 60s;
 
 std::optional<double> saved_number(const kit::PortableFolder& folder, std::string_view key) {
   const SaveStore store = load_save_store(system_files(), folder.save_file());
@@ -57,6 +60,21 @@ std::optional<double> wait_for_number(const kit::PortableFolder& folder, std::st
     std::this_thread::sleep_for(200ms);
   }
   return std::nullopt;
+}
+
+// The flight's result under the key: a number other than `old`, waited for
+// while the run moves on screen.
+std::optional<double> wait_for_flight_number(const kit::PortableFolder& folder, std::string_view key,
+                                             std::optional<double> old, const kit::XTestInput::WindowRect& window,
+                                             kit::RunningProcess& game) {
+  std::optional<double> v;
+  kit::wait_while_moving(
+      [&] {
+        v = saved_number(folder, key);
+        return v && v != old;
+      },
+      window, kFlightStandStill, kFlightLimit, &game, "run_flight_stopped.png");
+  return v && v != old ? v : std::nullopt;
 }
 
 TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
@@ -126,8 +144,8 @@ TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
   // The press fixes the angle; held for a moment, the bar grows a little,
   // and the release fixes the power: a short flight.
   ASSERT_TRUE(kit::launch_from_meter(input, game, map, 150ms)) << "the launch meter took no press";
-  const std::optional<double> best = wait_for_number(folder, "best_record", std::nullopt, kFlightLimit, game);
-  ASSERT_TRUE(best) << "no result: the save file holds no best distance";
+  const std::optional<double> best = wait_for_flight_number(folder, "best_record", std::nullopt, *window, game);
+  ASSERT_TRUE(best) << "no result: the save file holds no best distance (run_flight_stopped.png)";
   EXPECT_GT(*best, 0.0);
   // The result may store the total in a later write than the best.
   const std::optional<double> total = wait_for_number(folder, "stat_total_distance", std::nullopt, 60s, game);
@@ -155,7 +173,8 @@ TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
   // The press fixes the angle; held for a moment, the bar grows a little,
   // and the release fixes the power: a short flight.
   ASSERT_TRUE(kit::launch_from_meter(input, game, map, 150ms)) << "the launch meter took no press";
-  const std::optional<double> second_total = wait_for_number(folder, "stat_total_distance", total, kFlightLimit, game);
+  const std::optional<double> second_total =
+      wait_for_flight_number(folder, "stat_total_distance", total, *window, game);
   ASSERT_TRUE(second_total) << "AGAIN did not lead to a second result";
   EXPECT_GT(*second_total, *total);
   wait_for_result_menu();

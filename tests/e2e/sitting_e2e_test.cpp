@@ -265,11 +265,19 @@ class SittingE2E : public ::testing::Test {
     return std::nullopt;
   }
   // A flight that the cast kicks far goes on for minutes of a slow build.
+  // A flight's result under the key: a number other than `old`, waited for
+  // while the run moves on screen (the cast carries a flight on for minutes,
+  // longer on a loaded machine); a window that stood still for a minute has
+  // ended the flight without it.
   std::optional<double> wait_for_number_other_than(std::string_view key, std::optional<double> old) {
-    const auto v = wait_for_value(
-        key, [&](const SaveValue& v) { return v.kind == SaveValue::Kind::Number && (!old || v.number != *old); }, 300s);
-    if (!v) return std::nullopt;
-    return v->number;
+    std::optional<double> v;
+    kit::wait_while_moving(
+        [&] {
+          v = number(key);
+          return v && v != old;
+        },
+        map_->window, 60s, 900s, game_.get(), "sitting_no_" + std::string(key) + ".png");
+    return v && v != old ? v : std::nullopt;
   }
 
   // Waits until the capture holds a sample above the level, from byte `from`

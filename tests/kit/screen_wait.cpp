@@ -62,6 +62,28 @@ bool wait_moving(const XTestInput::WindowRect& window, std::chrono::milliseconds
   return false;
 }
 
+bool wait_while_moving(const std::function<bool()>& done, const XTestInput::WindowRect& window,
+                       std::chrono::milliseconds still_limit, std::chrono::milliseconds limit, RunningProcess* game,
+                       const std::string& name) {
+  auto last_change = Clock::now();
+  for (const auto give_up = Clock::now() + limit; Clock::now() < give_up;) {
+    if (done()) return true;
+    if (game && !game->running()) break;
+    const int changed = window_changes(window, std::chrono::milliseconds(500));
+    if (changed < 0) break;
+    if (changed > 0) {
+      last_change = Clock::now();
+    } else if (Clock::now() - last_change >= still_limit) {
+      break;
+    }
+  }
+  if (done()) return true;
+  if (!name.empty()) {
+    if (const std::optional<Screenshot> shot = take_root_screenshot()) save_png(*shot, name);
+  }
+  return false;
+}
+
 bool wait_still(const XTestInput::WindowRect& window, std::chrono::milliseconds limit, std::chrono::milliseconds apart,
                 const std::string& name) {
   for (const auto give_up = Clock::now() + limit; Clock::now() < give_up;) {

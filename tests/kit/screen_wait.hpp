@@ -51,4 +51,15 @@ bool wait_moving(const XTestInput::WindowRect& window, std::chrono::milliseconds
 bool wait_still(const XTestInput::WindowRect& window, std::chrono::milliseconds limit,
                 std::chrono::milliseconds apart = std::chrono::milliseconds(500), const std::string& name = "");
 
+// Polls `done` while the window keeps changing: true once it holds; false
+// once the window has stood still for `still_limit`, at `limit`, when no
+// screenshot can be taken or when the game (if given) has ended. What comes
+// at the end of something that moves on screen (a flight's result) is then
+// waited for as long as the machine takes to show it, and a stand-still ends
+// the wait when it never comes. On false the last screenshot is written to
+// `name` (when not empty).
+bool wait_while_moving(const std::function<bool()>& done, const XTestInput::WindowRect& window,
+                       std::chrono::milliseconds still_limit, std::chrono::milliseconds limit,
+                       RunningProcess* game = nullptr, const std::string& name = "");
+
 }  // namespace q::kit
