@@ -7,6 +7,7 @@
 // nothing (or yield false, absent or 0). Pointers from resolve() stay valid
 // only until the next insert_node; never keep one across a call that may
 // insert.
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +61,28 @@ class KeptDrawOrder {
   std::unique_ptr<ChildDrawOrder> order_;
 };
 
+// The cosine and sine of the last nonzero rotation a node's transform was
+// made with, kept with the node so that a turn that has not changed since
+// costs no trigonometry. Keyed by the rotation's bits: the cached values are
+// the ones the computation gives.
+struct TurnCache {
+  std::uint32_t degree_bits = 0;
+  float cosine = 1.0f;
+  float sine = 0.0f;
+};
+
+// The cosine and sine of the turn of `degrees` (clockwise on screen), from
+// the cache when it was the last one.
+inline void cached_turn(float degrees, TurnCache& cache, float& cosine, float& sine) {
+  const auto bits = std::bit_cast<std::uint32_t>(degrees);
+  if (bits != cache.degree_bits) {
+    const float r = -degrees * kDegreeInRadians;
+    cache = TurnCache{bits, std::cos(r), std::sin(r)};
+  }
+  cosine = cache.cosine;
+  sine = cache.sine;
+}
+
 struct Node {
   // In attachment order.
   std::vector<NodeHandle> children;
@@ -97,6 +120,8 @@ struct Node {
   std::uint8_t displayed_opacity = 255;
   // Kept by the tree drawing, which sees the node as const.
   mutable KeptDrawOrder child_draw_order;
+  // Kept by node_to_parent_transform for rotation x.
+  mutable TurnCache turn;
 };
 
 struct NodeSlot {
@@ -167,11 +192,7 @@ inline AffineTransform node_to_parent_transform(const Node& node) {
     y += ay;
   }
   float cx = 1.0f, sx = 0.0f, cy = 1.0f, sy = 0.0f;
-  if (node.rotation.x != 0.0f) {
-    const float r = -node.rotation.x * kDegreeInRadians;
-    cx = std::cos(r);
-    sx = std::sin(r);
-  }
+  if (node.rotation.x != 0.0f) cached_turn(node.rotation.x, node.turn, cx, sx);
   if (node.rotation.y == node.rotation.x) {
     // One turn for both axes, the usual case: the same sine and cosine.
     cy = cx;

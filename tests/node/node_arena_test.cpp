@@ -314,6 +314,20 @@ TEST(NodeTransform, PositiveRotationTurnsClockwise) {
   EXPECT_NEAR(centre.y, 100.0f, 1e-4f);
   // Within rounding of the exact (1.7320508, -1, 1.5, 2.5980762, 75.897460, 85.048095).
   EXPECT_EQ(b, (AffineTransform{1.73205078f, -1.0f, 1.5f, 2.59807611f, 75.8974609f, 85.0480957f}));
+
+  // The same node turned again, unturned, turned back and moved: each
+  // transform follows the rotation it has now.
+  node.rotation = Vec2{180, 180};
+  EXPECT_EQ(node_to_parent_transform(node), (AffineTransform{-1.0f, 8.74227766e-08f, -8.74227766e-08f, -1.0f, 0, 0}));
+  node.rotation = Vec2{0, 0};
+  EXPECT_EQ(node_to_parent_transform(node), (AffineTransform{1, 0, 0, 1, 0, 0}));
+  node.rotation = Vec2{90, 90};
+  EXPECT_EQ(node_to_parent_transform(node), t);
+  Node moved = std::move(node);
+  moved.rotation = Vec2{180, 0};
+  const AffineTransform half = node_to_parent_transform(moved);
+  EXPECT_EQ(half.a, 1.0f);
+  EXPECT_EQ(half.d, -1.0f);
 }
 
 TEST(NodeTransform, SkewShearsAboutTheAnchor) {
