@@ -32,6 +32,7 @@
 #include "kit/process.hpp"
 #include "kit/run_package.hpp"
 #include "kit/screen_map.hpp"
+#include "kit/screen_wait.hpp"
 #include "kit/title_start.hpp"
 #include "kit/xtest_input.hpp"
 #include "kit/xwd_reader.hpp"
@@ -245,9 +246,16 @@ TEST_F(CastRunE2E, TapsInFlightAnswerTheCastAndACrashStatisticReachesTheSaveFile
     }
     ASSERT_TRUE(launched) << "run " << runs << ": the launch meter took no press";
     // Taps until the result adds to the total; none once a crash counts,
-    // and the flight is left once an earlier run has given a result.
+    // and the flight is left once an earlier run has given a result. The
+    // flight lasts as long as the machine takes to show it: the wait ends
+    // when the window has stood still for a minute (the flight is over and
+    // no result came), at the latest after 15 minutes.
     std::optional<double> after = total;
-    for (const auto flight_limit = Clock::now() + 300s; after == total && Clock::now() < flight_limit;) {
+    std::optional<kit::Screenshot> last_look;
+    auto next_look = Clock::now();
+    auto last_change = Clock::now();
+    for (const auto flight_limit = Clock::now() + 900s;
+         after == total && Clock::now() < flight_limit && Clock::now() - last_change < 60s;) {
       ASSERT_TRUE(game_->running());
       if (!crashed) {
         click(kFlightPoint);
@@ -258,17 +266,33 @@ TEST_F(CastRunE2E, TapsInFlightAnswerTheCastAndACrashStatisticReachesTheSaveFile
       crashed = crash_count(store) > 0;
       after = save_number(store, "stat_total_distance");
       if (crashed && total) break;
+      if (Clock::now() >= next_look) {
+        std::optional<kit::Screenshot> look = kit::take_root_screenshot();
+        ASSERT_TRUE(look);
+        if (last_look && kit::changed_window_pixels(*last_look, *look, window_) > 0) last_change = Clock::now();
+        last_look = std::move(look);
+        next_look = Clock::now() + 1s;
+      }
     }
-    ASSERT_TRUE(after != total || (crashed && total)) << "run " << runs << ": no result after 300 s";
+    if (last_look && after == total && !(crashed && total)) kit::save_png(*last_look, "cast_flight.png");
+    ASSERT_TRUE(after != total || (crashed && total))
+        << "run " << runs << ": no result while the flight moved (" << seconds() - run_start << " s)";
     total = after;
     std::cout << "cast run " << runs << ": " << seconds() - run_start << " s, crash statistic "
               << (crashed ? "counted" : "none") << "\n";
     if (crashed) break;
     // AGAIN once the result's menu has dropped in (the pause button goes
-    // with the result).
-    ASSERT_TRUE(wait_for([&](const kit::Screenshot& s) { return count(s, pause_button) == 0; }, "result", 30s));
-    std::this_thread::sleep_for(1500ms);
-    click(kAgain);
+    // with the result) and stands still, again while the result stays.
+    const auto result_shows = [&](const kit::Screenshot& s) { return count(s, pause_button) == 0; };
+    ASSERT_TRUE(wait_for(result_shows, "result", 120s));
+    ASSERT_TRUE(kit::wait_still(window_, 60s));
+    const auto interlude_or_run = [&](const kit::Screenshot& s) {
+      const auto [x, y] = at({kW - 12.0f, 8.0f});
+      return kit::near_colour(s.pixel(x, y), kit::kSeeYouColour, 12) || meter_shows(s);
+    };
+    ASSERT_TRUE(kit::click_until([&] { click(kAgain); }, result_shows, interlude_or_run, 180s, 10s, game_.get(),
+                                 "cast_again.png"))
+        << "run " << runs << ": AGAIN did not leave the result";
   }
   std::cout << "cast runs: " << runs << ", taps " << taps << ", " << seconds() << " s\n";
   RecordProperty("runs", runs);
