@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -152,9 +154,30 @@ struct SortEntry {
 // drawing order (null when stale), one list after the other in one buffer
 // (each node's list is taken off when its drawing ends), and what the sort
 // works in when a drawing order has to be made again.
+// An allocator whose vectors grow without writing the new elements, for
+// lists that are written right after they grow.
+template <typename T>
+struct UnwrittenAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnwrittenAllocator<U>;
+  };
+  using std::allocator<T>::allocator;
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+
+using ChildList = std::vector<const Node*, UnwrittenAllocator<const Node*>>;
+
 struct DrawPass {
   const DrawContext& context;
-  std::vector<const Node*> children;
+  ChildList children;
   std::vector<SortEntry> entries;
   std::vector<SortEntry> sort_buffer;
   PictureTextures pictures;
@@ -275,7 +298,7 @@ bool push_kept_order(DrawPass& pass, const Node& node) {
   const std::size_t n = node.children.size();
   if (kept == nullptr || kept->keys.size() != n) return false;
   const ChildDrawOrder& order = *kept;
-  std::vector<const Node*>& children = pass.children;
+  ChildList& children = pass.children;
   const std::size_t from = children.size();
   children.resize(from + n);
   // Written through a pointer: push_back would have the bounds of the lists

@@ -282,6 +282,15 @@ TEST(NodeTransform, AnchorPlacesTheContentBox) {
   EXPECT_EQ(node_to_parent_transform(node), (AffineTransform{2, 0, 0, 0.5f, 150, 112.5f}));
   node.ignore_anchor = false;
   EXPECT_EQ(node_to_parent_transform(node), (AffineTransform{2, 0, 0, 0.5f, 100, 87.5f}));
+  // Each field changed on its own gives the transform of the new fields.
+  node.position = Vec2{0, 0};
+  EXPECT_EQ(node_to_parent_transform(node), (AffineTransform{2, 0, 0, 0.5f, -100, -12.5f}));
+  node.content_size = Size2{10, 10};
+  EXPECT_EQ(node_to_parent_transform(node), (AffineTransform{2, 0, 0, 0.5f, -10, -2.5f}));
+  node.anchor = Vec2{0, 0};
+  EXPECT_EQ(node_to_parent_transform(node), (AffineTransform{2, 0, 0, 0.5f, 0, 0}));
+  node.anchor_offset = Vec2{-1, -2};
+  EXPECT_EQ(node_to_parent_transform(node), (AffineTransform{2, 0, 0, 0.5f, -2, -1}));
 
   // The anchor offset moves the anchor point.
   Node offset = sized(Vec2{0, 0}, Size2{40, 20});
