@@ -293,13 +293,17 @@ TEST_F(FireworksE2E, AVerticalLaunchAtFullPowerEndsInTheResultsFirework) {
     return read_meter(*paused, map);
   };
   // Steps the paused run until `done` holds for a reading, then sends P with
-  // `then` in one request. False when that did not come before the deadline.
+  // `then` in one request. False when that did not come before `deadline`.
+  // On a loaded machine a frame runs several steps, and which of them a
+  // pause stops at is then a matter of luck: the search goes on while the
+  // time allows.
   const auto step_until = [&](const std::function<bool(const MeterReading&)>& done,
-                              const std::function<double(const MeterReading&)>& position, Stroke then) {
+                              const std::function<double(const MeterReading&)>& position, Stroke then,
+                              std::chrono::steady_clock::time_point deadline) {
     input.send_together(tap_p);
     std::optional<MeterReading> r = read_paused();
     auto gap = 12ms;
-    for (auto give_up = std::chrono::steady_clock::now() + 240s; r && std::chrono::steady_clock::now() < give_up;) {
+    while (r && std::chrono::steady_clock::now() < deadline) {
       if (done(*r)) {
         std::vector<Stroke> go = tap_p;
         go.push_back(then);
@@ -334,7 +338,8 @@ TEST_F(FireworksE2E, AVerticalLaunchAtFullPowerEndsInTheResultsFirework) {
     // The angle: the arrow straight up (a step earlier or later it leans 3
     // degrees off).
     const bool pressed = step_until([](const MeterReading& r) { return r.arrow_pixels > 200 && r.angle > 88.5; },
-                                    [](const MeterReading& r) { return r.angle / 3.0; }, Stroke{"", 1, true});
+                                    [](const MeterReading& r) { return r.angle / 3.0; }, Stroke{"", 1, true},
+                                    std::max(give_up, std::chrono::steady_clock::now() + 240s));
     ASSERT_TRUE(pressed) << "run " << run << ": the arrow was never seen straight up";
     ASSERT_TRUE(paused);
     save_png(*paused, "fireworks_vertical_angle.png");
@@ -346,7 +351,8 @@ TEST_F(FireworksE2E, AVerticalLaunchAtFullPowerEndsInTheResultsFirework) {
       return r.bar_pixels == 0 ? 0.0 : ((r.bar_right - r.arrow_x) / scale - 2.0) / 90.0;
     };
     const bool released = step_until([&](const MeterReading& r) { return r.bar_pixels > 200 && power(r) >= 0.95; },
-                                     [&](const MeterReading& r) { return power(r) * 24.0; }, Stroke{"", 1, false});
+                                     [&](const MeterReading& r) { return power(r) * 24.0; }, Stroke{"", 1, false},
+                                     std::chrono::steady_clock::now() + 240s);
     ASSERT_TRUE(released) << "run " << run << ": the power bar was never seen near full";
     ASSERT_TRUE(paused);
     save_png(*paused, "fireworks_vertical_power.png");
