@@ -7,7 +7,6 @@
 // nothing (or yield false, absent or 0). Pointers from resolve() stay valid
 // only until the next insert_node; never keep one across a call that may
 // insert.
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -84,17 +83,6 @@ inline void cached_turn(float degrees, TurnCache& cache, float& cosine, float& s
   sine = cache.sine;
 }
 
-// The transform into the parent's space that was made last, with the bits
-// of the fields it was made from, so that a node whose placement has not
-// changed since gets it back without the arithmetic.
-struct PlacementCache {
-  // position, anchor, content_size, anchor_offset, scale, rotation, skew.
-  std::array<std::uint64_t, 7> fields{};
-  bool ignore_anchor = false;
-  bool made = false;
-  AffineTransform transform;
-};
-
 struct Node {
   // In attachment order.
   std::vector<NodeHandle> children;
@@ -132,8 +120,7 @@ struct Node {
   std::uint8_t displayed_opacity = 255;
   // Kept by the tree drawing, which sees the node as const.
   mutable KeptDrawOrder child_draw_order;
-  // Kept by node_to_parent_transform.
-  mutable PlacementCache placement;
+  // Kept by node_to_parent_transform for rotation x.
   mutable TurnCache turn;
 };
 
@@ -193,8 +180,9 @@ void set_opacity(NodeArena& arena, NodeHandle node, std::uint8_t opacity);
 void update_displayed_color(NodeArena& arena, NodeHandle node, Color3 parent_color);
 void update_displayed_opacity(NodeArena& arena, NodeHandle node, std::uint8_t parent_opacity);
 
-// From the node's space into its parent's, worked out from its fields.
-inline AffineTransform make_node_to_parent_transform(const Node& node) {
+// From the node's space into its parent's. Inline: the tree drawing takes
+// it for every node.
+inline AffineTransform node_to_parent_transform(const Node& node) {
   const float ax = node.anchor.x * node.content_size.width - node.anchor_offset.x;
   const float ay = node.anchor.y * node.content_size.height - node.anchor_offset.y;
   float x = node.position.x;
@@ -237,29 +225,6 @@ inline AffineTransform make_node_to_parent_transform(const Node& node) {
     y = y - b2 * ax - d2 * ay;
   }
   return AffineTransform{a2, b2, c2, d2, x, y};
-}
-
-// From the node's space into its parent's: the one made last while the
-// fields it comes from keep their bits. Inline: the tree drawing takes it
-// for every node.
-inline AffineTransform node_to_parent_transform(const Node& node) {
-  static_assert(sizeof(Vec2) == sizeof(std::uint64_t) && sizeof(Size2) == sizeof(std::uint64_t));
-  const std::array<std::uint64_t, 7> fields{
-      std::bit_cast<std::uint64_t>(node.position),     std::bit_cast<std::uint64_t>(node.anchor),
-      std::bit_cast<std::uint64_t>(node.content_size), std::bit_cast<std::uint64_t>(node.anchor_offset),
-      std::bit_cast<std::uint64_t>(node.scale),        std::bit_cast<std::uint64_t>(node.rotation),
-      std::bit_cast<std::uint64_t>(node.skew)};
-  PlacementCache& cache = node.placement;
-  // Every field at once, without a branch for each.
-  std::uint64_t changed = (cache.made ? 0u : 1u) | (cache.ignore_anchor != node.ignore_anchor ? 1u : 0u);
-  for (std::size_t i = 0; i < fields.size(); ++i) changed |= cache.fields[i] ^ fields[i];
-  if (changed != 0) {
-    cache.transform = make_node_to_parent_transform(node);
-    cache.fields = fields;
-    cache.ignore_anchor = node.ignore_anchor;
-    cache.made = true;
-  }
-  return cache.transform;
 }
 // Composed up the chain of live parents; identity for a stale node.
 AffineTransform node_to_world_transform(const NodeArena& arena, NodeHandle node);
