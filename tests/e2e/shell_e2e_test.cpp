@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -115,19 +116,23 @@ TEST(ShellE2E, ANamedWindowlessDriverRunsPacedWithBoundedMemory) {
   // Past the loading and the title's intro, whose decoded sounds, pictures
   // and music legitimately add memory: the music is decoded whole before it
   // plays. The loader may still be at work behind the title (its sheets are
-  // decoded on workers): then until the resident size holds still over two
-  // seconds in a row, at most 120 s.
+  // decoded on workers): then until the resident size has held within half
+  // a megabyte while the game used three seconds of CPU (a loaded machine
+  // gives it fewer in a second of wall time), at most 300 s.
   ASSERT_GE(kit::wait_for_loud_capture(capture, 0.05f, 0, 180s, [&] { return game.running(); }), 0.05f)
       << "the title's music was not heard";
   double settled = -1.0;
-  int still_seconds = 0;
-  for (const auto deadline = std::chrono::steady_clock::now() + 120s;
-       still_seconds < 2 && std::chrono::steady_clock::now() < deadline;) {
+  double still_from_cpu = 0.0;
+  for (const auto deadline = std::chrono::steady_clock::now() + 300s; std::chrono::steady_clock::now() < deadline;) {
     const auto s = kit::proc_stats(game.pid());
     ASSERT_TRUE(s) << "the game ended early";
-    still_seconds = settled >= 0.0 && s->rss_megabytes - settled < 0.5 ? still_seconds + 1 : 0;
-    settled = s->rss_megabytes;
-    if (still_seconds < 2) std::this_thread::sleep_for(1s);
+    if (settled < 0.0 || std::abs(s->rss_megabytes - settled) >= 0.5) {
+      settled = s->rss_megabytes;
+      still_from_cpu = s->cpu_seconds;
+    } else if (s->cpu_seconds - still_from_cpu >= 3.0) {
+      break;
+    }
+    std::this_thread::sleep_for(250ms);
   }
   const auto start = kit::proc_stats(game.pid());
   ASSERT_TRUE(start) << "the game ended early";
