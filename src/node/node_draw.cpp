@@ -150,10 +150,6 @@ struct SortEntry {
   std::uint32_t position = 0;
 };
 
-// The state of one tree drawing: the children of the nodes being drawn in
-// drawing order (null when stale), one list after the other in one buffer
-// (each node's list is taken off when its drawing ends), and what the sort
-// works in when a drawing order has to be made again.
 // An allocator whose vectors grow without writing the new elements, for
 // lists that are written right after they grow.
 template <typename T>
@@ -175,6 +171,10 @@ struct UnwrittenAllocator : std::allocator<T> {
 
 using ChildList = std::vector<const Node*, UnwrittenAllocator<const Node*>>;
 
+// The state of one tree drawing: the children of the nodes being drawn in
+// drawing order (null when stale), one list after the other in one buffer
+// (each node's list is taken off when its drawing ends), and what the sort
+// works in when a drawing order has to be made again.
 struct DrawPass {
   const DrawContext& context;
   ChildList children;
