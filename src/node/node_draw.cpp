@@ -436,6 +436,50 @@ LoadedTexture sprite_texture(const DrawContext& context, PictureTextures* pictur
                   color);
 }
 
+// The local rectangle of a whole Sprite: half its pixel size, placed at its
+// offset.
+QuadRect whole_sprite_rect(const SpriteContent& content) {
+  const float ox = content.offset_position.x;
+  const float oy = content.offset_position.y;
+  return QuadRect{ox, oy, ox + content.rect.width / 2.0f, oy + content.rect.height / 2.0f};
+}
+
+// The fractions of the picture at the edges of a whole Sprite, as
+// queue_textured_quad works them out for kWholePicture, indexed by
+// whole_fractions_index: of a whole picture they are all 0 or 1.
+constexpr Lanes whole_fractions(bool turned, bool flip_x, bool flip_y) {
+  const float fx0 = flip_x ? 1.0f : 0.0f;
+  const float fy0 = flip_y ? 1.0f : 0.0f;
+  const float fx1 = 1.0f - fx0;
+  const float fy1 = 1.0f - fy0;
+  return turned ? Lanes{fy0, fy1, fx0, fx1} : Lanes{fx0, fx1, 1.0f - fy0, 1.0f - fy1};
+}
+constexpr std::array<Lanes, 8> kWholeFractions{
+    whole_fractions(false, false, false), whole_fractions(false, true, false), whole_fractions(false, false, true),
+    whole_fractions(false, true, true),   whole_fractions(true, false, false), whole_fractions(true, true, false),
+    whole_fractions(true, false, true),   whole_fractions(true, true, true)};
+std::size_t whole_fractions_index(const SpriteContent& content) {
+  return (content.rotated ? 4u : 0u) | (content.flip_y ? 2u : 0u) | (content.flip_x ? 1u : 0u);
+}
+
+// queue_textured_quad of the whole picture, with the rectangle's fields read
+// as lanes and the edge fractions from the table.
+[[gnu::always_inline]] inline void queue_whole_textured_quad(SpriteBatch& batch, const LoadedTexture& loaded,
+                                                             const SpriteContent& content, const TransformLanes& world,
+                                                             const Rgba& color) {
+  static_assert(sizeof(Rect) == sizeof(Lanes));
+  Lanes r;
+  std::memcpy(&r, &content.rect, sizeof r);
+  const bool turned = content.rotated;
+  // x, y, width, height: the origin (x, x, y, y) and the extent, stored a
+  // quarter turn clockwise rect.height wide and rect.width tall.
+  const Lanes origin = __builtin_shufflevector(r, r, 0, 0, 1, 1);
+  const Lanes extent = turned ? __builtin_shufflevector(r, r, 3, 3, 2, 2) : __builtin_shufflevector(r, r, 2, 2, 3, 3);
+  const Lanes size{loaded.width, loaded.width, loaded.height, loaded.height};
+  const Lanes edges = (origin + extent * kWholeFractions[whole_fractions_index(content)]) / size;
+  write_rect_quad(append_quad(batch, loaded.texture), world, whole_sprite_rect(content), edges, turned, color);
+}
+
 void queue_sprite_quad(const DrawContext& context, PictureTextures* pictures, const SpriteContent& content,
                        const AffineTransform& world, const Rgba& color, const QuadRect& local, const QuadRect& part) {
   if (!has_texture_source(content.texture_source)) {
@@ -446,14 +490,6 @@ void queue_sprite_quad(const DrawContext& context, PictureTextures* pictures, co
   const LoadedTexture loaded = sprite_texture(context, pictures, content.texture_source);
   if (!loaded.texture) return;
   queue_textured_quad(context.sprite_batch, loaded, content, transform_lanes(world), color, local, part);
-}
-
-// The local rectangle of a whole Sprite: half its pixel size, placed at its
-// offset.
-QuadRect whole_sprite_rect(const SpriteContent& content) {
-  const float ox = content.offset_position.x;
-  const float oy = content.offset_position.y;
-  return QuadRect{ox, oy, ox + content.rect.width / 2.0f, oy + content.rect.height / 2.0f};
 }
 
 void queue_sprite(const DrawContext& context, PictureTextures* pictures, const SpriteContent& content,
@@ -474,8 +510,8 @@ void draw_sprite_leaf(DrawPass& pass, const Node& node, const SpriteContent& con
   }
   const LoadedTexture loaded = pass.pictures.get(pass.context, *name);
   if (!loaded.texture) return;
-  queue_textured_quad(pass.context.sprite_batch, loaded, content, compose_lanes(parent, node_to_parent_transform(node)),
-                      pass.colors.of(node), whole_sprite_rect(content), kWholePicture);
+  queue_whole_textured_quad(pass.context.sprite_batch, loaded, content,
+                            compose_lanes(parent, node_to_parent_transform(node)), pass.colors.of(node));
 }
 
 void queue_sprite_part(const DrawContext& context, PictureTextures* pictures, const SpriteContent& content,

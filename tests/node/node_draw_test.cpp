@@ -438,7 +438,10 @@ TEST_F(DrawFixture, SpriteTextureCoordinatesFollowRotationAndFlips) {
       {false, false, false, {{0.1f, 0.72f}, {0.4f, 0.72f}, {0.1f, 0.4f}, {0.4f, 0.4f}}},
       {false, true, false, {{0.4f, 0.72f}, {0.1f, 0.72f}, {0.4f, 0.4f}, {0.1f, 0.4f}}},
       {false, false, true, {{0.1f, 0.4f}, {0.4f, 0.4f}, {0.1f, 0.72f}, {0.4f, 0.72f}}},
+      {false, true, true, {{0.4f, 0.4f}, {0.1f, 0.4f}, {0.4f, 0.72f}, {0.1f, 0.72f}}},
       {true, false, false, {{0.1f, 0.4f}, {0.1f, 1.0f}, {0.26f, 0.4f}, {0.26f, 1.0f}}},
+      {true, true, false, {{0.1f, 1.0f}, {0.1f, 0.4f}, {0.26f, 1.0f}, {0.26f, 0.4f}}},
+      {true, false, true, {{0.26f, 0.4f}, {0.26f, 1.0f}, {0.1f, 0.4f}, {0.1f, 1.0f}}},
       {true, true, true, {{0.26f, 1.0f}, {0.26f, 0.4f}, {0.1f, 1.0f}, {0.1f, 0.4f}}},
   };
   // Drawn on its own and as a child (a childless Sprite child is drawn the
