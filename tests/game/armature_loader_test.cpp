@@ -13,14 +13,15 @@
 #include "game/create_game.hpp"
 #include "game/game.hpp"
 #include "game/game_lists.hpp"
+#include "kit/full_size_package.hpp"
 #include "kit/game_package.hpp"
 #include "render/recording_backend.hpp"
 
 namespace q {
 namespace {
 
-std::unique_ptr<Game> game_on_kit_package() {
-  auto archive = build_zip_index(kit::game_package());
+std::unique_ptr<Game> game_on_kit_package(kit::Bytes package = kit::game_package()) {
+  auto archive = build_zip_index(std::move(package));
   EXPECT_TRUE(archive.archive) << archive.error;
   GameSetup setup;
   setup.assets = std::make_shared<AssetStore>(std::move(*archive.archive));
@@ -110,6 +111,42 @@ TEST(ArmatureLoader, TheSheetsPicturesAreWrittenAfterTheArmatureSteps) {
   // A fresh save file's skin is "firework_show".
   EXPECT_EQ(textures(), (std::set<std::string>{"backgrounds.png", "gamesheet.png", "merge_firework.png"}));
   EXPECT_FALSE(first_picture_ahead(game->texture_cache));
+}
+
+// A sheet whose rows outlast the sounds: the progress is complete with the
+// last sound while the loader stays on, writing the sheet a band a step,
+// until its last row is written; only then does it stop.
+TEST(ArmatureLoader, ASheetsBandsThatOutlastTheSoundsAreAllWrittenBeforeTheLoaderStops) {
+  std::unique_ptr<Game> game = game_on_kit_package(kit::tall_sheet_package());
+  const SharedName sheet = std::make_shared<const std::string>("merge_firework.png");
+  for (std::size_t step = 0; step < armature_files.size() + preload_sound_names.size(); ++step) tick_game(*game);
+  EXPECT_EQ(game->loader.progress, 1.0f);
+  ASSERT_TRUE(game->loader.active);
+  const SharedName ahead = first_picture_ahead(game->texture_cache);
+  ASSERT_TRUE(ahead);
+  ASSERT_EQ(*ahead, *sheet);
+  ASSERT_TRUE(game->texture_cache.writing.contains(sheet));
+  // Every step until the last row writes more of the sheet, the loader on.
+  int steps = 0;
+  std::uint32_t rows = game->texture_cache.writing.at(sheet).rows_written;
+  while (game->loader.active && game->texture_cache.writing.contains(sheet) && steps < 200) {
+    tick_game(*game);
+    ++steps;
+    const auto writing = game->texture_cache.writing.find(sheet);
+    if (writing == game->texture_cache.writing.end()) break;
+    EXPECT_GT(writing->second.rows_written, rows) << "step " << steps;
+    rows = writing->second.rows_written;
+  }
+  EXPECT_TRUE(game->loader.active);
+  EXPECT_GT(steps, 1);
+  EXPECT_FALSE(first_picture_ahead(game->texture_cache));
+  ASSERT_TRUE(game->texture_cache.entries.contains(sheet));
+  const LoadedTexture& texture = game->texture_cache.entries.at(sheet).loaded;
+  EXPECT_TRUE(texture.texture);
+  EXPECT_EQ(texture.height, static_cast<float>(kit::kTallSheetHeight));
+  // The step after the last band finds none and stops the loader.
+  tick_game(*game);
+  EXPECT_FALSE(game->loader.active);
 }
 
 TEST(ArmatureLoader, TheKitsFramesHaveDistinctColours) {

@@ -286,4 +286,17 @@ Bytes full_size_package() {
   return package;
 }
 
+Bytes tall_sheet_package() {
+  static const Bytes package = [] {
+    std::mt19937_64 rng(4096);
+    ZipWriter w;
+    add_game_assets(w);
+    const Bytes sheet = asset_of(game_package(), "merge_firework.png").value_or(Bytes{});
+    const std::uint32_t width = decode_png(sheet).width;
+    w.add_asset("merge_firework.png", padded_picture(sheet, width, kTallSheetHeight, 0.0, rng), 0);
+    return w.finish();
+  }();
+  return package;
+}
+
 }  // namespace q::kit
