@@ -4,6 +4,7 @@
 #include "game/create_game.hpp"
 #include "game/game.hpp"
 #include "game/input.hpp"
+#include "game/pad_decoding_cases.hpp"
 #include "game/scene_switch.hpp"
 #include "kit/zip_writer.hpp"
 #include "node/action_pass.hpp"
@@ -205,16 +206,20 @@ TEST(GameLoop, PadsAndQuitChord) {
   EXPECT_EQ(pad1_calls, 2);
 }
 
+// Each update decodes what the pads answer: the held buttons it keeps for
+// the next update are those of the one pad there.
 TEST(GameInput, PadDecodingTable) {
-  struct Case {
-    std::array<std::int32_t, 3> raw;
-    PadState expected;
-  } cases[] = {
-      {{0, 15698, -15698}, {0, 0, 0, 0, 0, 0, 0, 0}},  {{0, 15699, 15699}, {1, 0, 0, 1, 0, 0, 0, 0}},
-      {{0, -15699, -15699}, {0, 1, 1, 0, 0, 0, 0, 0}}, {{0x3030, 0, 0}, {0, 0, 0, 0, 1, 1, 1, 1}},
-      {{0x000F, 0, 0}, {1, 1, 1, 1, 0, 0, 0, 0}},
+  Harness h;
+  std::array<std::int32_t, 3> state{0, 0, 0};
+  h.game->host.poll_pad = [&](int i) -> std::optional<std::array<std::int32_t, 3>> {
+    if (i != 0) return std::nullopt;
+    return state;
   };
-  for (const Case& c : cases) EXPECT_EQ(decode_pad(c.raw), c.expected);
+  for (const test::PadDecodingCase& c : test::pad_decoding_cases()) {
+    state = c.raw;
+    h.steps_after(0.0);
+    EXPECT_EQ(h.game->previous_pads, c.state) << c.raw[0] << " " << c.raw[1] << " " << c.raw[2];
+  }
 }
 
 TEST(GameSetup, SeedTextTable) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/focus.hpp"
+#include "game/pad_decoding_cases.hpp"
 #include "game/ui_harness.hpp"
 #include "platform/gamepad.hpp"
 
@@ -180,21 +181,9 @@ TEST(WindowInput, ArrowsAndEscape) {
 }
 
 TEST(GamePads, Decoding) {
-  struct Case {
-    test::RawPad raw;
-    PadState state;
-  };
-  const std::vector<Case> cases = {
-      {{kPadUp | kPadA, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0}},
-      {{kPadDown | kPadLeft | kPadRight | kPadB | kPadStart | kPadBack, 0, 0}, {0, 1, 1, 1, 0, 1, 1, 1}},
-      {{0x4000 | 0x0100, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},  // X and a shoulder are ignored
-      {{0, 15698, 15698}, {0, 0, 0, 0, 0, 0, 0, 0}},
-      {{0, -15698, -15698}, {0, 0, 0, 0, 0, 0, 0, 0}},
-      {{0, 15699, 15699}, {1, 0, 0, 1, 0, 0, 0, 0}},
-      {{0, -15699, -15699}, {0, 1, 1, 0, 0, 0, 0, 0}},
-      {{0, -32768, 32767}, {1, 0, 1, 0, 0, 0, 0, 0}},
-  };
-  for (const Case& k : cases) EXPECT_EQ(decode_pad(k.raw), k.state) << k.raw[0] << " " << k.raw[1] << " " << k.raw[2];
+  for (const test::PadDecodingCase& k : test::pad_decoding_cases()) {
+    EXPECT_EQ(decode_pad(k.raw), k.state) << k.raw[0] << " " << k.raw[1] << " " << k.raw[2];
+  }
 }
 
 TEST(GamePads, QuitChordOnceAndNothingElseWhileHeld) {
