@@ -25,6 +25,7 @@
 #include "data/save_store.hpp"
 #include "determinism/build_files.hpp"
 #include "determinism/cast_run.hpp"
+#include "determinism/expected_hashes.hpp"
 #include "determinism/replay.hpp"
 #include "game/game.hpp"
 #include "kit/game_package.hpp"
@@ -69,13 +70,15 @@ std::string last_lines(const std::string& text, std::size_t count) {
 }
 
 // Two processes play the recorded whole run with the cast to this test's own
-// hashes and save file; its last hash and save hash go to
-// build/cast-determinism-<build>.txt and must equal those the other builds
-// left there (and, with QUISTRAL_DETERMINISM_REFERENCE naming a build's
-// determinism file, the cast file beside it).
+// hashes and save file, which are the kept ones; its last hash and save hash
+// go to build/cast-determinism-<build>.txt and must equal those the other
+// builds left there (and, with QUISTRAL_DETERMINISM_REFERENCE naming a
+// build's determinism file, the cast file beside it).
 TEST(CastE2E, RecordedWholeRunAgreesAcrossProcessesAndBuilds) {
   const determinism::CastWholeRun in_process = determinism::play_cast_whole_run(std::nullopt);
   ASSERT_GT(in_process.result_tick, 0);
+  EXPECT_TRUE(determinism::matches_pinned(determinism::expected::kCastWholeRun, in_process.hashes));
+  EXPECT_TRUE(determinism::matches_pinned(determinism::expected::kCastWholeRunSave, in_process.save_file));
   std::string expected;
   for (std::size_t i = 0; i < in_process.hashes.size(); ++i) {
     expected += determinism::format_hash_line(i + 1, in_process.hashes[i]) + "\n";

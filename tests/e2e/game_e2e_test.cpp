@@ -17,6 +17,7 @@
 #include "armature/armature.hpp"
 #include "assets/asset_store.hpp"
 #include "determinism/build_files.hpp"
+#include "determinism/expected_hashes.hpp"
 #include "determinism/state_hash.hpp"
 #include "game/create_game.hpp"
 #include "game/scene_switch.hpp"
@@ -89,6 +90,7 @@ TEST(GameE2E, StepsAreDeterministicFromAFixedSeed) {
   for (std::size_t i = 0; i < hashes[0].size(); ++i) {
     ASSERT_EQ(hashes[0][i], hashes[1][i]) << "first difference after tick " << i + 1;
   }
+  EXPECT_TRUE(determinism::matches_pinned(determinism::expected::kHeadlessSteps, hashes[0]));
   // The scene ran Actions of every kind.
   const std::set<ActionKind> every_kind{
       ActionKind::Delay,          ActionKind::MoveTo,        ActionKind::MoveBy,     ActionKind::JumpBy,
@@ -164,10 +166,10 @@ std::string program_hashes() {
   return r.out;
 }
 
-// Two processes give the same hashes at every tick; the build's hashes go to
-// build/determinism-<build>.txt and must equal those every other build left
-// there. With QUISTRAL_DETERMINISM_REFERENCE naming a file, that file must
-// exist and hold the same hashes.
+// Two processes give the same hashes at every tick, the kept ones; the
+// build's hashes go to build/determinism-<build>.txt and must equal those
+// every other build left there. With QUISTRAL_DETERMINISM_REFERENCE naming a
+// file, that file must exist and hold the same hashes.
 TEST(GameE2E, StepHashesAgreeAcrossProcessesAndBuilds) {
   const std::string first = program_hashes();
   const std::string second = program_hashes();
@@ -180,6 +182,7 @@ TEST(GameE2E, StepHashesAgreeAcrossProcessesAndBuilds) {
     expected += determinism::format_hash_line(i + 1, in_process[i]) + "\n";
   }
   ASSERT_EQ(first_different_line(first, expected), 0u) << "the program differs from the test's own run";
+  EXPECT_TRUE(determinism::matches_pinned(determinism::expected::kHeadlessSteps, in_process));
 
   const determinism::BuildFiles files =
       determinism::write_build_file(QUISTRAL_BUILDS_FOLDER, "determinism-", QUISTRAL_BUILD_NAME, first);

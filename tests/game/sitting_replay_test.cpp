@@ -1,7 +1,8 @@
 // A whole sitting played headless from a fixed seed and save file: every
 // stage is reached, the save values at the end are those the sitting made,
 // and the per-tick hashes are the same in a second run, in a replay of the
-// recorded script, in another process and in every build.
+// recorded script, in another process and in every build, and are the kept
+// ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "determinism/build_files.hpp"
+#include "determinism/expected_hashes.hpp"
 #include "determinism/sitting.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
@@ -111,6 +113,7 @@ TEST(SittingReplay, EveryStageIsReachedAndTheSaveValuesFollow) {
 TEST(SittingReplay, TheRecordedScriptReplaysToTheSameHashes) {
   const SittingRecord& r = sitting();
   ASSERT_GT(r.hashes.size(), 1000u);
+  EXPECT_TRUE(determinism::matches_pinned(determinism::expected::kSitting, r.hashes));
   const SittingRecord again = determinism::play_sitting();
   ASSERT_EQ(again.hashes.size(), r.hashes.size());
   for (std::size_t t = 0; t < r.hashes.size(); ++t) ASSERT_EQ(again.hashes[t], r.hashes[t]) << "tick " << t + 1;
@@ -134,6 +137,7 @@ TEST(SittingReplay, HashesAgreeAcrossProcessesAndBuilds) {
   ASSERT_EQ(p.exit_status, 0) << p.err;
   const std::string own_lines = hash_lines(sitting().hashes);
   ASSERT_EQ(first_different_line(p.out, own_lines), 0u) << "the other process differs";
+  EXPECT_TRUE(determinism::matches_pinned(determinism::expected::kSitting, sitting().hashes));
 
   const determinism::BuildFiles files =
       determinism::write_build_file(QUISTRAL_BUILDS_FOLDER, "sitting-hashes-", QUISTRAL_BUILD_NAME, own_lines);

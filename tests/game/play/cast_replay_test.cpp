@@ -1,5 +1,5 @@
 // A seeded run with the cast met by a scripted flyer, replayed twice: the
-// same state hashes in every tick and the same save file. The flyer flies
+// same state hashes in every tick and the same save file, the kept ones. The flyer flies
 // level and low, and taps at chosen ticks; the cast reacts as in a flight.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cast_fixture.hpp"
+#include "determinism/expected_hashes.hpp"
 #include "determinism/state_hash.hpp"
 #include "game/play/aerial_crash.hpp"
 #include "game/play/entry.hpp"
@@ -85,6 +86,8 @@ TEST(CastReplay, SeededRunReplaysToTheSameHashesAndSaveFile) {
     ASSERT_EQ(first.hashes[i], second.hashes[i]) << "tick " << i + 1;
   }
   EXPECT_EQ(first.save_file, second.save_file);
+  EXPECT_TRUE(determinism::matches_pinned(determinism::expected::kCastReplay, first.hashes));
+  EXPECT_TRUE(determinism::matches_pinned(determinism::expected::kCastReplaySave, first.save_file));
   EXPECT_GT(first.hits, 0u) << "the flyer met the cast";
   EXPECT_TRUE(first.statistic_stored) << first.save_file;
 }

@@ -2,10 +2,11 @@
 // title, the launch meter, a flight that meets the cast (reactions, kicks, a
 // special prompt taken, aerial crashes) and the result. A first run records
 // its input as it goes; two replays of that script give the recorder's
-// hashes at every tick and its save file.
+// hashes at every tick and its save file, which are the kept ones.
 #include <gtest/gtest.h>
 
 #include "determinism/cast_run.hpp"
+#include "determinism/expected_hashes.hpp"
 
 namespace q {
 namespace {
@@ -22,6 +23,8 @@ TEST(CastWholeRun, RecordedRunReplaysTwiceToTheSameHashesAndSaveFile) {
   EXPECT_GE(recorded.prompts_taken, 1);
   EXPECT_FALSE(recorded.crash_stats.empty()) << recorded.save_file;
   for (const auto& [key, count] : recorded.crash_stats) EXPECT_GE(count, 1.0) << key;
+  EXPECT_TRUE(determinism::matches_pinned(determinism::expected::kCastWholeRun, recorded.hashes));
+  EXPECT_TRUE(determinism::matches_pinned(determinism::expected::kCastWholeRunSave, recorded.save_file));
 
   for (int replay = 0; replay < 2; ++replay) {
     SCOPED_TRACE(replay);

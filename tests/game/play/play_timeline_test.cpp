@@ -6,6 +6,7 @@
 // which its Sequence ends.
 #include <gtest/gtest.h>
 
+#include "determinism/expected_hashes.hpp"
 #include "play_fixture.hpp"
 
 namespace q {
@@ -28,6 +29,9 @@ struct Seen {
   float progress = 0.0f;
   Vec2 root_scale;
   bool meter_shown = false;
+  Vec2 root_anchor;
+  // The target sign's y, once the scene is built.
+  float sign_y = 0.0f;
 };
 
 TEST(PlayTimeline, FromTheRequestToTheFlight) {
@@ -42,8 +46,10 @@ TEST(PlayTimeline, FromTheRequestToTheFlight) {
     Game& g = run.game();
     ASSERT_EQ(scene_kind(g), Scene::Run) << tick;
     const PlayScene& r = play_scene(g);
+    const std::optional<NodeHandle> sign = child_by_tag(g.nodes, r.world_layer, 202);
     seen.push_back(Seen{r.play_state.kind, r.scene_built, g.loader.progress, test::node_of(g, r.play_root).scale,
-                        g.nodes.resolve(r.launch_meter)->visible});
+                        g.nodes.resolve(r.launch_meter)->visible, test::node_of(g, r.play_root).anchor,
+                        sign ? test::node_of(g, *sign).position.y : 0.0f});
   }
   // The Cut switches at the end of tick 1; ticks 2 to 65 are the 9 armature
   // and 55 sound steps of the loader, the last one reaching 1.0 exactly.
@@ -55,7 +61,13 @@ TEST(PlayTimeline, FromTheRequestToTheFlight) {
   EXPECT_TRUE(seen[66].built);
   EXPECT_EQ(seen[66].kind, PlayStateKind::Loading);
   EXPECT_EQ(seen[66].root_scale, (Vec2{20.0f, 20.0f}));
-  // The zoom of 0.4 s: 24 passes after its first one, at tick 67.
+  // Centred on the launch site: the "TARGET" label is 48 wide and its first
+  // glyph 7, so x = (0.57 W - 48 / 2 + 7 + 4) / W.
+  EXPECT_FLOAT_EQ(seen[66].root_anchor.x, 0.547148466f);
+  EXPECT_FLOAT_EQ(seen[66].root_anchor.y, 0.65f);
+  // The zoom of 0.4 s: 24 passes after its first one, at tick 67. Eased
+  // out at rate 4: one pass in, 20 - 19 x (1/24)^(1/4).
+  EXPECT_NEAR(seen[68].root_scale.x, 11.4158f, 0.001f);
   EXPECT_GT(seen[90].root_scale.x, 1.0f);
   EXPECT_EQ(seen[91].root_scale, (Vec2{1.0f, 1.0f}));
   // The opening's Call, 30 passes after tick 67.
@@ -63,6 +75,14 @@ TEST(PlayTimeline, FromTheRequestToTheFlight) {
   EXPECT_FALSE(seen[96].meter_shown);
   EXPECT_EQ(seen[97].kind, PlayStateKind::Start);
   EXPECT_TRUE(seen[97].meter_shown);
+  // The target sign dips 6 units and comes back every 0.4 s: a quarter of
+  // the jump 4.5 down, half of it 6, the whole of it back.
+  const float sign_y = seen[66].sign_y;
+  EXPECT_EQ(seen[67].sign_y, sign_y);
+  EXPECT_NEAR(seen[73].sign_y, sign_y - 4.5f, 0.01f);
+  EXPECT_NEAR(seen[79].sign_y, sign_y - 6.0f, 0.01f);
+  EXPECT_NEAR(seen[91].sign_y, sign_y, 0.01f);
+  EXPECT_NEAR(seen[103].sign_y, sign_y - 6.0f, 0.01f);
   // The release before tick 110 enters the ready state; its sequence's Call
   // comes 91 passes after tick 110's.
   EXPECT_EQ(seen[109].kind, PlayStateKind::Start);
@@ -86,8 +106,9 @@ TEST(PlayTimeline, APressBeforeTheStartStateDoesNothing) {
   EXPECT_EQ(play_scene(run.game()).play_state.kind, PlayStateKind::Start);
 }
 
-// The harness: the same script gives the same hashes; a script that differs
-// from some tick on gives other hashes from that tick on, not before.
+// The harness: the same script gives the same hashes, the kept ones; a
+// script that differs from some tick on gives other hashes from that tick
+// on, not before.
 TEST(PlayReplay, TheSameScriptGivesTheSameHashes) {
   test::ReplaySetup setup = test::run_setup(Skin::LastSummer);
   setup.script.push_back(pointer(100, ReplayEventKind::PointerPress, 100.0f, 250.0f));
@@ -115,6 +136,7 @@ TEST(PlayReplay, TheSameScriptGivesTheSameHashes) {
   const auto second = determinism::replay_hashes(setup, 260);
   ASSERT_EQ(first.size(), second.size());
   for (std::size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "tick " << i + 1;
+  EXPECT_TRUE(determinism::matches_pinned(determinism::expected::kPlayReplayScript, first));
 
   test::ReplaySetup other = setup;
   other.script[1].tick = 101;

@@ -1,8 +1,9 @@
 // Whole runs through the replay harness: angle, power, the flight to its
 // rest and the result, replayed twice with the same hashes and the same save
-// file; then AGAIN and QUIT through the result menu's buttons.
+// file, the kept ones; then AGAIN and QUIT through the result menu's buttons.
 #include <gtest/gtest.h>
 
+#include "determinism/expected_hashes.hpp"
 #include "game/pointer_dispatch.hpp"
 #include "play_fixture.hpp"
 #include "ui/focus_geometry.hpp"
@@ -68,6 +69,8 @@ TEST(PlayWholeRun, ReplayedTwiceGivesTheSameHashesAndSaveFile) {
   ASSERT_EQ(hashes[0].size(), hashes[1].size());
   for (std::size_t t = 0; t < hashes[0].size(); ++t) ASSERT_EQ(hashes[0][t], hashes[1][t]) << "tick " << t + 1;
   EXPECT_EQ(saves[0], saves[1]);
+  EXPECT_TRUE(determinism::matches_pinned(determinism::expected::kPlayWholeRun, hashes[0]));
+  EXPECT_TRUE(determinism::matches_pinned(determinism::expected::kPlayWholeRunSave, saves[0]));
 }
 
 // The centre of the result menu's item.

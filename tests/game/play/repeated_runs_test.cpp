@@ -1,13 +1,15 @@
 // Run after run in one game through the result menu's AGAIN: from the
 // second run on, every run leaves as many cached textures, live textures and
 // nodes as the one before, and the save file is written only with a text
-// that differs from the one last written.
+// that differs from the one last written. The state hashes of all the runs
+// are the kept ones.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "base/file_services.hpp"
+#include "determinism/expected_hashes.hpp"
 #include "game/pointer_dispatch.hpp"
 #include "play_fixture.hpp"
 #include "render/recording_backend.hpp"
@@ -52,23 +54,31 @@ TEST(RepeatedRuns, TexturesNodesAndSaveWritesStayLevelFromTheSecondRunOn) {
   g.save_store.file_path = "/soak/saves/android_save.json";
   const auto& backend = static_cast<const RecordingBackend&>(*g.sprite_batch.backend);
   std::vector<AfterRun> after;
+  std::vector<determinism::StateHash> hashes;
+  const auto step = [&] {
+    run.tick();
+    hashes.push_back(determinism::hash_game_state(g));
+  };
+  const auto step_until = [&](int tick) {
+    while (run.ticks() < tick) step();
+  };
   for (int n = 0; n < kRuns; ++n) {
     SCOPED_TRACE("run " + std::to_string(n + 1));
     // The meter starts; a press 15 steps into its swing and a release 25
     // steps later launch the run.
     for (int i = 0; i < 600 && !(scene_kind(g) == Scene::Run && play_scene(g).play_state.kind == PlayStateKind::Start);
          ++i) {
-      run.tick();
+      step();
     }
     ASSERT_EQ(play_scene(g).play_state.kind, PlayStateKind::Start);
-    run.run_until(run.ticks() + 15);
+    step_until(run.ticks() + 15);
     on_pointer_press(g, 100.0f, 250.0f);
-    run.run_until(run.ticks() + 25);
+    step_until(run.ticks() + 25);
     on_pointer_release(g, 100.0f, 250.0f);
-    for (int i = 0; i < 20000 && !in_result(g); ++i) run.tick();
+    for (int i = 0; i < 20000 && !in_result(g); ++i) step();
     ASSERT_TRUE(in_result(g));
     // The menu drops in over 0.5 s and answers after 0.1 s.
-    run.run_until(run.ticks() + 40);
+    step_until(run.ticks() + 40);
     draw_game(g);
     AfterRun a;
     a.cached_textures = g.texture_cache.entries.size();
@@ -79,9 +89,10 @@ TEST(RepeatedRuns, TexturesNodesAndSaveWritesStayLevelFromTheSecondRunOn) {
     const Vec2 at = node_center(g.nodes, again);
     on_pointer_press(g, at.x, at.y);
     on_pointer_release(g, at.x, at.y);
-    for (int i = 0; i < 600 && scene_kind(g) == Scene::Run; ++i) run.tick();
+    for (int i = 0; i < 600 && scene_kind(g) == Scene::Run; ++i) step();
     ASSERT_NE(scene_kind(g), Scene::Run);
   }
+  EXPECT_TRUE(determinism::matches_pinned(determinism::expected::kRepeatedRuns, hashes));
   ASSERT_GT(after[1].cached_textures, 0u);
   ASSERT_GT(after[1].live_textures, 0u);
   for (int n = 2; n < kRuns; ++n) {
