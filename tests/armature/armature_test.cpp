@@ -209,6 +209,11 @@ FrameData key_with(std::int32_t frame_index, float x, float y, float skew_x, flo
   return f;
 }
 
+// Advances from step `step` to step `target`.
+void advance_to(Armature& a, int& step, int target) {
+  for (; step < target; ++step) advance_armature(a, kArmatureStep);
+}
+
 struct PoseCase {
   int step;
   float x, y, skew_x, skew_y, scale_x, scale_y;
@@ -233,10 +238,7 @@ TEST(Armature, KeyFramesInterpolateLinearlyAtExactFrames) {
   };
   int step = 0;
   for (const PoseCase& c : expected) {
-    while (step < c.step) {
-      advance_armature(a, kArmatureStep);
-      ++step;
-    }
+    advance_to(a, step, c.step);
     const FrameTransform& pose = a.bones[0].pose.transform;
     EXPECT_EQ(pose.x, c.x) << "step " << c.step;
     EXPECT_EQ(pose.y, c.y) << "step " << c.step;
@@ -247,6 +249,50 @@ TEST(Armature, KeyFramesInterpolateLinearlyAtExactFrames) {
   }
   EXPECT_TRUE(a.bones[0].complete);
   EXPECT_EQ(a.bones[0].display_index, 0);
+}
+
+FrameData coloured(std::int32_t frame_index, float a, float r, float g, float b) {
+  FrameData f = key(frame_index, 0);
+  f.transform.colour_a = a;
+  f.transform.colour_r = r;
+  f.transform.colour_g = g;
+  f.transform.colour_b = b;
+  f.transform.has_colour = true;
+  return f;
+}
+
+struct ColourPoseCase {
+  int step;
+  float a, r, g, b;
+};
+
+TEST(Armature, KeyFrameColoursInterpolateAndOnceColouredStayComputed) {
+  Rig rig;
+  // Each channel moves by a change of its own; the last two key frames carry
+  // no colour (white by default) but the bone's difference keeps computing it.
+  rig.add("glow", movement(25, 24, 0),
+          {coloured(0, 255, 0, 100, 200), coloured(8, 55, 80, 36, 8), key(16, 0), key(24, 0)});
+  Armature a = rig.armature();
+  play_animation(a, "glow", 0);
+  const std::vector<ColourPoseCase> expected = {
+      {2, 205, 20, 84, 152},
+      {8, 55, 80, 36, 8},
+      // 8..16 from the coloured key frame to white: 55 + 200 / 2 and so on.
+      {12, 155, 167.5f, 145.5f, 131.5f},
+      {15, 230, 233.125f, 227.625f, 224.125f},
+      // 16..24 between two white key frames: white, not left at step 15's.
+      {16, 255, 255, 255, 255},
+      {20, 255, 255, 255, 255},
+  };
+  int step = 0;
+  for (const ColourPoseCase& c : expected) {
+    advance_to(a, step, c.step);
+    const FrameTransform& pose = a.bones[0].pose.transform;
+    EXPECT_EQ(pose.colour_a, c.a) << "step " << c.step;
+    EXPECT_EQ(pose.colour_r, c.r) << "step " << c.step;
+    EXPECT_EQ(pose.colour_g, c.g) << "step " << c.step;
+    EXPECT_EQ(pose.colour_b, c.b) << "step " << c.step;
+  }
 }
 
 struct EasingCase {
@@ -358,6 +404,36 @@ TEST(Armature, SkewDifferencesOfTheBlendWrapAroundAHalfTurn) {
   // -3 - 3 = -6 becomes -6 + 6.2831855; 6 becomes 6 - 6.2831855.
   EXPECT_FLOAT_EQ(a.bones[0].between.transform.skew_x, 0.28318548f);
   EXPECT_FLOAT_EQ(a.bones[0].between.transform.skew_y, -0.28318548f);
+
+  // Either side of a half turn (3.1415927), from a pose at 0.
+  struct Case {
+    float target;
+    float between;
+  };
+  for (const Case& c : {Case{3.14f, 3.14f}, Case{3.15f, -3.1331856f}, Case{-3.14f, -3.14f}, Case{-3.15f, 3.1331856f}}) {
+    Rig half;
+    half.add("start", movement(0, 0, 0), {key(0, 0)});
+    FrameData target = key(0, 0);
+    target.transform.skew_x = c.target;
+    target.transform.skew_y = -c.target;
+    half.add("blend", movement(17, 16, 4), {target, key(16, 0)});
+    Armature b = half.armature();
+    play_animation(b, "start", 0);
+    play_animation(b, "blend", 0);
+    EXPECT_FLOAT_EQ(b.bones[0].between.transform.skew_x, c.between) << c.target;
+    EXPECT_FLOAT_EQ(b.bones[0].between.transform.skew_y, -c.between) << c.target;
+  }
+
+  // Between key frames the difference is taken as it is.
+  Rig interval;
+  FrameData far = key(16, 0);
+  far.transform.skew_x = 4.0f;
+  interval.add("m", movement(17, 16, 0), {key(0, 0), far});
+  Armature c = interval.armature();
+  play_animation(c, "m", 0);
+  advance_armature(c, kArmatureStep);
+  EXPECT_EQ(c.bones[0].between.transform.skew_x, 4.0f);
+  EXPECT_EQ(c.bones[0].pose.transform.skew_x, 0.25f);
 }
 
 // ---- Blends ----

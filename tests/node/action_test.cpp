@@ -121,6 +121,11 @@ TEST(ActionValues, RotateToTurnsTheShorterWay) {
       {10, 350, -10},    // difference 340 - 360
       {720, 90, 90},     // start fmod(720, 360) = 0
       {-90, 0, 0},
+      // A half turn either way is made as it is; just past it, the other way.
+      {0, 180, 180},
+      {0, -180, -180},
+      {0, 181, -179},
+      {0, -181, 179},
   };
   for (const Case& c : cases) {
     Node n;
@@ -132,6 +137,15 @@ TEST(ActionValues, RotateToTurnsTheShorterWay) {
     EXPECT_EQ(n.rotation.x, c.end) << c.from << " to " << c.to;
     EXPECT_EQ(n.rotation.y, c.end);
   }
+
+  // Each axis turns its own way.
+  Node n;
+  n.rotation = Vec2{350, 0};
+  Action a = make_rotate_to(1.0f, Vec2{10, 90});
+  PendingCalls pending;
+  start_action(a, NodeHandle{}, n);
+  apply_action_progress(a, 0.5f, n, pending);
+  EXPECT_EQ(n.rotation, (Vec2{360, 45}));
 }
 
 TEST(ActionValues, ProgressWritesEachKind) {
@@ -171,6 +185,8 @@ TEST(ActionValues, ProgressWritesEachKind) {
   EXPECT_EQ(at_progress(make_cosine_flip(1, 0, 180), 0.0f, base()).scale, (Vec2{1, 2}));
   EXPECT_NEAR(at_progress(make_cosine_flip(1, 0, 180), 0.5f, base()).scale.x, 0.0f, 1e-6f);
   EXPECT_EQ(at_progress(make_cosine_flip(1, 0, 180), 0.5f, base()).scale.y, 2.0f);
+  // cos(90 + 0.5 x 90) = cos 135.
+  EXPECT_NEAR(at_progress(make_cosine_flip(1, 90, 90), 0.5f, base()).scale.x, -0.70710678f, 1e-6f);
 
   Node bar;
   bar.node_content = ProgressSpriteContent{};
@@ -186,6 +202,17 @@ TEST(ActionValues, EaseCurves) {
   EXPECT_EQ(ease_progress(EaseKind::BounceOut, 1, 1.0f), 1.0f);
   EXPECT_EQ(ease_progress(EaseKind::BounceOut, 1, 0.0f), 0.0f);
   EXPECT_NEAR(ease_progress(EaseKind::BounceOut, 1, 0.8f), 0.94f, 1e-5f);
+  // One row in each arc, and rows just short of and just past each end of
+  // an arc (4/11, 8/11, 10/11): 7.5625 (p - centre)^2 + floor of the arc.
+  struct Bounce {
+    float p;
+    float eased;
+  };
+  for (const Bounce& b :
+       {Bounce{0.25f, 0.47265625f}, Bounce{0.35f, 0.92640625f}, Bounce{0.37f, 0.98280625f}, Bounce{0.7f, 0.930625f},
+        Bounce{0.73f, 0.99630625f}, Bounce{0.9f, 0.988125f}, Bounce{0.915f, 0.99620156f}, Bounce{0.95f, 0.98453125f}}) {
+    EXPECT_NEAR(ease_progress(EaseKind::BounceOut, 1, b.p), b.eased, 1e-5f) << b.p;
+  }
   EXPECT_EQ(ease_progress(EaseKind::In, 4, 0.5f), 0.0625f);
   EXPECT_EQ(ease_progress(EaseKind::Out, 2, 0.25f), 0.5f);
   EXPECT_EQ(ease_progress(static_cast<EaseKind>(7), 2, 0.5f), 0.25f);  // unknown kinds ease in
