@@ -137,6 +137,158 @@ TEST(CastStep, NodePlacedFromTheFlyerAndPassing) {
   EXPECT_FALSE(c.member(kTomoki).active);
 }
 
+TEST(CastStep, PassingAndTheCffChance) {
+  // Passed once the flyer is more than one unit beyond the member; the pass
+  // sets cff_ready when x is 90 modulo 100, or always when cff_spent is clear.
+  struct Case {
+    float x;
+    float flyer_x;
+    bool spent;
+    bool passed;
+    bool ready;
+  };
+  const Case cases[] = {
+      {50.0f, 51.0f, true, false, false},  // exactly one unit: not yet
+      {50.0f, 51.01f, true, true, false}, {90.0f, 91.5f, true, true, true},
+      {190.0f, 191.5f, true, true, true}, {150.0f, 151.5f, false, true, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.x << " passed at " << k.flyer_x);
+    CastRun c;
+    c.place(kTomoki, k.x);
+    c.run().cff_spent = k.spent;
+    c.run().cff_ready = !k.ready;
+    play::cast_step(c.game(), kTomoki, k.flyer_x, 5.0f);
+    EXPECT_EQ(c.member(kTomoki).passed, k.passed);
+    if (k.passed) {
+      EXPECT_EQ(c.run().cff_ready, k.ready);
+      EXPECT_TRUE(c.run().cff_spent);
+    }
+  }
+}
+
+TEST(CastStep, OffScreenAt1350) {
+  // A passed member is shown while its node's x is above -1350 and goes back
+  // into the queue at -1350 or less. Its node x is (2.3444445 + 50 - flyer) x
+  // 100.
+  struct Case {
+    float flyer_x;
+    bool shown;
+  };
+  const Case shown_cases[] = {{65.8344f, true}, {65.8544f, false}};
+  for (const Case& k : shown_cases) {
+    CastRun c;
+    c.place(kTomoki, 50.0f);
+    c.member(kTomoki).passed = true;
+    play::cast_step(c.game(), kTomoki, k.flyer_x, 5.0f);
+    EXPECT_EQ(node_of(c.game(), c.member(kTomoki).outer_node).visible, k.shown) << k.flyer_x;
+  }
+  const std::pair<float, bool> requeued[] = {{-1349.99f, false}, {-1350.0f, true}};
+  for (const auto& [x, queued] : requeued) {
+    CastRun c;
+    c.place(kTomoki, 50.0f);
+    c.run().cast_queue.clear();
+    Node* outer = c.game().nodes.resolve(c.member(kTomoki).outer_node);
+    ASSERT_TRUE(outer);
+    outer->position.x = x;
+    outer->visible = false;
+    play::requeue_passed_member(c.game(), kTomoki);
+    EXPECT_EQ(c.run().cast_queue.size(), queued ? 1u : 0u) << x;
+    EXPECT_EQ(c.member(kTomoki).active, !queued) << x;
+    EXPECT_EQ(node_of(c.game(), c.member(kTomoki).outer_node).visible, !queued) << x;
+  }
+}
+
+TEST(CastStep, TimedSequencesAtTheirSteps) {
+  // The member 2 units ahead (x 50, flyer at 48) unless said; the step is
+  // the one the sequence runs at. A level approach sets vy 0 and flat flight.
+  struct Case {
+    const char* name;
+    std::size_t index;
+    CastState state;
+    std::int32_t step;
+    float distance;
+    bool approach;
+    float vx;
+    float slow_steps;
+    float slow_step;
+    float height;
+    const char* voice;
+  };
+  const Case cases[] = {
+      {"misato before 110", kMisato, CastState::Crash, 109, 48.0f, false, 10.0f, 0.0f, 0.0f, 0.75f, nullptr},
+      // (50 - 48) x 1.2820513.
+      {"misato at 110", kMisato, CastState::Crash, 110, 48.0f, true, 2.56410265f, 100.0f, 0.0f, 0.75f, nullptr},
+      {"misato behind the flyer", kMisato, CastState::Crash, 110, 51.0f, true, 0.0f, 100.0f, 0.0f, 0.75f, nullptr},
+      {"kiri's combo before 48", kKiri, CastState::Combo, 47, 48.0f, false, 10.0f, 0.0f, 0.0f, 0.75f, nullptr},
+      // (50 + 1.67 - 48) x 14.705881 at height 2.05.
+      {"kiri's combo at 48", kKiri, CastState::Combo, 48, 48.0f, true, 53.9705582f, 60.0f, 0.002f, 2.05f,
+       "seogg/se17.ogg"},
+      {"touko before 96", kTouko, CastState::Crash, 95, 48.0f, false, 10.0f, 0.0f, 0.0f, 0.75f, nullptr},
+      {"touko at 96", kTouko, CastState::Crash, 96, 48.0f, false, 10.0f, 0.0f, 0.0f, 0.75f, "voiceogg/touko03.ogg"},
+      {"touko before 126", kTouko, CastState::Crash, 125, 48.0f, false, 10.0f, 0.0f, 0.0f, 0.75f, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CastRun c;
+    c.place(k.index, 50.0f);
+    CastMember& m = c.member(k.index);
+    m.state = k.state;
+    m.special_running = true;
+    m.step = k.step;
+    c.run().distance = k.distance;
+    play::cast_step(c.game(), k.index, k.distance, 0.5f);
+    EXPECT_EQ(c.member(k.index).step, k.step + 1);
+    EXPECT_FLOAT_EQ(c.run().velocity.x, k.vx);
+    EXPECT_EQ(c.run().velocity.y, k.approach ? 0.0f : -5.0f);
+    EXPECT_EQ(c.run().flat_flight, k.approach);
+    EXPECT_EQ(c.run().slow_steps, k.slow_steps);
+    EXPECT_EQ(c.run().slow_step, k.slow_step);
+    EXPECT_EQ(c.run().height, k.height);
+    for (const char* voice : {"seogg/se17.ogg", "voiceogg/touko03.ogg"}) {
+      const bool expected = k.voice && std::string_view(voice) == k.voice;
+      EXPECT_EQ(c.voices_of(voice), expected ? 1 : 0) << voice;
+    }
+  }
+}
+
+TEST(CastStep, SakurabaThrowsThreeBones) {
+  // With speeds (240, 60, 100) at step 30: t = 0.5 and the height
+  // s = -0.0833125 x 10^2 + 133.3 = 124.96875; the second bone takes the
+  // third speed. The bones turn by 2.5, 5 and 7.5 degrees a step.
+  CastRun c;
+  c.place(kSakuraba, 50.0f);
+  CastMember& m = c.member(kSakuraba);
+  m.state = CastState::Normal;
+  m.special_running = true;
+  m.spin_speeds[0] = 240.0f;
+  m.spin_speeds[1] = 60.0f;
+  m.spin_speeds[2] = 100.0f;
+  m.step = 30;
+  Armature* a = c.armature(kSakuraba);
+  ASSERT_TRUE(a);
+  ASSERT_EQ(m.bones.size(), 3u);
+  std::array<float, 3> before{};
+  for (std::size_t i = 0; i < 3; ++i) before[i] = a->bones[m.bones[i]].rotation;
+  play::cast_step(c.game(), kSakuraba, 48.0f, 5.0f);
+  const float xs[] = {120.0f, 50.0f, 30.0f};
+  const float turns[] = {0.04363323f, 0.08726646f, 0.13089969f};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const BoneState& bone = a->bones[m.bones[i]];
+    EXPECT_EQ(bone.offset_x, xs[i]) << i;
+    EXPECT_EQ(bone.offset_y, 124.96875f) << i;
+    EXPECT_FLOAT_EQ(bone.rotation - before[i], turns[i]) << i;
+  }
+  // Step 59 is the last of the throw; at 60 it ends.
+  m.step = 59;
+  play::cast_step(c.game(), kSakuraba, 48.0f, 5.0f);
+  EXPECT_TRUE(m.special_running);
+  EXPECT_EQ(m.step, 60);
+  play::cast_step(c.game(), kSakuraba, 48.0f, 5.0f);
+  EXPECT_FALSE(m.special_running);
+  EXPECT_EQ(m.step, 1);
+}
+
 TEST(CastStep, YoukoStaysWhileHerGateIsOpen) {
   CastRun c;
   c.place(kYouko, 20.0f);
@@ -154,54 +306,51 @@ TEST(CastStep, YoukoStaysWhileHerGateIsOpen) {
 }
 
 TEST(CastReactions, NormalHitsByMember) {
-  // The flyer at (10, -5) meets each member; |v| = 11.18034.
+  // The flyer at (10, -5) meets each member; |v| = 11.18034. A kick of s at
+  // a adds s x (cos a, sin a) to (vx, |vy|) = (10, 5).
   struct Case {
     std::size_t index;
     float slow_steps;
-    // 0: not checked here (it follows the kick).
     float slow_step;
     Vec2 velocity;
-    bool velocity_checked;
     Vec2 kick;
     // Played at once (none: nothing at once) and 0.3 s later.
     const char* voice;
     const char* voice_later;
+    Vec2 start{10.0f, -5.0f};
   };
   const Case cases[] = {
-      {kYouko, 55.0f, 0.0016262312f, {10.0f, -5.0f}, true, {}, nullptr, "voiceogg/youko03.ogg"},
-      {kTomoki, 50.0f, 0.002555506f, {7.0f, 3.5f}, true, {}, "seogg/se14.ogg", "voiceogg/tomoki02.ogg"},
-      {kSakuraba, 50.0f, 0.0017888545f, {4.607685f, 10.186719f}, true, {}, "seogg/se14.ogg", "voiceogg/sakuraba02.ogg"},
-      {kMisato, 1000.0f, 0.0f, {10.0f, -5.0f}, true, {}, "seogg/se15.ogg", nullptr},
-      {kKiri, 50.0f, 0.0f, {}, false, {10.0f, 45.0f}, "voiceogg/kiri05.ogg", nullptr},
-      {kMiki, 50.0f, 0.0f, {}, false, {11.0f, 70.0f}, "voiceogg/miki05.ogg", nullptr},
-      {kTouko, 50.0f, 0.0017888545f, {}, false, {11.0f, 20.0f}, "voiceogg/touko02.ogg", nullptr},
+      {kYouko, 55.0f, 0.0016262312f, {10.0f, -5.0f}, {}, nullptr, "voiceogg/youko03.ogg"},
+      // Slowly: 1 / (55 x 0.5) is above the base step, which it keeps.
+      {kYouko, 55.0f, 0.016666668f, {0.5f, 0.0f}, {}, nullptr, "voiceogg/youko03.ogg", {0.5f, 0.0f}},
+      {kTomoki, 50.0f, 0.002555506f, {7.0f, 3.5f}, {}, "seogg/se14.ogg", "voiceogg/tomoki02.ogg"},
+      {kSakuraba, 50.0f, 0.0017888545f, {4.607685f, 10.186719f}, {}, "seogg/se14.ogg", "voiceogg/sakuraba02.ogg"},
+      {kMisato, 1000.0f, 0.0f, {10.0f, -5.0f}, {}, "seogg/se15.ogg", nullptr},
+      // (10 + 7.0710716, 5 + 7.071064); slow motion after the kick:
+      // 1 / (50 x 20.9077) = 0.00095658.
+      {kKiri, 50.0f, 0.000956585223f, {17.0710716f, 12.071064f}, {10.0f, 45.0f}, "voiceogg/kiri05.ogg", nullptr},
+      // (10 + 11 cos 70, 5 + 11 sin 70) = (13.762232, 15.336616);
+      // 1 / (50 x 20.60612) = 0.00097059.
+      {kMiki, 50.0f, 0.000970587018f, {13.7622318f, 15.3366156f}, {11.0f, 70.0f}, "voiceogg/miki05.ogg", nullptr},
+      // Slow motion before the kick: 1 / (50 x 11.18034); then
+      // (10 + 11 cos 20, 5 + 11 sin 20) = (20.33662, 8.762218).
+      {kTouko, 50.0f, 0.0017888545f, {20.3366203f, 8.76221848f}, {11.0f, 20.0f}, "voiceogg/touko02.ogg", nullptr},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.index);
     CastRun c;
+    c.run().velocity = k.start;
     c.hit(k.index);
     const CastMember& m = c.member(k.index);
     EXPECT_EQ(m.state, CastState::Normal);
     EXPECT_FALSE(m.armed);
     EXPECT_EQ(c.run().slow_steps, k.slow_steps);
-    if (k.slow_step != 0.0f || k.slow_steps == 1000.0f) {
-      EXPECT_FLOAT_EQ(c.run().slow_step, k.slow_step);
-    } else {
-      const Vec2 v = c.run().velocity;
-      EXPECT_FLOAT_EQ(c.run().slow_step * 50.0f * std::sqrt(v.x * v.x + v.y * v.y), 1.0f);
-    }
-    if (k.velocity_checked) {
-      EXPECT_FLOAT_EQ(c.run().velocity.x, k.velocity.x);
-      EXPECT_FLOAT_EQ(c.run().velocity.y, k.velocity.y);
-    } else {
-      // The kick goes through apply_kick with the member's kick: the same
-      // flight kicked directly ends with the same velocity.
-      CastRun twin;
-      play::apply_kick(twin.game(), k.kick.x, k.kick.y);
-      EXPECT_EQ(m.kick, k.kick);
-      EXPECT_EQ(c.run().velocity, twin.run().velocity);
-      EXPECT_EQ(c.run().kick_count, twin.run().kick_count);
-    }
+    EXPECT_FLOAT_EQ(c.run().slow_step, k.slow_step);
+    EXPECT_FLOAT_EQ(c.run().velocity.x, k.velocity.x);
+    EXPECT_FLOAT_EQ(c.run().velocity.y, k.velocity.y);
+    EXPECT_EQ(m.kick, k.kick);
+    // A kick counts as one since the ground.
+    EXPECT_EQ(c.run().kick_count, k.kick.x > 0.0f ? 1u : 0u);
     EXPECT_EQ(c.movement(k.index), "normal");
     const Armature* armature = c.armature(k.index);
     ASSERT_TRUE(armature);
@@ -240,6 +389,47 @@ TEST(CastReactions, FlagsAndCountersOfNormalHits) {
   EXPECT_TRUE(unlocked(s.game(), 21));
   EXPECT_TRUE(s.member(kSakuraba).special_running);
   for (const float speed : s.member(kSakuraba).spin_speeds) EXPECT_GE(speed, 33.3f);
+  // Each speed within its own range: [200, 266.6), [33.3, 233.3), [66.6,
+  // 133.2).
+  const float* speeds = s.member(kSakuraba).spin_speeds;
+  EXPECT_GE(speeds[0], 200.0f);
+  EXPECT_LT(speeds[0], 266.6f);
+  EXPECT_LT(speeds[1], 233.3f);
+  EXPECT_GE(speeds[2], 66.6f);
+  EXPECT_LT(speeds[2], 133.2f);
+}
+
+TEST(CastReactions, SakurabasReboundAngleAndSign) {
+  // t = fmod(|atan2(vy, vx)| x 57.295826 + 45, 90) x 0.7777778 + 10 degrees,
+  // the speed kept; below 45 degrees her "angle_down" sign shows.
+  struct Case {
+    Vec2 start;
+    float t;
+    Vec2 velocity;
+    bool down;
+  };
+  const Case cases[] = {
+      {{10.0f, -5.0f}, 65.66173f, {4.607685f, 10.186719f}, false},  // 26.565 + 45
+      // 63.435 + 45 = 108.435 wraps to 18.435: t = 24.33833.
+      {{5.0f, -10.0f}, 24.33833f, {10.186719f, 4.607683f}, true},
+      {{10.0f, 0.0f}, 45.0f, {7.0710716f, 7.0710635f}, false},        // exactly 45: up
+      {{0.01f, -10.0f}, 44.955494f, {7.0765653f, 7.0655727f}, true},  // just below
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.t);
+    CastRun c;
+    c.run().velocity = k.start;
+    c.hit(kSakuraba);
+    EXPECT_FLOAT_EQ(c.run().velocity.x, k.velocity.x);
+    EXPECT_FLOAT_EQ(c.run().velocity.y, k.velocity.y);
+    Armature* a = c.armature(kSakuraba);
+    ASSERT_TRUE(a);
+    BoneState* up = play::bone_named(*a, "angle_up");
+    BoneState* down = play::bone_named(*a, "angle_down");
+    ASSERT_TRUE(up && down);
+    EXPECT_EQ(up->tint.a, k.down ? 0 : 255);
+    EXPECT_EQ(down->tint.a, k.down ? 255 : 0);
+  }
 }
 
 TEST(CastReactions, YoukoInterceptsEachMember) {
@@ -288,6 +478,8 @@ TEST(CastReactions, FifthBlockOfAFlightUnlocksAndNoRecordsCountsNone) {
   for (int i = 0; i < 2; ++i) {
     c.run().youko_gate = true;
     c.hit(kKiri);
+    // The fourth block does not unlock it yet.
+    EXPECT_EQ(unlocked(c.game(), 16), c.run().block_count >= 5) << c.run().block_count;
   }
   EXPECT_EQ(c.run().block_count, 5u);
   EXPECT_TRUE(unlocked(c.game(), 16));
@@ -332,7 +524,19 @@ TEST(TapWindow, Outcomes) {
       EXPECT_EQ(c.run().tap_result, TapResult::Tapped);
       EXPECT_EQ(c.run().tap_window, -1.0f);
     }
-    if (k.taps == 0 && !k.auto_tap) c.run().tap_result = TapResult::Expired;
+    if (k.taps == 0 && !k.auto_tap) {
+      // The flight's steps count the window down by 1/60 s: 1 - 60 x
+      // 0.016666668 summed in single precision leaves 2.8e-7, so the 61st
+      // step closes it, and touko's step in it takes the miss.
+      for (int step = 0; step < 60; ++step) play::play_step(c.game());
+      EXPECT_EQ(c.run().tap_result, TapResult::Waiting);
+      EXPECT_EQ(c.run().tap_window, 2.79396772e-07f);
+      EXPECT_TRUE(c.member(kTouko).awaiting_tap);
+      play::play_step(c.game());
+      EXPECT_EQ(c.run().tap_result, TapResult::Expired);
+      EXPECT_EQ(c.run().tap_window, 0.0f);
+      EXPECT_FALSE(c.member(kTouko).awaiting_tap);
+    }
     play::cast_step(c.game(), kTouko, 50.0f, 0.5f);
     EXPECT_FALSE(c.member(kTouko).awaiting_tap);
     EXPECT_EQ(c.member(kTouko).state, k.state);
@@ -363,19 +567,91 @@ TEST(CrashSpecials, EachGirlsCrashAndRelease) {
     std::int32_t achievement_at_threshold;
     double threshold;
     bool combo_pending;
-    // The flight's velocity after the release when it does not go through
-    // apply_kick.
-    bool released_velocity_checked;
+    std::uint32_t bit;
+    // The flight while the special runs (from (10, -5) at height 3, the
+    // girl 2 units ahead: w = 2) and after the release.
+    Vec2 crash_velocity;
+    float crash_height;
+    float crash_slow_steps;
     Vec2 released_velocity;
+    float released_height;
+    float released_slow_steps;
+    float released_slow_step;
   };
   const Case cases[] = {
-      {kMisato, "stat_misato_crash", 15, 10, false, false, {}},
-      {kKiri, "stat_kiri_crash", 14, 10, true, true, {30.0f, 1.0f}},
-      {kMiki, "stat_miki_crash", 13, 5, true, true, {30.0f, 1.0f}},
-      {kTouko, "stat_touko_crash", 12, 5, false, false, {}},
+      // Released with the saved (10, -5): slow motion 0.5 / (40 x 11.18034),
+      // then the kick of 35 at 45 degrees: (10 + 24.748749, 5 + 24.748722).
+      {kMisato,
+       "stat_misato_crash",
+       15,
+       10,
+       false,
+       1,
+       {0.0f, 0.0f},
+       0.5f,
+       1000.0f,
+       {34.7487488f, 29.7487221f},
+       0.5f,
+       40.0f,
+       0.00111803401f},
+      // vx = (100 w + 430) / 70; out at (30, 1), no higher than 1.7, with
+      // 1 / (20 x 30.016663).
+      {kKiri,
+       "stat_kiri_crash",
+       14,
+       10,
+       true,
+       4,
+       {9.0f, 0.0f},
+       3.0f,
+       50.0f,
+       {30.0f, 1.0f},
+       1.7f,
+       20.0f,
+       0.00166574144f},
+      // vx = (100 w + 150) / 60; out no higher than 1.8, with 1 / (10
+      // x 30.016663).
+      {kMiki,
+       "stat_miki_crash",
+       13,
+       5,
+       true,
+       8,
+       {5.83333349f, 0.0f},
+       3.0f,
+       50.0f,
+       {30.0f, 1.0f},
+       1.8f,
+       10.0f,
+       0.00333148288f},
+      // Frozen at height 1; released with the saved (10, -5) and the kick of
+      // 25 at 30 degrees: (10 + 21.65064, 5 + 12.499992); 1 / (40 x 36.16567).
+      {kTouko,
+       "stat_touko_crash",
+       12,
+       5,
+       false,
+       2,
+       {10.0f, -5.0f},
+       1.0f,
+       1000.0f,
+       {31.6506405f, 17.4999924f},
+       1.0f,
+       40.0f,
+       0.00069124822f},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.key);
+    {
+      // One crash short of the threshold: counted, not unlocked.
+      CastRun under;
+      set_setting(under.game().save_store, k.key, SaveValue::of_number(k.threshold - 2));
+      under.place(k.index, 50.0f);
+      under.member(k.index).state = CastState::Crash;
+      play::on_cast_crash(under.game(), k.index);
+      EXPECT_EQ(save_number(under.game().save_store, k.key), k.threshold - 1);
+      EXPECT_FALSE(unlocked(under.game(), k.achievement_at_threshold));
+    }
     CastRun c;
     set_setting(c.game().save_store, k.key, SaveValue::of_number(k.threshold - 1));
     c.place(k.index, 50.0f);
@@ -394,7 +670,12 @@ TEST(CrashSpecials, EachGirlsCrashAndRelease) {
     EXPECT_EQ(c.movement(k.index), "special");
     EXPECT_EQ(save_number(c.game().save_store, k.key), k.threshold);
     EXPECT_TRUE(unlocked(c.game(), k.achievement_at_threshold));
+    EXPECT_EQ(c.run().crash_stat_bits, k.bit);
     EXPECT_TRUE(m.frame_events_armed);
+    EXPECT_FLOAT_EQ(c.run().velocity.x, k.crash_velocity.x);
+    EXPECT_FLOAT_EQ(c.run().velocity.y, k.crash_velocity.y);
+    EXPECT_EQ(c.run().height, k.crash_height);
+    EXPECT_EQ(c.run().slow_steps, k.crash_slow_steps);
 
     ArmatureEvent unpause;
     unpause.kind = ArmatureEventKind::FrameEvent;
@@ -403,9 +684,10 @@ TEST(CrashSpecials, EachGirlsCrashAndRelease) {
     EXPECT_FALSE(c.run().flyer_hidden);
     EXPECT_FALSE(c.run().flat_flight);
     EXPECT_FALSE(c.member(k.index).special_running);
-    if (k.released_velocity_checked) {
-      EXPECT_EQ(c.run().velocity, k.released_velocity);
-    }
+    EXPECT_EQ(c.run().velocity, k.released_velocity);
+    EXPECT_EQ(c.run().height, k.released_height);
+    EXPECT_EQ(c.run().slow_steps, k.released_slow_steps);
+    EXPECT_FLOAT_EQ(c.run().slow_step, k.released_slow_step);
   }
 }
 
@@ -433,6 +715,29 @@ TEST(CrashSpecials, KiriCrashKeyframesAndHeight) {
   play::cast_step(c.game(), kKiri, 48.0f, 0.5f);
   EXPECT_FLOAT_EQ(bone.offset_x - x0, c.member(kKiri).keyframes.at(0).velocity.x);
   EXPECT_EQ(c.member(kKiri).step, 1);
+
+  // miki's path: d = (100 x 2 + 150) / 60 = 5.8333335 across, 14.285714 up
+  // from step 0, -20 from step 28 and 0 from step 48; 7.5 degrees a step.
+  CastRun mk;
+  mk.place(kMiki, 50.0f);
+  mk.member(kMiki).state = CastState::Crash;
+  mk.run().distance = 48.0f;
+  play::on_cast_crash(mk.game(), kMiki);
+  Armature* ma = mk.armature(kMiki);
+  ASSERT_TRUE(ma);
+  ASSERT_FALSE(mk.member(kMiki).bones.empty());
+  const std::pair<std::int32_t, float> keys[] = {
+      {0, 14.285714f}, {27, 14.285714f}, {28, -20.0f}, {47, -20.0f}, {48, 0.0f}};
+  for (const auto& [step, dy] : keys) {
+    SCOPED_TRACE(step);
+    mk.member(kMiki).step = step;
+    const BoneState& b = ma->bones[mk.member(kMiki).bones[0]];
+    const float bx = b.offset_x, by = b.offset_y, br = b.rotation;
+    play::cast_step(mk.game(), kMiki, 48.0f, 0.5f);
+    EXPECT_NEAR(b.offset_x - bx, 5.83333349f, 1e-4f);
+    EXPECT_FLOAT_EQ(b.offset_y - by, dy);
+    EXPECT_FLOAT_EQ(b.rotation - br, 7.5f * 0.017453292f);
+  }
 }
 
 TEST(Combo, PendingComboPathsAndTheLongFreeze) {
@@ -475,6 +780,7 @@ TEST(CrashStatistics, StoredValuesAndTheSaturatedCounter) {
       {"missing", std::nullopt, 1.0},
       {"text", SaveValue::of_string("7"), 1.0},
       {"boolean", SaveValue::of_bool(true), 1.0},
+      {"three", SaveValue::of_number(3.0), 4.0},
       {"four", SaveValue::of_number(4.0), 5.0},
       {"fraction", SaveValue::of_number(4.9), 5.0},
       {"negative fraction", SaveValue::of_number(-5.7), -4.0},

@@ -142,6 +142,13 @@ TEST(PlayFlight, StepCapByHeightWithIeeeZeros) {
       {200.0f, 0.0f, 8.2f, 0.011519999243319035f},
       {300.0f, 0.0f, 4.1f, 0.00426666671410203f},  // k = -2: cap 1.28
       {50.0f, 20.0f, 20.0f, kStep},
+      // Either side of k = -1.8 (height 8.2 / 1.8 = 4.5556): just above it
+      // the cap is 1.28 x (-1.7826087 + 2.8) = 1.3022608, just below 1.28.
+      {300.0f, 0.0f, 4.6f, 0.004340869374573231f},
+      {300.0f, 0.0f, 4.5f, 0.00426666671410203f},
+      // The vertical speed counts by its size: 1.28 / (100 + 0.16333334).
+      {0.0f, 100.0f, 0.75f, 0.012779127806425095f},
+      {0.0f, -100.0f, 0.75f, 0.012779127806425095f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.vx << ", " << c.vy << " at " << c.height
@@ -174,6 +181,10 @@ TEST(PlayFlight, ZoomByHeight) {
       {5.0f, true, 0.5f, 1.0f},
       {1.0f, false, 1.5f, 1.4900000095367432f},
       {5.0f, true, 1.0f, 1.0f},
+      // From a scale above 1 the height alone decides: at 2.5 the zoom is
+      // 1 / (0.4 x 2.5), just below it the scale shrinks by 0.01.
+      {2.5f, false, 1.5f, 1.0f},
+      {2.4999f, false, 1.5f, 1.4900000095367432f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.height);
@@ -194,6 +205,60 @@ TEST(PlayFlight, ZoomByHeight) {
   EXPECT_EQ(test::node_of(g, r.flyer_body_node).rotation, (Vec2{63.63964080810547f, 63.63964080810547f}));
 }
 
+TEST(PlayFlight, SpinOfThePicture) {
+  // High up a step is 1/60 s: the picture turns by 1/60 x vx x 30 degrees,
+  // at most 30, and stays within 0 to 360.
+  struct Case {
+    float spin;
+    float vx;
+    float spin_after;
+  };
+  const Case cases[] = {
+      {0.0f, 50.0f, 25.0000019f},  // 1/60 x 50 x 30, below the cap
+      {0.0f, 100.0f, 30.0f},       // 50 degrees capped at 30
+      {350.0f, 100.0f, 20.0f},     // 380 wraps
+      {0.0f, -5.0f, 357.5f},       // backwards: -2.5 + 360
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.spin << " at vx " << c.vx);
+    auto run = flying_at(20.0f, Vec2{c.vx, 0.0f});
+    PlayScene& r = play_scene(run->game());
+    r.spin = c.spin;
+    play::play_step(run->game());
+    EXPECT_EQ(r.spin, c.spin_after);
+  }
+}
+
+TEST(PlayFlight, TheCrashGaugeFollowsTheHeightAndTheIcon) {
+  // Every step asks the gauge with height <= 10 and vy < 0; the aerial icon
+  // takes the state's colour and tilt. Level flight keeps the height.
+  struct Case {
+    float height;
+    float vy;
+    std::int32_t state;
+    bool available;
+    Color3 icon;
+    float rotation;
+  };
+  const Case cases[] = {
+      {10.0f, 0.0f, 2, true, {102, 102, 255}, -10.0f},  // 10 is low; vy 0 is not falling
+      {10.01f, 0.0f, 3, false, {204, 204, 204}, 0.0f},
+      {5.0f, -1.0f, 0, true, {255, 102, 102}, 10.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.height << " vy " << c.vy);
+    auto run = flying_at(c.height, Vec2{10.0f, c.vy});
+    Game& g = run->game();
+    PlayScene& r = play_scene(g);
+    r.flat_flight = true;
+    play::play_step(g);
+    EXPECT_EQ(r.crash_gauge_state, c.state);
+    EXPECT_EQ(r.aerial_crash_available, c.available);
+    EXPECT_EQ(test::node_of(g, r.aerial_icon).color, c.icon);
+    EXPECT_EQ(test::node_of(g, r.aerial_icon).rotation, (Vec2{c.rotation, c.rotation}));
+  }
+}
+
 TEST(PlayFlight, KicksBySpecialMode) {
   struct Case {
     std::int32_t mode;
@@ -210,6 +275,9 @@ TEST(PlayFlight, KicksBySpecialMode) {
       {0, 10.0f, Vec2{38.28428649902344f, 33.28425598144531f}, 0.0f, 99, 30.0f},   // her gauge used up
       {1, 50.0f, Vec2{22.727928161621094f, 17.727914810180664f}, 54.0f, 1, 0.0f},  // touko charging: x 0.9
       {1, 60.0f, Vec2{24.14214324951172f, 19.142127990722656f}, 60.0f, 1, 0.0f},   // full: unchanged
+      // 58 + 0.2 x 20 = 62 goes past the cap: the gauge stops at 60.
+      {1, 58.0f, Vec2{22.727928161621094f, 17.727914810180664f}, 60.0f, 1, 0.0f},
+      {1, 59.9f, Vec2{22.727928161621094f, 17.727914810180664f}, 60.0f, 1, 0.0f},  // just below full
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " gauge " << c.gauge);
@@ -246,6 +314,9 @@ TEST(PlayFlight, ToukosChargeIsReleasedNearTheGround) {
   // start_slow_motion's 60 steps, one of them spent in this step.
   EXPECT_EQ(r.slow_steps, 59.0f);
   EXPECT_GT(r.height, 0.2f);
+  // 0.001 + 0.2, then one slow-motion step of dt = slow_step = 1 / (60 x
+  // |(26.455858, 25.55583)|) = 0.00045310386 at vy 25.55583.
+  EXPECT_EQ(r.height, 0.212578446f);
   const Node& fan = test::node_of(g, test::child(g, r.flyer_node, 20));
   EXPECT_TRUE(fan.visible);
   EXPECT_EQ(fan.scale, (Vec2{0.5f, 0.5f}));
@@ -267,6 +338,42 @@ TEST(PlayFlight, ToukosChargeIsReleasedNearTheGround) {
     EXPECT_EQ(h.special_mode, SpecialMode::Touko);
     EXPECT_EQ(h.mode_gauge, 40.0f);
   }
+  // Each condition on both sides of its bound.
+  struct Condition {
+    const char* name;
+    Vec2 velocity;
+    float height;
+    float slow_steps;
+    bool flat;
+    bool released;
+  };
+  const Condition conditions[] = {
+      {"vx just below 2", {1.99f, -0.1f}, 0.001f, 0.0f, false, true},
+      {"vx 2", {2.0f, -0.1f}, 0.001f, 0.0f, false, false},
+      {"level on the ground", {1.0f, 0.0f}, 0.0f, 0.0f, false, true},
+      {"rising", {1.0f, 0.01f}, 0.0f, 0.0f, false, false},
+      // vy -10: vy^2 x 0.10204081 = 10.204081, so the height bound is 5.
+      {"just below 5", {1.0f, -10.0f}, 4.99f, 0.0f, false, true},
+      {"at 5", {1.0f, -10.0f}, 5.0f, 0.0f, false, false},
+      // vy -1: the bound is 0.10204081.
+      {"at the sinking bound", {1.0f, -1.0f}, 0.10204081f, 0.0f, false, true},
+      {"above the sinking bound", {1.0f, -1.0f}, 0.1021f, 0.0f, false, false},
+      {"less than one slow step left", {1.0f, -0.1f}, 0.001f, 0.99f, false, true},
+      {"flat flight", {1.0f, -0.1f}, 0.001f, 0.0f, true, false},
+  };
+  for (const Condition& k : conditions) {
+    SCOPED_TRACE(k.name);
+    auto held = flying_at(k.height, k.velocity);
+    PlayScene& h = play_scene(held->game());
+    h.special_mode = SpecialMode::Touko;
+    h.mode_gauge = 40.0f;
+    h.slow_steps = k.slow_steps;
+    h.slow_step = kStep;
+    h.flat_flight = k.flat;
+    play::play_step(held->game());
+    EXPECT_EQ(h.special_mode, k.released ? SpecialMode::None : SpecialMode::Touko);
+    EXPECT_EQ(h.mode_gauge, k.released ? 0.0f : 40.0f);
+  }
 }
 
 TEST(PlayFlight, KicksWithoutTouchingTheGroundUnlockTheirAchievements) {
@@ -282,6 +389,7 @@ TEST(PlayFlight, KicksWithoutTouchingTheGroundUnlockTheirAchievements) {
     const bool on = !no_records;
     EXPECT_EQ(seen[2], (std::array<bool, 3>{false, false, false}));
     EXPECT_EQ(seen[3], (std::array<bool, 3>{on, false, false}));
+    EXPECT_EQ(seen[4], (std::array<bool, 3>{on, false, false}));
     EXPECT_EQ(seen[5], (std::array<bool, 3>{on, on, false}));
     EXPECT_EQ(seen[8], (std::array<bool, 3>{on, on, false}));
     EXPECT_EQ(seen[9], (std::array<bool, 3>{on, on, on}));
@@ -335,6 +443,23 @@ TEST(PlayFlight, SlowMotionAndHitStop) {
     EXPECT_EQ((std::array<float, 3>{r.distance, r.height, r.spin}), (std::array<float, 3>{d, h, spin}));
     EXPECT_EQ(r.velocity, v);
     EXPECT_EQ(r.hud_counter, (hud + 3) % 5);
+    // Through the last of the 45 steps nothing moves; the step after, the
+    // flight goes on at 1/60 s (near the ground the cap is 1.28 / 10).
+    for (int i = 0; i < 42; ++i) play::play_step(g);
+    EXPECT_EQ(r.slow_steps, 0.0f);
+    EXPECT_EQ(r.distance, d);
+    play::play_step(g);
+    EXPECT_EQ(r.distance, d + 10.0f * kStep);
+  }
+  // Slow motion led by vx: m = max(50, 9.8 x 1 + 0), dt = 0.08 / 50.
+  {
+    auto run = flying_at(5.0f, Vec2{50.0f, 0.0f});
+    Game& g = run->game();
+    PlayScene& r = play_scene(g);
+    r.slow_steps = 10.0f;
+    r.slow_step = 1.0f;
+    play::play_step(g);
+    EXPECT_EQ(r.distance, 50.0f * 0.0016f);
   }
   // A base step of 0 would divide by zero: one slow step per game step.
   {
@@ -387,7 +512,12 @@ TEST(PlayFlight, BouncesAndTheEndOfTheRun) {
     EXPECT_TRUE(boost.visible);
     EXPECT_EQ(boost.position, (Vec2{-50.0f, 50.0f}));
     // The squash ends after 40 steps: scale 1, picture back, boost hidden.
-    for (int i = 0; i < 40; ++i) play::play_step(g);
+    // At its 40th step a = 50 x sin(180 degrees) is all but 0.
+    for (int i = 0; i < 39; ++i) play::play_step(g);
+    EXPECT_EQ(r.squash_counter, 40);
+    EXPECT_EQ(test::node_of(g, r.flyer_node).scale, (Vec2{1.00000131f, 0.999998689f}));
+    EXPECT_TRUE(test::node_of(g, test::child(g, r.flyer_node, 5)).visible);
+    play::play_step(g);
     EXPECT_EQ(r.squash_counter, -1);
     EXPECT_EQ(test::node_of(g, r.flyer_node).scale, (Vec2{1.0f, 1.0f}));
     EXPECT_EQ(test::node_of(g, r.flyer_body_node).position, (Vec2{0.0f, 0.0f}));
@@ -445,6 +575,57 @@ std::vector<std::uint32_t> looping_voices(const Game& g) {
   return ids;
 }
 
+// The volumes of the voices of one sound in the mixer.
+std::vector<float> volumes_of(Game& g, std::string_view path) {
+  const std::shared_ptr<const Sound> sound = get_sound(g.audio, asset_reader(g.assets), path);
+  EXPECT_TRUE(sound) << path << " is not in the package";
+  std::vector<float> volumes;
+  for (const Voice& v : g.audio.mixer->voices()) {
+    if (sound && v.sound == sound) volumes.push_back(v.volume);
+  }
+  return volumes;
+}
+
+TEST(PlayFlight, BounceImpactSounds) {
+  // From height 0 one step of 1/60 s reaches the ground; vy' is the speed
+  // at ground level, |vy|, and a normal bounce keeps 0.8 of each component.
+  // Each sound plays at 0.1 x component, at most 1, from 0.03 up.
+  struct Case {
+    const char* name;
+    bool miki;
+    Vec2 velocity;
+    std::vector<float> se07;
+    std::vector<float> se14;
+  };
+  const Case cases[] = {
+      // 0.8 x 0.375 = 0.3 (0.30000001 in single precision): 0.03 plays.
+      {"vx at the bound, vy past the cap", false, {0.375f, -20.0f}, {0.0300000012f}, {1.0f}},
+      {"vx just below the bound", false, {0.37f, -0.5f}, {}, {0.0400000006f}},
+      {"vy below the bound", false, {20.0f, -0.3f}, {1.0f}, {}},
+      // miki's bounce has its own sound instead; her last 6 points end the mode.
+      {"miki", true, {20.0f, -20.0f}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = flying_at(0.0f, c.velocity);
+    Game& g = run->game();
+    give_audio_output(g);
+    PlayScene& r = play_scene(g);
+    if (c.miki) {
+      r.special_mode = SpecialMode::Miki;
+      r.mode_gauge = 6.0f;
+    }
+    play::play_step(g);
+    EXPECT_EQ(volumes_of(g, "seogg/se07.ogg"), c.se07);
+    EXPECT_EQ(volumes_of(g, "seogg/se14.ogg"), c.se14);
+    EXPECT_EQ(volumes_of(g, "seogg/se19.ogg").size(), c.miki ? 1u : 0u);
+    if (c.miki) {
+      EXPECT_EQ(r.mode_gauge, 0.0f);
+      EXPECT_EQ(r.special_mode, SpecialMode::None);
+    }
+  }
+}
+
 // kiri's mode above 2.3 starts the level flight with its looping sound.
 std::unique_ptr<test::ReplayRun> cruising() {
   auto run = flying_at(3.0f, Vec2{20.0f, 5.0f});
@@ -457,6 +638,32 @@ std::unique_ptr<test::ReplayRun> cruising() {
   r.saved_velocity = Vec2{20.0f, 5.0f};
   play::play_step(g);
   return run;
+}
+
+std::string gauge_text(const Game& g, NodeHandle label) {
+  const auto* c = std::get_if<BitmapLabelContent>(&test::node_of(g, label).node_content);
+  return c ? c->text : "<not a bitmap label>";
+}
+
+TEST(PlayCruise, TheWindLinesRunAndWrap) {
+  // From x 0 the three lines move left by 6.6, 13.2 and 19.8 a step (in
+  // double, stored single) and jump back to 0 at -65.9999962, -131.9999924
+  // and -197.9999924: the third at its tenth step (-198.000015), the others
+  // at their eleventh (-65.9999924 and -131.999985 stay short of theirs).
+  auto run = cruising();
+  Game& g = run->game();
+  PlayScene& r = play_scene(g);
+  const auto line_x = [&](std::int32_t tag) {
+    return test::node_of(g, test::child(g, r.wind_lines_node, tag)).position.x;
+  };
+  EXPECT_EQ((std::array<float, 3>{line_x(0), line_x(1), line_x(2)}),
+            (std::array<float, 3>{-6.5999999f, -13.1999998f, -19.7999992f}));
+  for (int i = 0; i < 9; ++i) play::play_step(g);
+  EXPECT_EQ(r.wobble_counter, 10);
+  EXPECT_EQ((std::array<float, 3>{line_x(0), line_x(1), line_x(2)}),
+            (std::array<float, 3>{-65.9999924f, -131.999985f, 0.0f}));
+  play::play_step(g);
+  EXPECT_EQ((std::array<float, 3>{line_x(0), line_x(1), line_x(2)}), (std::array<float, 3>{0.0f, 0.0f, -19.7999992f}));
 }
 
 TEST(PlayCruise, TheLevelFlightAndItsLoopingSound) {
@@ -476,7 +683,15 @@ TEST(PlayCruise, TheLevelFlightAndItsLoopingSound) {
   play::play_step(g);
   EXPECT_EQ(r.mode_gauge, 59.94499969482422f);
   EXPECT_EQ(r.gauge_label_value, 60.0f);
+  EXPECT_EQ(gauge_text(g, r.mode_gauge_label), "060");
   EXPECT_EQ(r.wobble_counter, 2);
+  // The picture bobs by 60 x sin(k x 9 degrees).
+  EXPECT_EQ(test::node_of(g, r.flyer_body_node).position.y, 18.5410042f);
+  // 59.55 - 0.055 = 59.495 rounds to 59.
+  r.mode_gauge = 59.55f;
+  play::play_step(g);
+  EXPECT_EQ(r.gauge_label_value, 59.0f);
+  EXPECT_EQ(gauge_text(g, r.mode_gauge_label), "059");
   // Climbing above 2.3 again restarts the cruise: the old voice stops first.
   const std::uint32_t first = r.cruise_voice;
   r.height = 2.5f;
