@@ -131,6 +131,9 @@ TEST(SpecialModes, TheFourModesStart) {
     EXPECT_EQ(c.run().special_mode, static_cast<SpecialMode>(k.mode));
     EXPECT_EQ(c.run().mode_gauge, k.gauge);
     EXPECT_EQ(c.run().slow_steps, 70.0f);
+    // After the kick of 15 at 45 degrees from (10, -5), (20.606607, 15.606595):
+    // 0.8 / (70 x 25.849695).
+    EXPECT_FLOAT_EQ(c.run().slow_step, 0.00044211917f);
     EXPECT_EQ(c.run().youko_block.kick, (Vec2{15.0f, 45.0f}));
     EXPECT_EQ(c.voices_of("voiceogg/tavisa01.ogg"), 1);
     if (k.mode == 2) {
@@ -176,6 +179,7 @@ TEST(MisatoEnd, HerNormalMovementEndsTheFlight) {
   };
   const Case cases[] = {{99, 12.0f, "voiceogg/misato01.ogg", true},
                         {99, 12.5f, "voiceogg/misato01.ogg", false},
+                        {99, 12.01f, "voiceogg/misato01.ogg", false},
                         {1, 10.0f, "voiceogg/misato02.ogg", false}};
   for (const Case& k : cases) {
     CastRun c;
@@ -262,7 +266,14 @@ TEST(AerialCrash, FallingCrashHitAndRearm) {
   play::update_crash_gauge(c.game(), true, true, kGameStep);
   tap_in_flight(c.game());
   EXPECT_EQ(c.run().falling_crashes_left, 2);
-  c.advance(52);
+  // 0.833 s: an action's first step takes no time, so after 50 steps the
+  // delay has run 0.8167 s and the hit comes in the 51st.
+  c.advance(50);
+  EXPECT_EQ(c.run().velocity, (Vec2{10.0f, -5.0f}));
+  EXPECT_EQ(c.run().kick_count, 3u);
+  c.advance(1);
+  EXPECT_EQ(c.run().kick_count, 4u);
+  c.advance(1);
   // atan2(-5, 10) x 0.9 = -0.41728285: (10 + 9.141935, -(-5 - 4.0527792)).
   EXPECT_FLOAT_EQ(c.run().velocity.x, 19.141935f);
   EXPECT_FLOAT_EQ(c.run().velocity.y, 9.052779f);
@@ -274,11 +285,41 @@ TEST(AerialCrash, FallingCrashHitAndRearm) {
   // The used dagger, tag 2, swells and vanishes.
   EXPECT_EQ(node_of(c.game(), child(c.game(), c.run().crash_gauge_group, 2)).opacity, 0);
   EXPECT_EQ(node_of(c.game(), child(c.game(), c.run().crash_gauge_group, 1)).opacity, 255);
-  c.advance(70);
+  // Re-armed 2.0 s after the tap: 120 steps of 1/60 s summed in single
+  // precision are 1.9999988, so after the step that takes no time it comes
+  // in the 122nd.
+  c.advance(69);
+  EXPECT_FALSE(c.run().aerial_crash_ready);
+  c.advance(1);
   EXPECT_TRUE(c.run().aerial_crash_ready);
   EXPECT_TRUE(c.run().aerial_crash_idle);
   play::show_crash_gauge(c.game());
   EXPECT_EQ(node_of(c.game(), child(c.game(), c.run().crash_gauge_group, 2)).opacity, 255);
+}
+
+TEST(AerialCrash, TheHitCountsAKickWithItsAchievements) {
+  // The hit counts like a kick: the count read before it unlocks 26 at 3,
+  // 27 at 5 and 28 at 9, unless no_records.
+  struct Case {
+    std::uint32_t kicks_before;
+    bool no_records;
+    std::array<bool, 3> unlocked;
+  };
+  const Case cases[] = {
+      {2, false, {false, false, false}}, {3, false, {true, false, false}},  {4, false, {false, false, false}},
+      {5, false, {false, true, false}},  {8, false, {false, false, false}}, {9, false, {false, false, true}},
+      {3, true, {false, false, false}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.kicks_before << (k.no_records ? " without records" : ""));
+    CastRun c;
+    c.run().kick_count = k.kicks_before;
+    c.run().no_records = k.no_records;
+    play::aerial_crash_hit(c.game());
+    EXPECT_EQ(c.run().kick_count, k.kicks_before + 1);
+    EXPECT_EQ((std::array<bool, 3>{unlocked(c.game(), 26), unlocked(c.game(), 27), unlocked(c.game(), 28)}),
+              k.unlocked);
+  }
 }
 
 TEST(AerialCrash, RisingCrashEmptiesTheGaugeAndNoneWithoutCrashesLeft) {
