@@ -197,7 +197,8 @@ TEST(Demonstration, TheColumnSlidesOffAndAHitDuringTheSlideRestartsAtOnce) {
   const NodeHandle menu = demo(g).menu;
   EXPECT_TRUE(std::get<MenuContent>(test::node_of(g, menu).node_content).enabled);
   for (int i = 0; i < 6; ++i) run->tick();
-  EXPECT_LT(test::node_of(g, menu).position.x, 0.0f);
+  // 200 units left in 0.2 s: after the first pass and 5 of 1/60 s, 83.3.
+  EXPECT_NEAR(test::node_of(g, menu).position.x, -250.0f / 3.0f, 0.01f);
   EXPECT_GT(demo(g).timer, 0.0f);
   play::on_demonstration_button(g, 2);
   EXPECT_EQ(demo(g).timer, 0.0f);

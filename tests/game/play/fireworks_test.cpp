@@ -165,6 +165,13 @@ TEST(LaunchFirework, PlaceStrengthPaletteAndTrailFromTheDraws) {
       {0x78dde6e5fd29f054, 273.842255f, 1.58507895f, &pale, 1},    // 0.473, 0.939
       {0xbe1e08c47287358f, 266.316833f, 1.2321564f, &green, 8},    // 0.631, 0.166
       {0x454021de755d453b, 272.479889f, 1.98420882f, &orange, 1},  // 0.803, 0.792
+      // u3 and u4 on either side of their bounds.
+      {0x54547604715b5f4e, 278.680756f, 1.10207629f, &orange, 1},  // 0.7562, 0.2007
+      {0x1ac41f9638438a8a, 373.782715f, 1.81425834f, &green, 8},   // 0.7419, 0.1968
+      {0x05bab26334996c04, 210.917831f, 1.45222569f, &green, 1},   // 0.5074, 0.382
+      {0xf366bdebfce4f4a1, 346.521545f, 1.85540974f, &pale, 8},    // 0.4998, 0.102
+      {0x34eaa28767e141a9, 201.400894f, 1.93238187f, &pale, 1},    // 0.2515, 0.848
+      {0x868b3ddacc72d755, 367.093628f, 1.18194294f, &yellow, 1},  // 0.2494, 0.933
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
@@ -255,7 +262,8 @@ TEST(StepFirework, TheRocketClimbsWithAShortStreakAndBurstsAtItsHeight) {
 }
 
 TEST(StepFirework, OnlyAStrongBurstCountsForTheFlash) {
-  for (const auto& [strength, counted] : {std::pair{1.85f, 1u}, std::pair{1.8f, 1u}, std::pair{1.75f, 0u}}) {
+  for (const auto& [strength, counted] :
+       {std::pair{1.85f, 1u}, std::pair{1.8f, 1u}, std::pair{1.79f, 0u}, std::pair{1.75f, 0u}}) {
     SCOPED_TRACE(strength);
     Firework f = bursting_rocket(strength);
     std::uint64_t state = 1;
@@ -317,27 +325,36 @@ TEST(StepFirework, TheParticlesFallInDoublePrecision) {
 }
 
 TEST(StepFirework, TrailsReachBackTrailLengthMinusOneSteps) {
-  for (const std::size_t length : {std::size_t{1}, std::size_t{8}}) {
-    SCOPED_TRACE(length);
-    Firework f = burning_firework(length, {});
+  // Particle 3 after 9 steps stands at (66.9715805, 84.7311859); with a trail
+  // of 8 its streak reaches back to where it stood after step 2, (54.0424995,
+  // 66.0130463), lengthened by 1.5 at both ends; with 1 it is a 3 x 3 dot.
+  struct Case {
+    std::size_t length;
+    std::array<Vec2, 3> first, second;
+  };
+  const Case cases[] = {
+      {8,
+       {{{69.0582733f, 85.1128922f}, {66.5898743f, 86.8178787f}, {54.4242096f, 63.9263535f}}},
+       {{{66.5898743f, 86.8178787f}, {51.9558029f, 65.63134f}, {54.4242096f, 63.9263535f}}}},
+      {1,
+       {{{65.4715805f, 86.2311859f}, {65.4715805f, 83.2311859f}, {68.4715805f, 86.2311859f}}},
+       {{{65.4715805f, 83.2311859f}, {68.4715805f, 83.2311859f}, {68.4715805f, 86.2311859f}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    Firework f = burning_firework(c.length, {});
     std::uint64_t state = 9;
     std::uint32_t bursts = 0;
-    std::vector<Vec2> positions{Vec2{50.0f, 60.0f}};
     std::vector<Triangle> t;
     for (int step = 1; step <= 9; ++step) {
       t.clear();
       play::step_firework(kDt, t, bursts, state, f);
-      positions.push_back(Vec2{f.particles[3].x, f.particles[3].y});
     }
-    const std::size_t back = length == 8 ? 2 : 9;
-    std::vector<Triangle> expected;
-    play::push_thick_segment(expected, positions[9], positions[back], 1.5f, ColorF{});
-    EXPECT_EQ(f.trail.size(), length - 1);
-    expect_points(t[6], expected[0].points);
-    expect_points(t[7], expected[1].points);
-    if (length == 1) {
-      EXPECT_FLOAT_EQ(t[6].points[2].x - t[6].points[0].x, 3.0f);
-    }
+    EXPECT_EQ(f.particles[3].x, 66.9715805f);
+    EXPECT_EQ(f.particles[3].y, 84.7311859f);
+    EXPECT_EQ(f.trail.size(), c.length - 1);
+    expect_points(t[6], c.first);
+    expect_points(t[7], c.second);
   }
 }
 
@@ -349,15 +366,19 @@ TEST(UpdateFireworks, TheLastStepStillShowsItsTrianglesTheNextHidesThem) {
   f.life = 0.03f;
   show.fireworks.push_back(f);
   show.fireworks.push_back(bursting_rocket(1.0f));
+  // A rocket whose life is over ends in its climb, after drawing its streak.
+  Firework spent = bursting_rocket(1.0f);
+  spent.life = 0.0f;
+  show.fireworks.push_back(spent);
   play::set_visible(g, show.firework_triangles, true);
 
   play::update_fireworks(g);
   ASSERT_EQ(show.fireworks.size(), 2u);
   EXPECT_EQ(show.fireworks[0].life, 0.0133333318f);
-  EXPECT_EQ(triangles_of(g, show.firework_triangles).size(), 22u);
+  EXPECT_EQ(triangles_of(g, show.firework_triangles).size(), 24u);
   // The burning one ends; the rocket burst in the step before and now burns
-  // as well (no particles of its own).
-  show.fireworks[1].life = 0.01f;
+  // as well (no particles of its own), its life down to exactly 0.
+  show.fireworks[1].life = kDt;
   play::update_fireworks(g);
   EXPECT_TRUE(show.fireworks.empty());
   EXPECT_EQ(triangles_of(g, show.firework_triangles).size(), 20u);
@@ -392,7 +413,14 @@ TEST(UpdateFireworks, StrongBurstsRestartTheFlashThatFadesOnce) {
     for (int i = 0; i < 8; ++i) run->tick();
     EXPECT_TRUE(test::node_of(g, *r.firework_flash).visible);
     EXPECT_LT(test::node_of(g, *r.firework_flash).opacity, 255);
-    for (int i = 0; i < 9; ++i) run->tick();
+    // 0.25 s: the first pass starts the fade, 15 more end it and hide.
+    EXPECT_NEAR(test::node_of(g, *r.firework_flash).opacity, 255 * 8 / 15, 1);
+    for (int i = 0; i < 7; ++i) run->tick();
+    EXPECT_TRUE(test::node_of(g, *r.firework_flash).visible);
+    EXPECT_NEAR(test::node_of(g, *r.firework_flash).opacity, 17, 1);
+    run->tick();
+    EXPECT_FALSE(test::node_of(g, *r.firework_flash).visible);
+    run->tick();
     EXPECT_FALSE(test::node_of(g, *r.firework_flash).visible);
     EXPECT_EQ(test::node_of(g, *r.firework_flash).opacity, 0);
   }

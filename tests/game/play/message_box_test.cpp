@@ -277,6 +277,26 @@ TEST(MessageBox, PopInGrowsTheContainer) {
   EXPECT_EQ(test::node_of(g, container).scale, (Vec2{1.0f, 1.0f}));
 }
 
+TEST(MessageBox, TheFinishedDaggerFlipsEveryTwoAndAHalfSeconds) {
+  BoxRun r;
+  Game& g = r.g();
+  MessageBox& box = r.box();
+  play::set_message_box_text(g, box, "Ab");
+  r.type_out();
+  ASSERT_TRUE(box.finished);
+  // Its x scale is cos(180 degrees x the fraction of 2.5 s): the first pass
+  // starts it; a third in (50 steps) it is cos 60 degrees, and again one
+  // flip of 150 steps later.
+  action_pass(g.nodes, g);
+  EXPECT_FLOAT_EQ(test::node_of(g, box.dagger).scale.x, 1.0f);
+  for (int i = 0; i < 50; ++i) action_pass(g.nodes, g);
+  EXPECT_NEAR(test::node_of(g, box.dagger).scale.x, 0.5f, 0.005f);
+  for (int i = 0; i < 25; ++i) action_pass(g.nodes, g);
+  EXPECT_NEAR(test::node_of(g, box.dagger).scale.x, 0.0f, 0.005f);
+  for (int i = 0; i < 125; ++i) action_pass(g.nodes, g);
+  EXPECT_NEAR(test::node_of(g, box.dagger).scale.x, 0.5f, 0.005f);
+}
+
 TEST(MessageBox, TutorialOperations) {
   BoxRun r;
   Game& g = r.g();

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "game/play/play_backgrounds.hpp"
 #include "play_fixture.hpp"
@@ -57,7 +59,12 @@ TEST(PlayBackgrounds, WayToSchool) {
   EXPECT_EQ(test::node_of(g, l.clouds_a.first).position.x, -300.0f);
   EXPECT_EQ(test::node_of(g, l.clouds_a.second).position.x, 300.0f);
 
-  // Zoomed out to 0.5 the mountains show, placed for the distance.
+  // Zoomed out to just above 0.5 they stay hidden and unmoved; at 0.5 the
+  // mountains show, placed for the distance.
+  g.nodes.resolve(r.world_layer)->scale = Vec2{0.5001f, 0.5001f};
+  play::scroll_play_backgrounds(g, 150.0f, 0.0f);
+  EXPECT_FALSE(test::node_of(g, l.mountain[0]).visible);
+  EXPECT_EQ(test::node_of(g, l.mountain[1]).position.x, 172.0f);
   g.nodes.resolve(r.world_layer)->scale = Vec2{0.5f, 0.5f};
   play::scroll_play_backgrounds(g, 150.0f, 0.0f);
   EXPECT_TRUE(test::node_of(g, l.mountain[0]).visible);
@@ -103,6 +110,9 @@ TEST(PlayBackgrounds, LastSummer) {
   play::scroll_play_backgrounds(g, 250.0f, 0.0f);
   EXPECT_EQ(xs(g, l.sealine), (std::vector<float>{-960, -320, 320, 960}));
   EXPECT_TRUE(test::node_of(g, l.sealine[0]).visible);
+  // The sea line rises by 0.45 of the height above 2.
+  play::scroll_play_backgrounds(g, 250.0f, 4.0f);
+  for (const float y : ys(g, l.sealine)) EXPECT_FLOAT_EQ(y, -19.1f);
   play::scroll_play_backgrounds(g, 750.0f, 0.0f);
   EXPECT_EQ(test::node_of(g, l.clouds_a.first).position.x, -350.0f);
   EXPECT_EQ(test::node_of(g, l.clouds_a.second).position.x, 350.0f);
@@ -113,6 +123,10 @@ TEST(PlayBackgrounds, LastSummer) {
   play::scroll_play_backgrounds(g, 20.0f, 0.0f);
   EXPECT_EQ(test::node_of(g, l.beach_object).position.x, 400.0f - 1280.0f);
   EXPECT_EQ(g.rng, before);
+  // g = 0.989, just under 0.99: still only moved.
+  play::scroll_play_backgrounds(g, 39.56f, 0.0f);
+  EXPECT_EQ(g.rng, before);
+  EXPECT_EQ(r.beach_object_base, 400.0f);
   play::scroll_play_backgrounds(g, 39.8f, 0.0f);
   play::scroll_play_backgrounds(g, 39.8f, 0.0f);
   std::uint64_t s = before;
@@ -143,7 +157,10 @@ TEST(PlayBackgrounds, FireworkShow) {
   };
   const Case cases[] = {{0.0f, 100.0f, -30.0f, 0.0f, 50.0f},
                         {2.0f, 100.0f, -30.0f, 0.0f, 50.0f},
+                        {2.1f, 99.7600021f, -30.1499996f, -0.359999657f, 49.5800018f},
                         {10.0f, 80.8f, -42.0f, -28.8f, 16.4f},
+                        {16.9f, 64.2399979f, -52.3499985f, -53.6399956f, -12.5799942f},
+                        {18.9f, 59.4399986f, -55.3499985f, -54.0f, -12.9999962f},
                         {19.0f, 59.2f, -55.5f, -54.0f, -13.0f},
                         {40.0f, 59.2f, -55.5f, -54.0f, -13.0f}};
   for (const Case& c : cases) {
@@ -161,6 +178,118 @@ TEST(PlayBackgrounds, FireworkShow) {
   play::scroll_play_backgrounds(g, 30.0f, 0.0f);
   EXPECT_EQ(xs(g, l.lights), (std::vector<float>{-2300, -1100, 100, 1300, 2500}));
   EXPECT_EQ(xs(g, l.n_rail), (std::vector<float>{-355, 0, 355, 710, 1065, 1420, 1775}));
+}
+
+// The beach object's next picture by trunc(1000 u) mod 4 of the draw (u
+// worked out from each seed).
+TEST(PlayBackgrounds, TheBeachObjectsPictureByTheDraw) {
+  const std::pair<std::uint64_t, const char*> cases[] = {{0x454021de755d453b, "sandcastle.png"},  // 440
+                                                         {0xdaa66d2c7ddf743f, "ball.png"},        // 865
+                                                         {0x78dde6e5fd29f054, "watermelon.png"},  // 446
+                                                         {0x9e3779b97f4a7c15, "yusa.png"}};       // 859
+  for (const auto& [seed, frame] : cases) {
+    SCOPED_TRACE(frame);
+    auto run = test::built_run(Skin::LastSummer);
+    Game& g = run->game();
+    const auto& l = std::get<LastSummerLayers>(play_scene(g).background_layers);
+    g.rng = seed;
+    play::scroll_play_backgrounds(g, 39.8f, 0.0f);
+    EXPECT_TRUE(test::shows_frame(g, l.beach_object, frame));
+  }
+}
+
+// Every moving layer a quarter of its period in: a row's tile i at
+// (i - 1.25) x its spacing, a pair at -0.25 and 0.75 of its spacing, the
+// single decorations a quarter of their sweep left of their start.
+TEST(PlayBackgrounds, EachLayerSlidesByItsOwnPeriod) {
+  struct Row {
+    const char* name;
+    std::vector<NodeHandle> tiles;
+    std::size_t moved;  // the tiles that slide; the others stay as built
+    float spacing;
+    float period;
+  };
+  struct Pair {
+    const char* name;
+    NodePair nodes;
+    float spacing;
+    float period;
+  };
+  struct Single {
+    const char* name;
+    std::vector<NodeHandle> nodes;
+    float period;
+    std::vector<float> xs;
+  };
+  struct Skinned {
+    std::vector<Row> rows;
+    std::vector<Pair> pairs;
+    std::vector<Single> singles;
+  };
+  const auto cases_of = [](Game& g) {
+    Skinned c{};
+    const BackgroundLayers& layers = play_scene(g).background_layers;
+    if (const auto* l = std::get_if<WayToSchoolLayers>(&layers)) {
+      c.rows = {{"rail", l->rail, 6, 512.0f, 5.0f},
+                {"woods0", l->woods0, 7, 581.0f, 8.7f},
+                {"woods1", l->woods1, 6, 581.0f, 20.3f},
+                {"woods2", l->woods2, 6, 431.0f, 20.0f}};
+      c.pairs = {{"clouds a", l->clouds_a, 600.0f, 450.0f}, {"clouds b", l->clouds_b, 500.0f, 300.0f}};
+      c.singles = {{"shrine", {l->shrine}, 121.8f, {1408.0f}}};
+    } else if (const auto* l = std::get_if<LastSummerLayers>(&layers)) {
+      c.rows = {{"shorefront", l->shorefront, 7, 356.0f, 5.0f}, {"shoreback", l->shoreback, 8, 356.0f, 25.0f}};
+      c.pairs = {{"islands", NodePair{l->island_1, l->island_2}, 700.0f, 3000.0f},
+                 {"clouds a", l->clouds_a, 700.0f, 1500.0f},
+                 {"clouds b", l->clouds_b, 700.0f, 1000.0f}};
+      c.singles = {{"palms", {l->palms[0], l->palms[1], l->palms[10]}, 24.0f, {-700.0f, -300.0f, 3300.0f}},
+                   {"sea line", l->sealine, 500.0f, {-800.0f, -160.0f, 480.0f, 1120.0f}},
+                   {"beach object", {l->beach_object}, 40.0f, {-240.0f}}};
+    } else if (const auto* l = std::get_if<FireworkShowLayers>(&layers)) {
+      c.rows = {{"n_woods0", l->n_woods0, 8, 355.0f, 15.0f},
+                {"n_woods1", l->n_woods1, 7, 355.0f, 25.0f},
+                {"n_rail", l->n_rail, 7, 355.0f, 5.0f},
+                {"n_mountain", l->n_mountain, 5, 355.0f, 1500.0f},
+                {"nightscape", l->nightscape, 4, 490.0f, 1500.0f}};
+      c.singles = {{"lights", l->lights, 60.0f, {-1700.0f, -500.0f, 700.0f, 1900.0f, 3100.0f}}};
+    }
+    return c;
+  };
+  for (const Skin skin : {Skin::WayToSchool, Skin::LastSummer, Skin::FireworkShow}) {
+    SCOPED_TRACE(static_cast<int>(skin));
+    auto run = test::built_run(skin);
+    Game& g = run->game();
+    // The mountains of "way_to_school" move only zoomed out.
+    g.nodes.resolve(play_scene(g).world_layer)->scale = Vec2{0.5f, 0.5f};
+    Skinned c = cases_of(g);
+    if (skin == Skin::WayToSchool) {
+      c.rows.push_back(
+          {"mountain", std::get<WayToSchoolLayers>(play_scene(g).background_layers).mountain, 6, 172.0f, 300.0f});
+    }
+    for (const Row& row : c.rows) {
+      SCOPED_TRACE(row.name);
+      const std::vector<float> before = xs(g, row.tiles);
+      play::scroll_play_backgrounds(g, row.period * 0.25f, 0.0f);
+      const std::vector<float> after = xs(g, row.tiles);
+      ASSERT_FALSE(after.empty());
+      for (std::size_t i = 0; i < after.size(); ++i) {
+        const float expected = i < row.moved ? (static_cast<float>(i) - 1.25f) * row.spacing : before[i];
+        EXPECT_NEAR(after[i], expected, 0.01f) << i;
+      }
+    }
+    for (const Pair& pair : c.pairs) {
+      SCOPED_TRACE(pair.name);
+      play::scroll_play_backgrounds(g, pair.period * 0.25f, 0.0f);
+      EXPECT_NEAR(test::node_of(g, pair.nodes.first).position.x, -0.25f * pair.spacing, 0.01f);
+      EXPECT_NEAR(test::node_of(g, pair.nodes.second).position.x, 0.75f * pair.spacing, 0.01f);
+    }
+    for (const Single& single : c.singles) {
+      SCOPED_TRACE(single.name);
+      play::scroll_play_backgrounds(g, single.period * 0.25f, 0.0f);
+      const std::vector<float> after = xs(g, single.nodes);
+      ASSERT_EQ(after.size(), single.xs.size());
+      for (std::size_t i = 0; i < after.size(); ++i) EXPECT_NEAR(after[i], single.xs[i], 0.01f) << i;
+    }
+  }
 }
 
 TEST(PlayBackgrounds, NothingBeforeTheBuildAndStaleTilesAreSkipped) {

@@ -258,7 +258,10 @@ TEST(PlayPause, FromTheFlightAllThreeAndInTheResultNoResume) {
   EXPECT_TRUE(test::node_of(g, r.pause_panel).visible);
   EXPECT_FALSE(test::node_of(g, r.pause_button_menu).visible);
   EXPECT_EQ(test::node_of(g, r.pause_panel).position.y, panel_y + 200.0f);
-  run->run_until(run->ticks() + 31);
+  // 0.5 s down by 160: half way after 15 passes of 1/60 s.
+  run->run_until(run->ticks() + 16);
+  EXPECT_NEAR(test::node_of(g, r.pause_panel).position.y, panel_y + 120.0f, 0.01f);
+  run->run_until(run->ticks() + 15);
   EXPECT_EQ(test::node_of(g, r.pause_panel).position.y, panel_y + 40.0f);
   // Neither the button nor the toggle pauses the result.
   pause_game(g);

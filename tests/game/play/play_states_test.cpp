@@ -98,8 +98,12 @@ TEST(PlayStates, ReadyStatePlacesTheFlyerAndTheHeroine) {
   EXPECT_EQ(r.heroine.x, -1.0f);
   EXPECT_EQ(test::node_of(g, r.heroine.outer_node).position, (Vec2{0.0f, 0.0f}));
   // The flyer waits 0.5 s, then slides 100 units left in 0.5 s: 60 passes
-  // after the first.
-  for (int i = 0; i < 61; ++i) run->tick();
+  // after the first. After 29 passes it still waits; after 45 it is half way.
+  for (int i = 0; i < 30; ++i) run->tick();
+  EXPECT_EQ(test::node_of(g, r.flyer_node).position.x, kW * 0.5f + 50.0f);
+  for (int i = 0; i < 16; ++i) run->tick();
+  EXPECT_NEAR(test::node_of(g, r.flyer_node).position.x, kW * 0.5f, 0.01f);
+  for (int i = 0; i < 15; ++i) run->tick();
   EXPECT_FLOAT_EQ(test::node_of(g, r.flyer_node).position.x, kW * 0.5f - 50.0f);
 }
 
@@ -109,8 +113,8 @@ TEST(PlayStates, LaunchAchievementRoundsHalvesAwayFromZero) {
     float angle;
     bool unlocked;
   };
-  const Case cases[] = {{99.5f, 45.0f, true},   {99.49f, 45.0f, false}, {100.0f, 44.5f, true},
-                        {100.0f, 45.5f, false}, {100.4f, 45.4f, true},  {kNaN, 45.0f, false}};
+  const Case cases[] = {{99.5f, 45.0f, true},  {99.49f, 45.0f, false}, {100.0f, 44.5f, true},   {100.0f, 45.5f, false},
+                        {100.4f, 45.4f, true}, {kNaN, 45.0f, false},   {100.0f, 44.49f, false}, {100.5f, 45.0f, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.power);
     SCOPED_TRACE(c.angle);
@@ -176,6 +180,70 @@ TEST(PlayResult, RecordsStatisticsAndAchievements) {
        "    99.99:",
        {}},
       {"100 is", 0.0, 9950.0, 100.0f, 100.0, 10050.0, "   100.00:", "   100.00:", {8}},
+      // Each distance and each total just under its threshold (the float
+      // below it) and at it.
+      {"just under 1500",
+       0.0,
+       0.0,
+       1499.99988f,
+       1499.9998779296875,
+       1499.9998779296875,
+       "  1500.00:",
+       "  1500.00:",
+       {}},
+      {"3000, a total of 10000", 0.0, 7000.0, 3000.0f, 3000.0, 10000.0, "  3000.00:", "  3000.00:", {1, 2, 8}},
+      {"just under 3000", 0.0, 0.0, 2999.99976f, 2999.999755859375, 2999.999755859375, "  3000.00:", "  3000.00:", {1}},
+      {"7500, a total of 100000", 0.0, 92500.0, 7500.0f, 7500.0, 100000.0, "  7500.00:", "  7500.00:", {1, 2, 3, 8, 9}},
+      {"just under 7500",
+       0.0,
+       0.0,
+       7499.99951f,
+       7499.99951171875,
+       7499.99951171875,
+       "  7500.00:",
+       "  7500.00:",
+       {1, 2}},
+      {"15000", 0.0, 0.0, 15000.0f, 15000.0, 15000.0, " 15000.00:", " 15000.00:", {1, 2, 3, 4, 8}},
+      {"just under 15000",
+       0.0,
+       0.0,
+       14999.999f,
+       14999.9990234375,
+       14999.9990234375,
+       " 15000.00:",
+       " 15000.00:",
+       {1, 2, 3, 8}},
+      {"just under 42195",
+       0.0,
+       0.0,
+       42194.9961f,
+       42194.99609375,
+       42194.99609375,
+       " 42195.00:",
+       " 42195.00:",
+       {1, 2, 3, 4, 8}},
+      {"a total just under 10000",
+       0.0,
+       9899.9990234375,
+       100.0f,
+       100.0,
+       9999.9990234375,
+       "   100.00:",
+       "   100.00:",
+       {}},
+      {"a total just under 100000", 0.0, 99899.9921875, 100.0f, 100.0, 99999.9921875, "   100.00:", "   100.00:", {8}},
+      {"a total just under 500000", 0.0, 499899.96875, 100.0f, 100.0, 499999.96875, "   100.00:", "   100.00:", {8, 9}},
+      {"a total of 500000", 0.0, 499900.0, 100.0f, 100.0, 500000.0, "   100.00:", "   100.00:", {8, 9, 10}},
+      {"a total just under 1000000",
+       0.0,
+       999899.9375,
+       100.0f,
+       100.0,
+       999999.9375,
+       "   100.00:",
+       "   100.00:",
+       {8, 9, 10}},
+      {"a total of 1000000", 0.0, 999900.0, 100.0f, 100.0, 1000000.0, "   100.00:", "   100.00:", {8, 9, 10, 11}},
       {"every distance and total",
        0.0,
        999000.0,
@@ -254,8 +322,16 @@ TEST(PlayResult, TheMenuIgnoresTouchesForTheFirstTenthOfASecond) {
   EXPECT_FALSE(menu_enabled());
   run->tick();
   EXPECT_TRUE(menu_enabled());
-  for (int i = 0; i < 30; ++i) run->tick();
-  EXPECT_EQ(test::node_of(g, r.record_label).position, (Vec2{kW * 0.5f - width * 0.5f, kH * 0.5f}));
+  // Half way after 15 timed passes: the move and the scale to 1 take 0.5 s.
+  for (int i = 0; i < 9; ++i) run->tick();
+  const Vec2 from{kW - width, kH - 50.0f};
+  const Vec2 to{kW * 0.5f - width * 0.5f, kH * 0.5f};
+  EXPECT_NEAR(test::node_of(g, r.record_label).position.x, (from.x + to.x) * 0.5f, 0.01f);
+  EXPECT_NEAR(test::node_of(g, r.record_label).position.y, (from.y + to.y) * 0.5f, 0.01f);
+  EXPECT_NEAR(test::node_of(g, r.record_label).scale.x, 0.875f, 0.0001f);
+  for (int i = 0; i < 21; ++i) run->tick();
+  EXPECT_EQ(test::node_of(g, r.record_label).position, to);
+  EXPECT_EQ(test::node_of(g, r.record_label).scale, (Vec2{1.0f, 1.0f}));
   // The panel dropped in from 200 above and rests 40 higher than the pause's.
   EXPECT_EQ(test::node_of(g, r.pause_panel).position, (Vec2{0.0f, 40.0f}));
 }

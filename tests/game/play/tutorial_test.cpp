@@ -122,6 +122,15 @@ TEST(Tutorial, StartsOnceTheSceneIsBuilt) {
   EXPECT_EQ(arrow.actions.size(), 1u);
   EXPECT_FALSE(test::node_of(g, r.p().record_label).visible);
   EXPECT_FALSE(test::node_of(g, r.p().flyer_node).visible);
+  // The arrow dips 6 units and comes back every 0.4 s (24 steps after the
+  // first pass).
+  const NodeHandle sign = test::child(g, r.p().world_layer, 202);
+  r.ticks(1);
+  EXPECT_EQ(test::node_of(g, sign).position.y, 170.0f);
+  r.ticks(12);
+  EXPECT_NEAR(test::node_of(g, sign).position.y, 164.0f, 0.01f);
+  r.ticks(12);
+  EXPECT_NEAR(test::node_of(g, sign).position.y, 170.0f, 0.01f);
 }
 
 // The launch lesson through the pointer: the texts, the practice launch with
