@@ -351,7 +351,7 @@ TEST(PlayFlight, ToukosChargeIsReleasedNearTheGround) {
       {"vx just below 2", {1.99f, -0.1f}, 0.001f, 0.0f, false, true},
       {"vx 2", {2.0f, -0.1f}, 0.001f, 0.0f, false, false},
       {"level on the ground", {1.0f, 0.0f}, 0.0f, 0.0f, false, true},
-      {"rising", {1.0f, 0.01f}, 0.0f, 0.0f, false, false},
+      {"just rising", {1.0f, 0.001f}, 0.0f, 0.0f, false, false},
       // vy -10: vy^2 x 0.10204081 = 10.204081, so the height bound is 5.
       {"just below 5", {1.0f, -10.0f}, 4.99f, 0.0f, false, true},
       {"at 5", {1.0f, -10.0f}, 5.0f, 0.0f, false, false},
@@ -801,6 +801,39 @@ TEST(PlayFlightHud, DistanceHeightAndSpeedWithTheirAchievements) {
               c.achievements);
     // Above 14 the flyer is hidden; the height marker stands in.
     EXPECT_FALSE(test::node_of(g, r.flyer_node).visible);
+  }
+}
+
+TEST(PlayFlightHud, TheFlyerUpTo14AndTheMarkerAbove12_9) {
+  struct Case {
+    float height;
+    bool flyer_shown;
+    bool marker_shown;
+  };
+  const Case cases[] = {{12.9f, true, false}, {12.91f, true, true}, {14.0f, true, true}, {14.01f, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    auto run = level_flight(c.height, Vec2{10.0f, 0.0f}, 0.0f);
+    Game& g = run->game();
+    PlayScene& r = play_scene(g);
+    five_steps(g);
+    EXPECT_EQ(test::node_of(g, r.flyer_node).visible, c.flyer_shown);
+    if (c.flyer_shown) {
+      EXPECT_EQ(test::node_of(g, r.flyer_node).position.y, 100.0f * c.height);
+    }
+    EXPECT_EQ(test::node_of(g, r.height_marker).visible, c.marker_shown);
+  }
+}
+
+TEST(PlayFlight, TheHeroineStaysInSightUpTo1350) {
+  // At x -1 she is drawn at (-1 - distance) x 100: shown while above -1350.
+  for (const auto& [distance, shown] : {std::pair{12.49f, true}, std::pair{12.5f, false}}) {
+    auto run = level_flight(5.0f, Vec2{0.0f, 0.0f}, distance);
+    Game& g = run->game();
+    PlayScene& r = play_scene(g);
+    r.heroine.x = -1.0f;
+    play::play_step(g);
+    EXPECT_EQ(test::node_of(g, r.heroine.outer_node).visible, shown) << distance;
   }
 }
 

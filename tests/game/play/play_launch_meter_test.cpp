@@ -111,6 +111,13 @@ TEST(LaunchMeter, PressFixesTheAngleReleaseThePower) {
     EXPECT_FALSE(test::node_of(g, meter_child(g, 8)).visible);
     // Both stand still from then on; the labels grow in 0.2 s, the contact
     // sign slides 200 to the left in 0.5 s and hides.
+    // Half way: the labels at 0.1 s of their 0.2 s, the sign at 0.25 s of
+    // its 0.5 s.
+    run.run_until(c.release + 6);
+    EXPECT_EQ(test::node_of(g, meter_child(g, 4)).scale, (Vec2{0.5f, 0.5f}));
+    EXPECT_EQ(test::node_of(g, meter_child(g, 5)).scale, (Vec2{0.5f, 0.5f}));
+    run.run_until(c.release + 15);
+    EXPECT_EQ(test::node_of(g, meter_child(g, 6)).position, (Vec2{-170.0f, 40.0f}));
     run.run_until(c.release + 31);
     EXPECT_EQ(test::node_of(g, meter_child(g, 1)).scale.x * 100.0f, c.power);
     EXPECT_EQ(test::node_of(g, meter_child(g, 2)).rotation.x, -c.angle);
@@ -139,6 +146,24 @@ TEST(LaunchMeter, GatesOfThePressAndTheRelease) {
   // A second press in the power phase does not restart the bar; a release
   // in the angle phase (a touch that began on the pause button) does not
   // finish the meter.
+  {
+    // A touch in the opening, the scene built but the start state not yet
+    // begun, starts nothing; the swing that follows is the meter's first.
+    test::ReplaySetup early = test::run_setup(Skin::WayToSchool);
+    early.script.push_back(pointer(90, ReplayEventKind::PointerPress));
+    early.script.push_back(pointer(92, ReplayEventKind::PointerRelease));
+    test::ReplayRun run(early);
+    run.run_until(92);
+    const PlayScene& r = play_scene(run.game());
+    ASSERT_TRUE(r.scene_built);
+    ASSERT_EQ(r.play_state.kind, PlayStateKind::Loading);
+    EXPECT_FALSE(r.release_gate);
+    EXPECT_TRUE(test::node_of(run.game(), meter_child(run.game(), 1)).actions.empty());
+    run.run_until(110);
+    EXPECT_EQ(r.play_state.kind, PlayStateKind::Start);
+    EXPECT_FALSE(r.release_gate);
+    EXPECT_EQ(test::node_of(run.game(), meter_child(run.game(), 1)).scale, (Vec2{0.0f, 0.0f}));
+  }
   test::ReplaySetup setup = test::run_setup(Skin::WayToSchool);
   test::ReplayRun run(setup);
   run.run_until(110);
