@@ -96,6 +96,26 @@ TEST(CastQueue, KiriFollowedByMikiSetsHerFlagAndPassingClearsIt) {
   EXPECT_FALSE(c.run().cff_ready);
 }
 
+TEST(CastQueue, EachMembersHitBox) {
+  // Placed at 50: x 50 -/+ (margin + 0.5), top at height + 0.5.
+  struct Case {
+    std::size_t index;
+    float x0, x1, y1;
+  };
+  const Case cases[] = {
+      {kYouko, 49.75f, 50.25f, 1.75f},   {kTomoki, 49.75f, 50.25f, 2.0f}, {kSakuraba, 49.75f, 50.25f, 2.0f},
+      {kMisato, 49.625f, 50.375f, 1.5f}, {kKiri, 49.25f, 50.75f, 1.75f},  {kMiki, 49.5f, 50.5f, 1.75f},
+      {kTouko, 49.25f, 50.75f, 1.75f},
+  };
+  for (const Case& k : cases) {
+    CastRun c;
+    c.place(k.index, 50.0f);
+    const CastMember& m = c.member(k.index);
+    EXPECT_EQ((std::array<float, 3>{m.hit_x0, m.hit_x1, m.hit_y1}), (std::array<float, 3>{k.x0, k.x1, k.y1}))
+        << k.index;
+  }
+}
+
 TEST(CastStep, HitBoxIsOpen) {
   struct Case {
     float x;
@@ -542,10 +562,15 @@ TEST(TapWindow, Outcomes) {
     EXPECT_EQ(c.member(kTouko).state, k.state);
     EXPECT_EQ(c.voices_of("seogg/se08.ogg"), k.crash_scheduled ? 1 : 0);
     EXPECT_EQ(c.voices_of("voiceogg/touko02.ogg"), k.crash_scheduled ? 0 : 1) << "the missed tap's normal hit";
-    // The crash follows 1.0 s after the tap.
+    // The crash follows 1.0 s after the tap: after the step that takes no
+    // time, 60 steps sum to 0.9999997 s, so it comes in the 62nd.
     c.advance(58);
     EXPECT_FALSE(c.member(kTouko).special_running);
-    c.advance(5);
+    c.advance(3);
+    EXPECT_FALSE(c.member(kTouko).special_running);
+    c.advance(1);
+    EXPECT_EQ(c.member(kTouko).special_running, k.crash_scheduled);
+    c.advance(1);
     EXPECT_EQ(c.member(kTouko).special_running, k.crash_scheduled);
   }
 }
