@@ -88,12 +88,17 @@ TEST(GalleryTableOfTheGame, AchievementsAreTheFirstRecordsCodes) {
     std::int32_t unlock;
     const char* cache;  // afterwards; null: unchanged
   } steps[] = {
-      {6, nullptr},                // no content has the id
-      {8, nullptr},                // a one-byte code is never recorded
-      {3, "0:CgkI5,CgkI3"},        // the first record of id 3, not its duplicate
-      {3, "0:CgkI5,CgkI3"},        // already there
-      {9, "0:CgkI5,CgkI3,CgkI9"},  // "+9"
+      {6, nullptr},                    // no content has the id
+      {8, nullptr},                    // a one-byte code is never recorded
+      {3, "0:CgkI5,CgkI3"},            // the first record of id 3, not its duplicate
+      {3, "0:CgkI5,CgkI3"},            // already there
+      {9, "0:CgkI5,CgkI3,CgkI9"},      // "+9"
+      {10, "0:CgkI5,CgkI3,CgkI9,ab"},  // two bytes are enough
   };
+  GalleryContent two_bytes;
+  two_bytes.id = 10;
+  two_bytes.gplus_id = "ab";
+  g.gallery_table.push_back(two_bytes);
   g.save_store.values.erase("achievement_cache");
   // Records without an id child carry -1 and are as earnable by -1 as any other.
   unlock_achievement(g, -1);
@@ -109,8 +114,12 @@ TEST(GalleryTableOfTheGame, AchievementsAreTheFirstRecordsCodes) {
   struct Earned {
     std::int32_t id;
     bool earned;
-  } earned[] = {{3, true}, {9, true}, {-1, true}, {8, false}, {6, false}, {5, false}};
+  } earned[] = {{3, true}, {9, true}, {-1, true}, {10, true}, {8, false}, {6, false}, {5, false}};
   for (const Earned& e : earned) EXPECT_EQ(is_achievement_unlocked(g, e.id), e.earned) << e.id;
+  // A one-byte code does not count even when the cache lists it.
+  g.save_store.values["achievement_cache"] = SaveValue::of_string("0:x,ab");
+  EXPECT_FALSE(is_achievement_unlocked(g, 8));
+  EXPECT_TRUE(is_achievement_unlocked(g, 10));
   // The duplicate's own code in the cache does not earn its id.
   g.save_store.values["achievement_cache"] = SaveValue::of_string("0:CgkIdup");
   EXPECT_FALSE(is_achievement_unlocked(g, 3));

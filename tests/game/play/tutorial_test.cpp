@@ -411,6 +411,37 @@ TEST(Tutorial, CastLesson) {
         EXPECT_EQ(r.p().special_flags, (std::array<bool, 4>{false, false, false, false}));
       }
     }
+    // The update's own restarts at the limit: sakuraba and tomoki take turns
+    // every 2 s (121 steps of 1/60); youko and misato come again every
+    // 2.5 s (151 steps).
+    const auto ticks_until_restart = [&r] {
+      int ticks = 0;
+      float timer = r.t().step_timer;
+      while (ticks < 300) {
+        r.ticks(1);
+        ++ticks;
+        if (r.t().step_timer < timer) break;
+        timer = r.t().step_timer;
+      }
+      return ticks;
+    };
+    if (rel.sub_step == 3) {
+      for (const std::uint32_t id : {112u, 111u, 112u}) {
+        EXPECT_EQ(ticks_until_restart(), 121) << id;
+        EXPECT_EQ(r.queued_ids(), std::vector<std::uint32_t>{id});
+        EXPECT_EQ(r.t().time_limit, 2.0f);
+        EXPECT_FALSE(r.t().hold);
+      }
+    }
+    if (rel.sub_step == 4) {
+      r.p().cff_spent = false;
+      EXPECT_EQ(ticks_until_restart(), 151);
+      EXPECT_EQ(r.queued_ids(), (std::vector<std::uint32_t>{109, 110}));
+      EXPECT_EQ(r.p().distance, 6.5f);
+      EXPECT_EQ(r.t().time_limit, 2.5f);
+      EXPECT_TRUE(r.p().cff_spent);
+      EXPECT_FALSE(r.t().hold);
+    }
   }
   r.next();
   EXPECT_EQ(r.text(), r.localized("Step2_Text_5"));
