@@ -775,6 +775,15 @@ TEST(Combo, PendingComboPathsAndTheLongFreeze) {
   EXPECT_EQ(c.movement(kMiki), "combo");
   EXPECT_EQ(c.voices_of("voiceogg/miki04.ogg"), 1);
   EXPECT_EQ(c.member(kMiki).keyframes.at(48).jump, (Vec2{20.0f, 20.0f}));
+  // The bone's path: from the flyer (w = 0, height 0.75) to her hands in 48
+  // steps, ((83 + 0) / 48, (2.15 - 0.75) x 100 / 48) at 7.5 degrees, then
+  // her own hold.
+  const CastKeyframe& approach = c.member(kMiki).keyframes.at(0);
+  EXPECT_FLOAT_EQ(approach.velocity.x, 1.7291666f);
+  EXPECT_FLOAT_EQ(approach.velocity.y, 2.9166667f);
+  EXPECT_EQ(approach.spin, 7.5f);
+  EXPECT_EQ(c.member(kMiki).keyframes.at(48).velocity, (Vec2{0.991891f, -0.675676f}));
+  EXPECT_EQ(c.member(kMiki).keyframes.at(48).spin, 1.5f);
   EXPECT_TRUE(c.run().flyer_hidden);
   // At step 48 of the combo the flyer is put into her hands.
   c.member(kMiki).step = 48;
@@ -785,6 +794,18 @@ TEST(Combo, PendingComboPathsAndTheLongFreeze) {
   // (50 + 0.97 - 50) x 14.705881.
   EXPECT_FLOAT_EQ(c.run().velocity.x, 14.264723f);
   EXPECT_EQ(c.voices_of("seogg/se17.ogg"), 1);
+
+  // kiri's: (67 / 48, (2.05 - 0.75) x 100 / 48), then (2.529412, -0.735294)
+  // at 3 degrees.
+  CastRun k;
+  k.run().combo_pending = true;
+  k.hit(kKiri);
+  EXPECT_EQ(k.movement(kKiri), "combo");
+  EXPECT_EQ(k.voices_of("voiceogg/kiri01.ogg"), 1);
+  EXPECT_FLOAT_EQ(k.member(kKiri).keyframes.at(0).velocity.x, 1.3958334f);
+  EXPECT_FLOAT_EQ(k.member(kKiri).keyframes.at(0).velocity.y, 2.7083333f);
+  EXPECT_EQ(k.member(kKiri).keyframes.at(48).velocity, (Vec2{2.529412f, -0.735294f}));
+  EXPECT_EQ(k.member(kKiri).keyframes.at(48).spin, 3.0f);
 
   CastRun other;
   other.run().combo_pending = true;
