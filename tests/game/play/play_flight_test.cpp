@@ -776,6 +776,10 @@ TEST(PlayFlightHud, DistanceHeightAndSpeedWithTheirAchievements) {
       {100.0f, Vec2{90.0f, 0.0f}, 0, false, "100.00:", " 90.00:/;", 0.0f, {true, true, true, false}},
       {400.0f, Vec2{27.7f, 0.0f}, 0, false, "400.00:", " 27.70:/;", 0.0f, {false, false, true, true}},
       {400.0f, Vec2{90.0f, 0.0f}, 0, true, "400.00:", " 90.00:/;", 0.0f, {false, false, false, false}},
+      // Each bound at its value and just below it.
+      {332.6f, Vec2{27.8f, 0.0f}, 0, false, "332.60:", " 27.80:/;", 0.0f, {true, false, true, true}},
+      {332.5f, Vec2{83.3f, 0.0f}, 0, false, "332.50:", " 83.30:/;", 0.0f, {true, true, true, false}},
+      {99.9f, Vec2{83.2f, 0.0f}, 0, false, "99.90:", " 83.20:/;", 0.0f, {true, false, false, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.height << " " << c.velocity.x << " " << c.velocity.y << " mode "
