@@ -127,7 +127,8 @@ TEST(Demonstration, ButtonsSetUpTheirFlightAndEndByTime) {
     std::vector<std::uint32_t> queued;
     float duration;
     // Flight steps until the end and one more until the freeze: the timer
-    // adds 1/60 in single precision (1.5 s: 91 steps; 2 s: 121; 6.5 s: 390).
+    // adds 1/60 in single precision (1.5 s: 91 steps; 2 s: 121; 6 s: 360; 6.5 s:
+    // 390; 7.5 s: 450).
     int ticks_to_freeze;
     // The restart clears every flag but cff_spent, which it sets; the
     // set-ups then write theirs.
@@ -138,11 +139,11 @@ TEST(Demonstration, ButtonsSetUpTheirFlightAndEndByTime) {
       {"Youko", 2, kSeed, kSeedAfter7, {110}, 1.5f, 92, true, false, true, false, false},
       {"Mens", 2, kSeed, kSeedAfter7, {112}, 2.0f, 122, false, false, true, false, false},
       {"Touko", 1, kSeed, kSeedAfter7, {106}, 2.0f, 122, false, false, true, false, false},
-      {"Touko", 2, kSeed, kSeedAfter7, {106}, 7.5f, -1, false, false, true, true, false},
-      {"Miki", 2, kSeed, kSeedAfter7, {108, 107}, 6.0f, -1, false, false, true, false, false},
+      {"Touko", 2, kSeed, kSeedAfter7, {106}, 7.5f, 451, false, false, true, true, false},
+      {"Miki", 2, kSeed, kSeedAfter7, {108, 107}, 6.0f, 361, false, false, true, false, false},
       {"Kiri", 1, kSeed, kSeedAfter7, {107}, 2.0f, 122, false, false, true, false, false},
       {"Misato", 1, kSeed, kSeedAfter7, {110}, 1.5f, 92, false, false, true, false, false},
-      {"Misato", 2, kSeed, kSeedAfter7, {110}, 7.5f, -1, false, false, true, false, true},
+      {"Misato", 2, kSeed, kSeedAfter7, {110}, 7.5f, 451, false, false, true, false, true},
       {"Tavisa", 3, kSeed, 15684481891198857450u, {107}, 6.5f, 391, true, true, false, false, false},
       {"Tavisa", 3, 0x3C6EF372FE94F82A, 15021283580694152409u, {110}, 6.5f, 391, true, true, false, false, false},
   };
@@ -178,8 +179,7 @@ TEST(Demonstration, ButtonsSetUpTheirFlightAndEndByTime) {
     EXPECT_EQ(r.special_flags[0], c.touko);
     EXPECT_EQ(r.special_flags[1], c.misato);
     EXPECT_TRUE(r.auto_tap);
-    if (c.ticks_to_freeze < 0) continue;
-    EXPECT_EQ(ticks_until_frozen(*run, 500), c.ticks_to_freeze);
+    EXPECT_EQ(ticks_until_frozen(*run, 600), c.ticks_to_freeze);
     // The buttons are back; the timer is not reset.
     EXPECT_EQ(test::node_of(g, demo(g).menu).position, (Vec2{0.0f, 0.0f}));
     EXPECT_GE(demo(g).timer, c.duration);
