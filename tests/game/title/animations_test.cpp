@@ -94,6 +94,45 @@ TEST(TitleAnimations, FirstDrawTurnsTheFirstLetter) {
   }
 }
 
+// The four draws of a record in turn: spin_turns = floor(4 u1) - 1, swoop
+// (400 u2 - 400, 320 u3), delay floor(15 u4) taken off the 80 steps of the
+// flight; the hop starts floor((x + 150) / 40) steps into the cycle. The
+// state is chosen for u4 (draws worked out from the generator); u4 either
+// side of 1 / 15 and the largest.
+TEST(TitleAnimations, LoadingGlyphDrawsAndHopOffset) {
+  struct Case {
+    std::uint32_t top24_u4;
+    float x;
+    float bounce_offset;
+    float spin_turns;
+    Vec2 swoop;
+    float delay;
+  };
+  const Case cases[] = {
+      {0x111111, 9.99f, 3.0f, 2.0f, {-264.13928f, 239.05780f}, 0.0f},
+      {0x111112, 10.0f, 4.0f, 1.0f, {-101.02151f, 231.71404f}, 1.0f},
+      {0xFFFFFF, -150.0f, 0.0f, 2.0f, {-281.35260f, 51.534081f}, 14.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.top24_u4);
+    EmptyTitle t;
+    t.n().position = {c.x, 7.0f};
+    std::uint64_t state = (static_cast<std::uint64_t>(c.top24_u4) << 40) | 0xABCDEFu;
+    for (int i = 0; i < 4; ++i) state = test::state_before(state);
+    t.h.g().rng = state;
+    const LoadingGlyph r = make_loading_glyph(t.h.g(), t.node);
+    EXPECT_EQ(draws_between(state, t.h.g().rng), 4);
+    EXPECT_EQ(r.home_position, (Vec2{c.x, 7.0f}));
+    EXPECT_EQ(r.bounce_offset, c.bounce_offset);
+    EXPECT_EQ(r.spin_turns, c.spin_turns);
+    EXPECT_NEAR(r.swoop.x, c.swoop.x, 1e-3f);
+    EXPECT_NEAR(r.swoop.y, c.swoop.y, 1e-3f);
+    EXPECT_EQ(r.delay, c.delay);
+    EXPECT_EQ(r.flight_total, 80.0f - c.delay);
+    EXPECT_EQ(r.time_left, 80.0f - c.delay);
+  }
+}
+
 // Glyph 0 (offset 3) hops while its value v = counter + 3 runs from 40 to 0:
 // after step k the counter was 41 - k. Glyph 10 (offset 5) hops 2 steps later.
 TEST(TitleAnimations, LoadingBounceThroughTheFrameLoop) {
@@ -163,18 +202,26 @@ TEST(TitleAnimations, FlyOutFormula) {
     EXPECT_NEAR(t.n().rotation.y, c.rotation, 1e-3f);
     EXPECT_EQ(t.h.title().glyph_records[0].time_left, c.time_left - 1.0f);
   }
-  // A waiting record only counts its delay; one out of time ends the flight,
-  // and so does an empty list.
+  // A waiting record only counts its delay, 3 calls for a delay of 3, and
+  // flies from the 4th; one out of time ends the flight, and so does an
+  // empty list.
   EmptyTitle t;
   LoadingGlyph waiting;
   waiting.node = t.node;
+  waiting.home_position = {100.0f, 20.0f};
   waiting.delay = 3.0f;
+  waiting.flight_total = 77.0f;
   waiting.time_left = 77.0f;
   t.h.title().glyph_records = {waiting};
+  for (const float delay_left : {2.0f, 1.0f, 0.0f}) {
+    EXPECT_FALSE(step_loading_fly_out(t.h.g()));
+    EXPECT_EQ(t.h.title().glyph_records[0].delay, delay_left);
+    EXPECT_EQ(t.h.title().glyph_records[0].time_left, 77.0f);
+    EXPECT_EQ(t.n().position, (Vec2{0.0f, 0.0f}));
+  }
   EXPECT_FALSE(step_loading_fly_out(t.h.g()));
-  EXPECT_EQ(t.h.title().glyph_records[0].delay, 2.0f);
-  EXPECT_EQ(t.h.title().glyph_records[0].time_left, 77.0f);
-  EXPECT_EQ(t.n().position, (Vec2{0.0f, 0.0f}));
+  EXPECT_EQ(t.h.title().glyph_records[0].time_left, 76.0f);
+  EXPECT_EQ(t.n().position, (Vec2{100.0f, 20.0f}));
   t.h.title().glyph_records[0].time_left = -1.0f;
   EXPECT_TRUE(step_loading_fly_out(t.h.g()));
   t.h.title().glyph_records.clear();
