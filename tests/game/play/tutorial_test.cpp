@@ -98,14 +98,15 @@ TEST(Tutorial, StartsOnceTheSceneIsBuilt) {
   EXPECT_FLOAT_EQ(r.t().intro_delay, 0.98333335f);
   EXPECT_FALSE(r.t().message_box);
 
-  // About one second later the launch lesson opens.
+  // About one second later the launch lesson opens: 61 subtractions of
+  // 1/60 in single precision take 1.0 below 0, one of them in the build's
+  // step; the step after the last one opens it.
   int ticks = 0;
   while (r.t().step == 0 && ticks < 100) {
     r.ticks(1);
     ++ticks;
   }
-  EXPECT_GE(ticks, 60);
-  EXPECT_LE(ticks, 62);
+  EXPECT_EQ(ticks, 61);
   ASSERT_EQ(r.t().step, 1);
   EXPECT_FALSE(r.t().intro_pending);
   ASSERT_TRUE(r.t().message_box);
@@ -170,13 +171,15 @@ TEST(Tutorial, LaunchLessonAndPracticeLaunch) {
   EXPECT_EQ(test::node_of(g, r.p().flyer_node).actions.size(), 1u);
   EXPECT_FALSE(test::unlocked(g, 0)) << "the practice launch earns no achievement 0";
 
-  // 1.5 s later the flight, 1.5 s of flight later the verdict.
+  // 1.5 s later the flight (the first pass, then 91 of 1/60 s), 1.5 s of
+  // flight later the verdict (91 steps, the first in the step the flight
+  // starts).
   int ticks = 0;
   while (r.t().step == 3 && ticks < 200) {
     r.ticks(1);
     ++ticks;
   }
-  EXPECT_NEAR(ticks, 90, 2);
+  EXPECT_EQ(ticks, 92);
   ASSERT_EQ(r.t().step, 4);
   EXPECT_EQ(r.p().play_state.kind, PlayStateKind::Flight);
   EXPECT_FALSE(r.t().hold);
@@ -188,7 +191,7 @@ TEST(Tutorial, LaunchLessonAndPracticeLaunch) {
     r.ticks(1);
     ++ticks;
   }
-  EXPECT_NEAR(ticks, 90, 1);
+  EXPECT_EQ(ticks, 90);
   EXPECT_EQ(r.t().step, 1);
   EXPECT_EQ(r.t().return_step, kNoReturnStep);
   EXPECT_EQ(r.t().sub_step, 4);
@@ -405,7 +408,7 @@ TEST(Tutorial, CastLesson) {
           ++ticks;
         }
         EXPECT_EQ(r.queued_ids(), std::vector<std::uint32_t>{id});
-        EXPECT_NEAR(ticks, 90, 2) << id;
+        EXPECT_EQ(ticks, 91) << id;
         EXPECT_FALSE(r.t().hold);
         // The restart's start_flight turns every special flag off.
         EXPECT_EQ(r.p().special_flags, (std::array<bool, 4>{false, false, false, false}));
