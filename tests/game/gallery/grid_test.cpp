@@ -78,6 +78,11 @@ TEST_F(Grid, PressAndDragSelectEarnedCellsInsideThePanel) {
       {'M', cell_centre(3), 3},                  // into the panel
       {'M', cell_centre(4), 4},                  // over the next cell
       {'M', cell_centre(6), 4},                  // a cell that is not earned
+      {'M', {56.0f, 258.0f}, 1},                 // a column starts every 36 units
+      {'M', {92.0f, 237.9f}, 1},                 // just below the top row: id 8, none
+      {'M', {92.0f, 238.0f}, 2},                 // the top row's lower edge
+      {'M', {200.0f, 258.0f}, 5},                // the last column's left edge
+      {'M', {199.9f, 258.0f}, 4},                // just left of it
       {'M', {236.5f, 240.0f}, 4},                // right of the panel
       {'M', {100.0f, 274.5f}, 4},                // above it
       {'M', {100.0f, 57.5f}, 4},                 // below it

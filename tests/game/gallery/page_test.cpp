@@ -166,6 +166,18 @@ TEST_F(Page, SwipesTurnPagesAndOtherMovesAreTapsOrNothing) {
       {"quick vertical swipe: nothing", {300, 50}, {300, 200}, 10, std::nullopt, false},
       // 120 steps of 16.666668 ms add up to 1999.998 ms in single precision.
       {"a press held 2 s: nothing", {300, 150}, {300, 150}, 121, std::nullopt, false},
+      {"a press held just under 2 s: a tap", {300, 150}, {300, 150}, 120, std::nullopt, true},
+      // 30 steps are 499.9999 ms, 31 are 516.67.
+      {"a swipe just under half a second: next", {400, 150}, {200, 150}, 30, 1, false},
+      {"a swipe just over half a second: a tap that moved", {400, 150}, {200, 150}, 31, std::nullopt, true},
+      {"vertical just under half a second: nothing", {300, 50}, {300, 200}, 30, std::nullopt, false},
+      {"vertical just over half a second: a tap", {300, 50}, {300, 200}, 31, std::nullopt, true},
+      // 30 % of the width is 170.67 units, of the height 96.
+      {"170 units across: a tap", {400, 150}, {230, 150}, 10, std::nullopt, true},
+      {"171 units across: next", {400, 150}, {229, 150}, 10, 1, false},
+      {"95 units up: a tap", {300, 50}, {300, 145}, 10, std::nullopt, true},
+      {"97 units up: nothing", {300, 50}, {300, 147}, 10, std::nullopt, false},
+      {"as far across as up: a tap", {400, 60}, {200, 260}, 10, std::nullopt, true},
   };
   for (const Case& c : cases) {
     open(0);
@@ -192,6 +204,16 @@ TEST_F(Page, SwipesTurnPagesAndOtherMovesAreTapsOrNothing) {
   h.release(200, 150);
   h.ticks(20);
   EXPECT_FALSE(controls_shown());
+  // A tap that moved just under 20 units still brings them back.
+  for (const auto& [moved, shown] : {std::pair{19.9f, true}, std::pair{20.0f, false}}) {
+    open(0);
+    h.ticks(200);
+    h.press(300, 150);
+    h.move(300 + moved, 150);
+    h.release(300 + moved, 150);
+    h.ticks(20);
+    EXPECT_EQ(controls_shown(), shown) << moved;
+  }
 }
 
 TEST(PageTurning, TheEarnedContentsInIdOrderAroundBothEnds) {
