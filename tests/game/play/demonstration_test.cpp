@@ -137,11 +137,13 @@ TEST(Demonstration, ButtonsSetUpTheirFlightAndEndByTime) {
   const Case cases[] = {
       {"Youko", 1, kSeed, kSeedAfter7, {109}, 1.5f, 92, false, false, true, false, false},
       {"Youko", 2, kSeed, kSeedAfter7, {110}, 1.5f, 92, true, false, true, false, false},
+      {"Mens", 1, kSeed, kSeedAfter7, {111}, 2.0f, 122, false, false, true, false, false},
       {"Mens", 2, kSeed, kSeedAfter7, {112}, 2.0f, 122, false, false, true, false, false},
       {"Touko", 1, kSeed, kSeedAfter7, {106}, 2.0f, 122, false, false, true, false, false},
       {"Touko", 2, kSeed, kSeedAfter7, {106}, 7.5f, 451, false, false, true, true, false},
       {"Miki", 2, kSeed, kSeedAfter7, {108, 107}, 6.0f, 361, false, false, true, false, false},
       {"Kiri", 1, kSeed, kSeedAfter7, {107}, 2.0f, 122, false, false, true, false, false},
+      {"Kiri", 2, kSeed, kSeedAfter7, {107, 108}, 6.0f, 361, false, false, true, false, false},
       {"Misato", 1, kSeed, kSeedAfter7, {110}, 1.5f, 92, false, false, true, false, false},
       {"Misato", 2, kSeed, kSeedAfter7, {110}, 7.5f, 451, false, false, true, false, true},
       {"Tavisa", 3, kSeed, 15684481891198857450u, {107}, 6.5f, 391, true, true, false, false, false},
