@@ -352,6 +352,20 @@ TEST(Tutorial, LessonEntries) {
       EXPECT_TRUE(test::shows_frame(g, r.root_child(8001), "indicateallow.png"));
       EXPECT_EQ(arrow.color, (Color3{255, 0, 0}));
       EXPECT_EQ(arrow.actions.size(), 1u);
+      // It sways 10 units along y and back and turns white and red again
+      // every 0.4 s: after the first pass, 6, 12 and 24 steps.
+      struct Seen {
+        int ticks;
+        float y;
+        int green;
+      };
+      for (const Seen& seen : {Seen{7, 105.0f, 127}, Seen{6, 110.0f, 255}, Seen{12, 100.0f, 0}}) {
+        r.ticks(seen.ticks);
+        const Node& now = test::node_of(g, r.root_child(8001));
+        EXPECT_NEAR(now.position.y, seen.y, 0.01f) << seen.ticks;
+        EXPECT_NEAR(now.color.g, seen.green, 2) << seen.ticks;
+        EXPECT_EQ(now.color.r, 255);
+      }
     }
   }
 }
