@@ -527,6 +527,21 @@ TEST(Armature, ADelayedBoneOfALoopBlendsIntoItsPoseAtOneMinusTheDelay) {
   EXPECT_EQ(pose_x(a), 12.0f);
   advance_armature(a, kArmatureStep);
   EXPECT_EQ(pose_x(a), 13.0f);
+
+  // Three frames a step without a blend: 12, 15, then 18 is 2 into the next
+  // pass, not the end of this one.
+  Rig fast;
+  MovementData m = movement(17, 16, 0, true);
+  m.speed_scale = 3.0f;
+  fast.add("swing", m, {key(0, 0), key(16, 16)}, 0.25f);
+  Armature b = fast.armature();
+  play_animation(b, "swing", -1);
+  std::vector<float> xs{pose_x(b)};
+  for (int i = 0; i < 3; ++i) {
+    advance_armature(b, kArmatureStep);
+    xs.push_back(pose_x(b));
+  }
+  EXPECT_EQ(xs, (std::vector<float>{12, 15, 2, 5}));
 }
 
 // ---- Loops and the last key frame ----

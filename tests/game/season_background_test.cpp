@@ -210,6 +210,8 @@ TEST_F(BackgroundFixture, AShortOrStaleListMovesOnlyWhatIsThere) {
 TEST(SeasonPhase, GrowsByASixthAndWrapsAtAHundredMillion) {
   EXPECT_EQ(next_season_phase(0.0f), 0.16666667f);
   EXPECT_EQ(next_season_phase(1e8f), 0.0f);
+  // The float below a hundred million: a sixth is too small to move it.
+  EXPECT_EQ(next_season_phase(99999992.0f), 99999992.0f);
   EXPECT_EQ(next_season_phase(std::numeric_limits<float>::quiet_NaN()), 0.0f);
   EXPECT_EQ(next_season_phase(10.0f), 10.166667f);
 }
