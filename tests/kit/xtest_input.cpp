@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace q::kit {
@@ -93,7 +94,13 @@ std::optional<XTestInput::WindowRect> XTestInput::wait_for_window_rect(int pid, 
 }
 
 XTestInput::XTestInput() {
+  // The X server refuses connections for a moment while it resets (when its
+  // last client has gone, between two tests).
   Display* d = XOpenDisplay(nullptr);
+  for (int attempt = 0; d == nullptr && attempt < 10 && std::getenv("DISPLAY") != nullptr; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    d = XOpenDisplay(nullptr);
+  }
   if (d == nullptr) return;
   XSetErrorHandler(ignore_errors);
   int event_base = 0, error_base = 0, major = 0, minor = 0;
