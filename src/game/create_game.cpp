@@ -77,7 +77,7 @@ std::unique_ptr<Game> build_game(GameSetup setup) {
 
 namespace {
 
-// The end-to-end tests' hold on the clock, set up only when "TAVISA_CLOCK_HOLD"
+// The end-to-end tests' hold on the clock, set up only when "QUISTRAL_TEST_CLOCK_HOLD"
 // is set: SIGUSR1 holds the clock (or lets it go), SIGUSR2 asks a held clock
 // for one step. A held clock stops the process (SIGSTOP) once a frame, after
 // the frame's input and before its steps, so that a test looks at each frame
@@ -125,7 +125,7 @@ std::unique_ptr<WindowEvents> create_game(WindowShell& shell, SaveStore save_sto
   setup.host.drawable_size = [&shell] { return shell.drawable_size(); };
   setup.host.request_quit = [&shell] { shell.request_quit(); };
   setup.host.poll_pad = [](int i) { return poll_game_pad(i); };
-  if (environment_variable("TAVISA_CLOCK_HOLD")) setup.host.held_steps = clock_hold();
+  if (environment_variable("QUISTRAL_TEST_CLOCK_HOLD")) setup.host.held_steps = clock_hold();
   // The windowed size to come back to is the client size at start (SDL
   // sizes windows by their client area).
   offer_current_windowed_size();

@@ -74,7 +74,7 @@ class FireworksE2E : public ::testing::Test {
     store.values["skin_selected"] = SaveValue::of_number(2);
     ASSERT_TRUE(write_save_file(store));
     kit::ProcessOptions options;
-    options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy", "TAVISA_CLOCK_HOLD=1"};
+    options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy", "QUISTRAL_TEST_CLOCK_HOLD=1"};
     game_ = std::make_unique<kit::RunningProcess>(folder_.exe(), options);
     const std::optional<kit::XTestInput::WindowRect> window = input_.wait_for_window_rect(game_->pid(), 120s);
     ASSERT_TRUE(window) << "the game window did not appear";

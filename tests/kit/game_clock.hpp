@@ -52,7 +52,7 @@ std::function<void(const Screenshot&)> tap_then_click(const std::function<bool(c
                                                       const std::function<void()>& click);
 
 // The game's clock held through its test hook (the game started with
-// "TAVISA_CLOCK_HOLD" set): the game stops once a frame, after the frame's
+// "QUISTRAL_TEST_CLOCK_HOLD" set): the game stops once a frame, after the frame's
 // input and before its steps, and runs a step only when asked. Between two
 // frames the window shows what every step so far has made; input given
 // there is read in the next frame, before that frame's step. The clock goes
