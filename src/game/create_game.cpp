@@ -1,5 +1,8 @@
 #include "game/create_game.hpp"
 
+#include <atomic>
+#include <csignal>
+
 #include "assets/asset_store.hpp"
 #include "data/tables.hpp"
 #include "data/utf8.hpp"
@@ -72,6 +75,40 @@ std::unique_ptr<Game> build_game(GameSetup setup) {
   return game;
 }
 
+namespace {
+
+// The end-to-end tests' hold on the clock, set up only when "QUISTRAL_TEST_CLOCK_HOLD"
+// is set: SIGUSR1 holds the clock (or lets it go), SIGUSR2 asks a held clock
+// for one step. A held clock stops the process (SIGSTOP) once a frame, after
+// the frame's input and before its steps, so that a test looks at each frame
+// drawn and gives its input between two frames; the frame then runs the steps
+// asked while it was stopped, none when none were.
+std::atomic<bool> clock_hold_asked{false};
+std::atomic<int> steps_asked{0};
+
+void on_clock_hold_signal(int) {
+  clock_hold_asked.store(!clock_hold_asked.load());
+}
+
+void on_step_signal(int) {
+  steps_asked.fetch_add(1);
+}
+
+std::function<std::optional<int>()> clock_hold() {
+  std::signal(SIGUSR1, on_clock_hold_signal);
+  std::signal(SIGUSR2, on_step_signal);
+  return [taken = steps_asked.load()]() mutable -> std::optional<int> {
+    if (!clock_hold_asked.load()) return std::nullopt;
+    std::raise(SIGSTOP);
+    const int asked = steps_asked.load();
+    const int steps = asked - taken;
+    taken = asked;
+    return steps;
+  };
+}
+
+}  // namespace
+
 std::unique_ptr<WindowEvents> create_game(WindowShell& shell, SaveStore save_store,
                                           std::shared_ptr<AssetStore> assets) {
   GameSetup setup;
@@ -88,6 +125,7 @@ std::unique_ptr<WindowEvents> create_game(WindowShell& shell, SaveStore save_sto
   setup.host.drawable_size = [&shell] { return shell.drawable_size(); };
   setup.host.request_quit = [&shell] { shell.request_quit(); };
   setup.host.poll_pad = [](int i) { return poll_game_pad(i); };
+  if (environment_variable("QUISTRAL_TEST_CLOCK_HOLD")) setup.host.held_steps = clock_hold();
   // The windowed size to come back to is the client size at start (SDL
   // sizes windows by their client area).
   offer_current_windowed_size();

@@ -60,6 +60,9 @@ struct GameHost {
   std::function<void()> request_quit;
   // Raw state of game pad i (buttons mask, left stick x, y), none when it fails.
   std::function<std::optional<std::array<std::int32_t, 3>>(int)> poll_pad;
+  // A test hook, null for a player: while it gives a count, update_game runs
+  // exactly that many steps, whatever time has passed.
+  std::function<std::optional<int>()> held_steps;
 };
 
 // ---- The Game record ----

@@ -54,7 +54,16 @@ void Game::draw() {
 }
 
 void update_game(Game& game) {
+  // Asked before the clock is read: the hook may stop the process, and the
+  // time stopped is not the game's.
+  const std::optional<int> held = game.host.held_steps ? game.host.held_steps() : std::nullopt;
   const double now = game.host.now ? game.host.now() : 0.0;
+  if (held) {
+    game.last_update_time = now;
+    poll_game_pads(game);
+    for (int i = 0; i < *held; ++i) tick_game(game);
+    return;
+  }
   game.step_accumulator = std::min((game.step_accumulator + now) - game.last_update_time, 0.25);
   game.last_update_time = now;
   poll_game_pads(game);

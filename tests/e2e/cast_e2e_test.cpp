@@ -28,6 +28,7 @@
 #include "determinism/expected_hashes.hpp"
 #include "determinism/replay.hpp"
 #include "game/game.hpp"
+#include "kit/game_clock.hpp"
 #include "kit/game_package.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
@@ -270,7 +271,14 @@ TEST_F(CastRunE2E, TapsInFlightAnswerTheCastAndACrashStatisticReachesTheSaveFile
       after = save_number(store, "stat_total_distance");
       if (crashed && total) break;
       if (Clock::now() >= next_look) {
-        std::optional<kit::Screenshot> look = kit::take_root_screenshot();
+        // Taken with the game stopped: a loaded machine's slow screenshot
+        // would otherwise run a prompt's window out between two taps.
+        std::optional<kit::Screenshot> look;
+        {
+          const kit::StoppedGame stopped(*game_);
+          ASSERT_TRUE(stopped);
+          look = kit::take_root_screenshot();
+        }
         ASSERT_TRUE(look);
         if (last_look && kit::changed_window_pixels(*last_look, *look, window_) > 0) last_change = Clock::now();
         last_look = std::move(look);

@@ -22,6 +22,7 @@
 #include "data/save_store.hpp"
 #include "game/game.hpp"
 #include "kit/demonstration_page.hpp"
+#include "kit/game_clock.hpp"
 #include "kit/game_package.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
@@ -165,12 +166,12 @@ TEST(DemonstrationE2E, AnAnimationPagePlaysItsDemonstrationOverARunAndReturns) {
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(screen.changes_over(500ms, "demonstration_frozen.png"), 0) << "the offered demonstration moves";
 
-  // NORMAL: the column slides off the screen and the flight runs. Shots
-  // follow each other from the click until one, the column gone, differs
-  // from the one before, or one from the column's going on differs from the
-  // frozen run (the flight ends elsewhere than it starts; a loaded machine
-  // may take few shots in the demonstration's 2 s), or the column is back
-  // (the demonstration over).
+  // NORMAL: the column slides off the screen and the flight runs. Shots of
+  // the game stopped follow each other from the click (a quarter second of
+  // game time apart at most, however slow the machine) until one, the
+  // column gone, differs from the one before, or one from the column's
+  // going on differs from the frozen run (the flight ends elsewhere than it
+  // starts), or the column is back (the demonstration over).
   const std::optional<kit::Screenshot> frozen = kit::take_root_screenshot();
   ASSERT_TRUE(frozen);
   screen.click(kit::kDemonstrationNormal[0], kit::kDemonstrationNormal[1]);
@@ -179,17 +180,18 @@ TEST(DemonstrationE2E, AnAnimationPagePlaysItsDemonstrationOverARunAndReturns) {
     bool back = false;
     int moved = 0;
     std::optional<kit::Screenshot> last;
-    for (const auto give_up = std::chrono::steady_clock::now() + 60s;
-         !(gone && (moved > 500 || back)) && std::chrono::steady_clock::now() < give_up;) {
-      std::optional<kit::Screenshot> shot = kit::take_root_screenshot();
-      if (!shot) continue;
-      const bool column = column_shows(*shot);
-      if (gone || !column) moved = std::max(moved, screen.changes_between(*frozen, *shot));
-      if (gone && !column && last) moved = std::max(moved, screen.changes_between(*last, *shot));
-      back = gone && column;
-      gone = gone || !column;
-      last = std::move(shot);
-    }
+    kit::watch_stopped(
+        game,
+        [&](const kit::Screenshot& shot) {
+          const bool column = column_shows(shot);
+          if (gone || !column) moved = std::max(moved, screen.changes_between(*frozen, shot));
+          if (gone && !column && last) moved = std::max(moved, screen.changes_between(*last, shot));
+          back = gone && column;
+          gone = gone || !column;
+          last = shot;
+          return gone && (moved > 500 || back);
+        },
+        60s);
     if (last) save_png(*last, "demonstration_flying.png");
     EXPECT_TRUE(gone) << "the column did not slide away";
     EXPECT_GT(moved, 500) << "the demonstration's run stands still";
@@ -202,22 +204,25 @@ TEST(DemonstrationE2E, AnAnimationPagePlaysItsDemonstrationOverARunAndReturns) {
   EXPECT_EQ(screen.changes_over(500ms, "demonstration_ended.png"), 0) << "the ended demonstration moves";
   ASSERT_TRUE(game.running());
 
-  // BACK (the controls come back with a tap once they have slid away):
-  // again only while the page shows (BACK on the grid would leave it), and
-  // only once an earlier BACK has had time to leave the page.
+  // BACK (the controls come back with a tap once they have slid away,
+  // for 2.5 s): looked at with the game stopped, so that the controls cannot
+  // slide away between a screenshot and the click; again only while the
+  // page shows (BACK on the grid would leave it), and only once an earlier
+  // BACK has had time to leave the page, nor a tap that would make two taps
+  // of one.
   const auto controls_up = [&](const kit::Screenshot& s) { return screen.shows(s, 15.0f, 27.0f, kButtonFrame); };
-  EXPECT_TRUE(screen.wait_until(grid_shows, 120s, "demonstration_back.png", [&](const kit::Screenshot& s) {
-    if (!column_shows(s)) return;
-    // BACK follows the tap at once: the controls slide away again a while
-    // after it, which a loaded machine's slow screenshots could miss.
-    if (!controls_up(s)) {
-      screen.click(kit::kDemonstrationTap[0], kit::kDemonstrationTap[1]);
-      if (!screen.wait_until(controls_up, 15s, "demonstration_controls.png")) return;
-      std::this_thread::sleep_for(600ms);
-    }
-    screen.click(55.0f, 27.0f);
-    screen.wait_until([&](const kit::Screenshot& t) { return !column_shows(t); }, 15s, "demonstration_leaving.png");
-  })) << "BACK did not return to the gallery";
+  auto back_on_page = kit::tap_then_click(
+      column_shows, controls_up, [&] { screen.click(kit::kDemonstrationTap[0], kit::kDemonstrationTap[1]); },
+      [&] { screen.click(55.0f, 27.0f); });
+  EXPECT_TRUE(kit::watch_stopped(
+      game,
+      [&](const kit::Screenshot& s) {
+        if (grid_shows(s)) return true;
+        back_on_page(s);
+        return false;
+      },
+      120s, "demonstration_back.png"))
+      << "BACK did not return to the gallery";
   EXPECT_TRUE(game.running());
 }
 

@@ -3,7 +3,9 @@
 // flight show the rockets' yellow streaks and their bursts' colours, which
 // the launch meter's screen lacks; and a launch straight up at full power,
 // whose special result sets off the result's firework ("fireworks_*.png"
-// beside the test).
+// beside the test). The game's clock is held while the test looks (a burst
+// is opaque only in its first moments, the arrow points straight up for one
+// step in 60): each step is drawn and looked at before the next runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 
 #include "data/save_store.hpp"
 #include "game/game.hpp"
+#include "kit/game_clock.hpp"
 #include "kit/game_package.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
@@ -71,7 +74,7 @@ class FireworksE2E : public ::testing::Test {
     store.values["skin_selected"] = SaveValue::of_number(2);
     ASSERT_TRUE(write_save_file(store));
     kit::ProcessOptions options;
-    options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy"};
+    options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy", "QUISTRAL_TEST_CLOCK_HOLD=1"};
     game_ = std::make_unique<kit::RunningProcess>(folder_.exe(), options);
     const std::optional<kit::XTestInput::WindowRect> window = input_.wait_for_window_rect(game_->pid(), 120s);
     ASSERT_TRUE(window) << "the game window did not appear";
@@ -84,19 +87,20 @@ class FireworksE2E : public ::testing::Test {
     meter_fireworks_ = firework_pixels(*meter, window_);
   }
 
-  // Screenshots for up to `limit`, `between` run before each, until one
-  // shows more than `enough` firework pixels or `over` holds; the count of
-  // the one that shows the most, which is written to `name`.
+  // Steps of the held run, each looked at, up to `steps` of them or until
+  // one shows more than `enough` firework pixels or `over` holds; `between`
+  // runs before each step. The count of the one that shows the most, which
+  // is written to `name`.
   int most_fireworks(
-      std::chrono::seconds limit, int enough, const std::function<void()>& between, const std::string& name,
+      kit::HeldClock& clock, int steps, int enough, const std::function<void(int)>& between, const std::string& name,
       const std::function<bool()>& over = [] { return false; }) {
     int most = 0;
     std::optional<kit::Screenshot> best;
-    for (const auto give_up = std::chrono::steady_clock::now() + limit;
-         most <= enough && std::chrono::steady_clock::now() < give_up && !over();) {
-      between();
-      std::optional<kit::Screenshot> s = kit::take_root_screenshot();
-      if (!s) continue;
+    for (int i = 0; i < steps && most <= enough && !over(); ++i) {
+      between(i);
+      if (!clock.step()) break;
+      std::optional<kit::Screenshot> s = input_.grab_screen();
+      if (!s) break;
       const int seen = firework_pixels(*s, window_);
       if (!best || seen > most) {
         most = seen;
@@ -109,26 +113,6 @@ class FireworksE2E : public ::testing::Test {
 
   std::optional<double> total_distance() const {
     return save_number(load_save_store(system_files(), folder_.save_file()), "stat_total_distance");
-  }
-
-  // Once the result's menu has dropped in (the pause button goes with it),
-  // AGAIN, until the next run's launch meter shows; `run` names the run in
-  // the messages.
-  void play_again(int run) {
-    const auto pause_button = kit::run_asset_colour("pause.png");
-    ASSERT_TRUE(kit::wait_for_screen(
-        [&](const kit::Screenshot& s) {
-          return colour_pixels(s, window_, {pause_button[0], pause_button[1], pause_button[2]}, 8) == 0;
-        },
-        60s, game_.get(), "fireworks_no_result.png"))
-        << "run " << run - 1 << ": the result kept the pause button";
-    std::this_thread::sleep_for(1500ms);
-    const auto [ax, ay] = map_(75.0f, 293.0f);
-    ASSERT_TRUE(input_.focus_window_of(game_->pid()));
-    input_.click(ax, ay);
-    ASSERT_TRUE(kit::wait_for_screen([&](const kit::Screenshot& s) { return kit::launch_meter_shows(s, map_); }, 180s,
-                                     game_.get(), "fireworks_again.png"))
-        << "run " << run << ": AGAIN did not lead to the launch meter";
   }
 
   void TearDown() override {
@@ -168,27 +152,22 @@ TEST_F(FireworksE2E, TapsInFlightLaunchFireworksOfTheirColours) {
     }
     return false;
   };
-  // A burst is opaque only in its first moments, which a slow machine draws
-  // in few frames; a flight whose screenshots caught none is followed by
-  // another (AGAIN once the result's menu has dropped in), until one shows
-  // the fireworks or the time is up.
+  // A burst is opaque only in its first moments: the clock is held through
+  // the flight, and every step of it looked at, a tap each half second of
+  // game time, until its result reaches the save file.
+  ASSERT_TRUE(launch()) << "the launch meter took no press (fireworks_meter_stays.png)";
+  std::this_thread::sleep_for(1500ms);
+  const std::optional<double> before = total_distance();
   int most = 0;
-  const auto give_up = std::chrono::steady_clock::now() + 600s;
-  for (int run = 1; most <= meter_fireworks_ + 200 && std::chrono::steady_clock::now() < give_up; ++run) {
-    if (run > 1) {
-      ASSERT_NO_FATAL_FAILURE(play_again(run));
-    }
-    ASSERT_TRUE(launch()) << "run " << run << ": the launch meter took no press (fireworks_meter_stays.png)";
-    std::this_thread::sleep_for(1500ms);
-    // Taps all through the flight, until its result reaches the save file.
-    const std::optional<double> before = total_distance();
-    most = std::max(most, most_fireworks(
-                              120s, meter_fireworks_ + 200,
-                              [&, x = px, y = py] {
-                                input_.click(x, y);
-                                std::this_thread::sleep_for(250ms);
-                              },
-                              "fireworks_flight.png", [&] { return total_distance() != before; }));
+  {
+    kit::HeldClock clock(*game_);
+    ASSERT_TRUE(clock) << "the game's clock was not held";
+    most = most_fireworks(
+        clock, 60 * 120, meter_fireworks_ + 200,
+        [&, x = px, y = py](int i) {
+          if (i % 30 == 0) input_.click(x, y);
+        },
+        "fireworks_flight.png", [&] { return total_distance() != before; });
   }
   EXPECT_GT(most, meter_fireworks_ + 200) << "no fireworks in flight (fireworks_flight.png, fireworks_meter.png)";
 }
@@ -245,12 +224,9 @@ MeterReading read_meter(const kit::Screenshot& shot, const ScreenMap& map) {
 // Straight up at full power: the arrow swings between 0 and 90 degrees, 3
 // degrees a step, so it points straight up for one step in 60, and the bar
 // is near full for a few steps in each pulse; neither is met by timing a
-// press from here. The run is paused with P and stepped: P twice, a moment
-// apart, lets one step or two run (the second P is sent sooner after a step
-// that jumped, later after one that did not move); the meter is read from a
-// screenshot of the paused run. When it reads right, P and the press (or
-// the release) go in one request: the run resumes and the press lands in
-// the same frame, before another step moves the arrow.
+// press from here. The clock is held and the run stepped, each step's frame
+// read; when it reads right, the press (or the release) is read in the next
+// frame, before another step.
 TEST_F(FireworksE2E, AVerticalLaunchAtFullPowerEndsInTheResultsFirework) {
   kit::XTestInput& input = input_;
   const ScreenMap& map = map_;
@@ -260,123 +236,55 @@ TEST_F(FireworksE2E, AVerticalLaunchAtFullPowerEndsInTheResultsFirework) {
   const auto [px, py] = map(450.0f, 170.0f);
   input.move_pointer(px, py);
 
-  using Stroke = kit::XTestInput::Stroke;
-  const std::vector<Stroke> tap_p{{"p", 1, true}, {"p", 1, false}};
-  std::optional<kit::Screenshot> paused;
-  // The pause shows its menu at the left, clear of the meter, in the frame
-  // colour of its buttons.
-  const auto shows_pause = [&](const kit::Screenshot& s) {
-    return colour_pixels(s, window_, kit::kMenuButtonFrame, 8) > 200;
-  };
-  // The meter of the paused run, once its menu shows and two screenshots in
-  // a row agree (a loaded machine may not have drawn the pause yet). A P
-  // that the run did not take (a scene switch still under way drops it)
-  // leaves the run going without its menu: P again pauses it.
-  const auto read_paused = [&]() -> std::optional<MeterReading> {
-    std::this_thread::sleep_for(150ms);
-    paused = kit::take_root_screenshot();
-    auto repause = std::chrono::steady_clock::now() + 10s;
-    for (auto give_up = std::chrono::steady_clock::now() + 60s; paused && std::chrono::steady_clock::now() < give_up;) {
-      std::this_thread::sleep_for(100ms);
-      std::optional<kit::Screenshot> again = kit::take_root_screenshot();
-      if (!again) break;
-      const bool same = kit::changed_window_pixels(*paused, *again, window_) == 0;
-      paused = std::move(again);
-      if (shows_pause(*paused)) {
-        if (same) break;
-      } else if (std::chrono::steady_clock::now() > repause) {
-        input.send_together(tap_p);
-        repause = std::chrono::steady_clock::now() + 10s;
-      }
-    }
-    if (!paused || !shows_pause(*paused)) return std::nullopt;
-    return read_meter(*paused, map);
-  };
-  // Steps the paused run until `done` holds for a reading, then sends P with
-  // `then` in one request. False when that did not come before `deadline`.
-  // On a loaded machine a frame runs several steps, and which of them a
-  // pause stops at is then a matter of luck: the search goes on while the
-  // time allows.
-  const auto step_until = [&](const std::function<bool(const MeterReading&)>& done,
-                              const std::function<double(const MeterReading&)>& position, Stroke then,
-                              std::chrono::steady_clock::time_point deadline) {
-    input.send_together(tap_p);
-    std::optional<MeterReading> r = read_paused();
-    auto gap = 12ms;
-    while (r && std::chrono::steady_clock::now() < deadline) {
-      if (done(*r)) {
-        std::vector<Stroke> go = tap_p;
-        go.push_back(then);
-        input.send_together(go);
-        return true;
-      }
-      if (!game_->running()) return false;
-      const double was = position(*r);
-      input.send_together(tap_p);
-      std::this_thread::sleep_for(gap);
-      input.send_together(tap_p);
-      r = read_paused();
-      if (!r) return false;
-      const double moved = std::abs(position(*r) - was);
-      if (moved < 0.5 && gap < 300ms) gap += 4ms;
-      if (moved > 1.5 && gap > 0ms) gap -= 4ms;
-    }
-    return false;
-  };
-
-  // A result's burst is opaque only in its first moments, which a slow
-  // machine draws in few frames: a launch whose screenshots caught none is
-  // followed by another (AGAIN), until one shows it or the time is up.
+  const std::optional<double> before = total_distance();
+  std::optional<double> total = before;
   int most = 0;
-  const auto give_up = std::chrono::steady_clock::now() + 900s;
-  for (int run = 1; most <= meter_fireworks_ + 200 && std::chrono::steady_clock::now() < give_up; ++run) {
-    if (run > 1) {
-      ASSERT_NO_FATAL_FAILURE(play_again(run));
-      input.move_pointer(px, py);
-    }
-    const std::optional<double> before = total_distance();
+  {
+    kit::HeldClock clock(*game_);
+    ASSERT_TRUE(clock) << "the game's clock was not held";
+    std::optional<kit::Screenshot> shown;
+    // Steps the held run until `done` holds for the meter its frame shows:
+    // false when that does not come within `steps`.
+    const auto step_until = [&](const std::function<bool(const MeterReading&)>& done, int steps) {
+      for (int i = 0;; ++i) {
+        shown = input.grab_screen();
+        if (!shown) return false;
+        if (done(read_meter(*shown, map))) return true;
+        if (i == steps || !clock.step()) return false;
+      }
+    };
+
     // The angle: the arrow straight up (a step earlier or later it leans 3
-    // degrees off).
-    const bool pressed = step_until([](const MeterReading& r) { return r.arrow_pixels > 200 && r.angle > 88.5; },
-                                    [](const MeterReading& r) { return r.angle / 3.0; }, Stroke{"", 1, true},
-                                    std::max(give_up, std::chrono::steady_clock::now() + 240s));
-    ASSERT_TRUE(pressed) << "run " << run << ": the arrow was never seen straight up";
-    ASSERT_TRUE(paused);
-    save_png(*paused, "fireworks_vertical_angle.png");
-    std::this_thread::sleep_for(300ms);
+    // degrees off); a whole swing is 60 steps.
+    ASSERT_TRUE(step_until([](const MeterReading& r) { return r.arrow_pixels > 200 && r.angle > 88.5; }, 2 * 60))
+        << "the arrow was never seen straight up";
+    save_png(*shown, "fireworks_vertical_angle.png");
+    input.button(1, true);
+    ASSERT_TRUE(clock.frame());
     // The power: the bar 95% of its full length or more; it starts by the
     // arrow's foot (1 right of the pivot, 2 right of the arrow's centre) and
-    // is 90 long at full power.
+    // is 90 long at full power. A pulse is 54 steps.
     const auto power = [scale](const MeterReading& r) {
       return r.bar_pixels == 0 ? 0.0 : ((r.bar_right - r.arrow_x) / scale - 2.0) / 90.0;
     };
-    const bool released = step_until([&](const MeterReading& r) { return r.bar_pixels > 200 && power(r) >= 0.95; },
-                                     [&](const MeterReading& r) { return power(r) * 24.0; }, Stroke{"", 1, false},
-                                     std::chrono::steady_clock::now() + 240s);
-    ASSERT_TRUE(released) << "run " << run << ": the power bar was never seen near full";
-    ASSERT_TRUE(paused);
-    save_png(*paused, "fireworks_vertical_power.png");
+    ASSERT_TRUE(step_until([&](const MeterReading& r) { return r.bar_pixels > 200 && power(r) >= 0.95; }, 2 * 54))
+        << "the power bar was never seen near full";
+    save_png(*shown, "fireworks_vertical_power.png");
+    input.button(1, false);
+    ASSERT_TRUE(clock.frame());
 
-    // Up and down again: the flight lands where it left, and that special
-    // result launches the result's firework.
-    // The flight goes on while the window moves (slower on a loaded machine).
-    std::optional<double> total = before;
-    kit::wait_while_moving(
-        [&] {
-          total = total_distance();
-          return total != before;
-        },
-        window_, 60s, 900s, game_.get(), "fireworks_vertical_stopped.png");
-    ASSERT_TRUE(game_->running());
-    ASSERT_TRUE(total != before) << "run " << run
-                                 << ": no result: the save file's total distance did not change "
-                                    "(fireworks_vertical_stopped.png)";
+    // Up and down again: the flight lands where it left (within two minutes
+    // of game time), and that special result launches the result's
+    // firework: its rocket climbs, then bursts.
+    for (int i = 0; i < 60 * 120 && total == before; ++i) {
+      ASSERT_TRUE(clock.step());
+      total = total_distance();
+    }
+    ASSERT_TRUE(total != before) << "no result: the save file's total distance did not change";
     ASSERT_TRUE(total);
-    EXPECT_LE(*total - before.value_or(0.0), 5.0) << "run " << run;
-    // The result's rocket climbs, then bursts (later in a slow build).
-    most = std::max(most, most_fireworks(
-                              45s, meter_fireworks_ + 200, [] { std::this_thread::sleep_for(50ms); },
-                              "fireworks_special_result.png"));
+    EXPECT_LE(*total - before.value_or(0.0), 5.0);
+    most = most_fireworks(
+        clock, 60 * 45, meter_fireworks_ + 200, [](int) {}, "fireworks_special_result.png");
   }
   EXPECT_GT(most, meter_fireworks_ + 200) << "no firework at the special result (fireworks_special_result.png)";
 }

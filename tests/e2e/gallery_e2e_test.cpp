@@ -25,6 +25,7 @@
 #include "data/save_store.hpp"
 #include "kit/audio_capture.hpp"
 #include "kit/demonstration_page.hpp"
+#include "kit/game_clock.hpp"
 #include "kit/game_package.hpp"
 #include "kit/image_writer.hpp"
 #include "kit/portable_folder.hpp"
@@ -167,24 +168,26 @@ TEST(GalleryE2E, EarnedContentsThroughTheRealBinary) {
   const auto picture_page = page_shows(kW / 2.0f, 160.0f, "gi/pic00.png");
   ASSERT_TRUE(click_until(kA2, 180.0f, thumbnail_shows("gthumb_pic00.png"), picture_page, 60s));
   // SAVE while the controls are up: they slide away 2.5 s after the build,
-  // and a tap brings them back. Again until the file comes.
+  // and a tap brings them back. Each look is at the game stopped, and what
+  // it answers the game reads as it goes on: the controls cannot slide away
+  // between a screenshot and the click. Again until the file comes.
   const fs::path saved = home.path() / "Pictures" / "Quistral Android" / "pic00.png";
-  for (const auto give_up = std::chrono::steady_clock::now() + 120s;
-       !fs::exists(saved) && std::chrono::steady_clock::now() < give_up;) {
-    const std::optional<kit::Screenshot> now = kit::take_root_screenshot();
-    if (!now || !picture_page(*now)) {
-      std::this_thread::sleep_for(200ms);
-      continue;
-    }
-    // SAVE follows the tap at once: the controls slide away again a while
-    // after it, which a loaded machine's slow screenshots could miss.
-    if (!controls_up(*now)) {
-      click(300.0f, 200.0f);
-      if (!wait_for_screen(controls_up, 15s)) continue;
-      std::this_thread::sleep_for(600ms);
-    }
-    click(145.0f, 27.0f);
-    for (int i = 0; i < 50 && !fs::exists(saved); ++i) std::this_thread::sleep_for(100ms);
+  // The tap, or the click on a control once the tap has brought the
+  // controls back.
+  const auto tap_or_click = [&](const kit::ScreenTest& page, float x, float y) {
+    return kit::tap_then_click(
+        page, controls_up, [&] { click(300.0f, 200.0f); }, [&, x, y] { click(x, y); });
+  };
+  {
+    auto save_on_page = tap_or_click(picture_page, 145.0f, 27.0f);
+    kit::watch_stopped(
+        game,
+        [&](const kit::Screenshot& s) {
+          if (fs::exists(saved)) return true;
+          save_on_page(s);
+          return false;
+        },
+        120s, "gallery_e2e_last.png");
   }
   ASSERT_TRUE(fs::exists(saved));
   {
@@ -195,24 +198,20 @@ TEST(GalleryE2E, EarnedContentsThroughTheRealBinary) {
   }
 
   // BACK to the grid: once the controls have slid away, a single tap brings
-  // them back for 2.5 s, and BACK answers. Again only while the page shows
-  // (BACK on the grid would leave it), and only once an earlier BACK has had
-  // time to leave the page.
-  const auto back = [&](const std::function<bool(const kit::Screenshot&)>& page,
-                        const std::function<bool(const kit::Screenshot&)>& grid) {
+  // them back for 2.5 s, and BACK answers. Looked at with the game stopped,
+  // and again only while the page shows (BACK on the grid would leave it),
+  // and only once an earlier BACK has had time to leave the page.
+  const auto back = [&](const kit::ScreenTest& page, const kit::ScreenTest& grid) {
     wait_for_screen([&](const kit::Screenshot& s) { return !controls_up(s); }, 60s);
-    return wait_for_screen(grid, 120s, [&](const kit::Screenshot& s) {
-      if (!page(s)) return;
-      // BACK follows the tap at once: the controls slide away again a while
-      // after it, which a loaded machine's slow screenshots could miss.
-      if (!controls_up(s)) {
-        click(300.0f, 200.0f);
-        if (!wait_for_screen(controls_up, 15s)) return;
-        std::this_thread::sleep_for(600ms);
-      }
-      click(55.0f, 27.0f);
-      wait_for_screen([&](const kit::Screenshot& t) { return !page(t); }, 15s);
-    });
+    auto back_on_page = tap_or_click(page, 55.0f, 27.0f);
+    return kit::watch_stopped(
+        game,
+        [&](const kit::Screenshot& s) {
+          if (grid(s)) return true;
+          back_on_page(s);
+          return false;
+        },
+        120s, "gallery_e2e_last.png");
   };
   const auto grid_after_picture = icon_shows(3, "gicon03.png");
   ASSERT_TRUE(back(picture_page, grid_after_picture));

@@ -11,7 +11,6 @@
 #include <functional>
 #include <set>
 #include <sstream>
-#include <thread>
 #include <variant>
 
 #include "armature/armature.hpp"
@@ -21,6 +20,7 @@
 #include "determinism/state_hash.hpp"
 #include "game/create_game.hpp"
 #include "game/scene_switch.hpp"
+#include "kit/game_clock.hpp"
 #include "kit/game_package.hpp"
 #include "kit/image_writer.hpp"
 #include "kit/kept_pictures.hpp"
@@ -209,21 +209,23 @@ TEST(GameE2E, TheBinaryRunsOnThePlaceholderPackage) {
   kit::ProcessOptions options;
   options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy"};
   kit::RunningProcess game(folder.exe(), options);
-  // The first frames: the title's white backdrop fills the game area. A
-  // loaded machine may take a while to show them.
+  // The first frames: the title's white backdrop fills the game area, until
+  // the loading display ends (about 3.4 s of game time). A loaded machine
+  // may take a while to show them; each look is at the game stopped, so a
+  // slow screenshot does not use that time up.
   std::optional<kit::Screenshot> shot;
   std::array<std::uint8_t, 4> centre{};
   ASSERT_TRUE(kit::wait_for_window_of(game.pid(), std::chrono::seconds(120))) << "the game window did not appear";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  do {
-    ASSERT_TRUE(game.running());
-    shot = kit::take_root_screenshot();
-    ASSERT_TRUE(shot) << "no screenshot (xwd -root)";
-    centre = shot->pixel(shot->width / 2, shot->height / 2);
-    if (centre[0] == 255 && centre[1] == 255 && centre[2] == 255) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  } while (std::chrono::steady_clock::now() < deadline);
+  kit::watch_stopped(
+      game,
+      [&](const kit::Screenshot& s) {
+        shot = s;
+        centre = s.pixel(s.width / 2, s.height / 2);
+        return centre[0] == 255 && centre[1] == 255 && centre[2] == 255;
+      },
+      std::chrono::seconds(120));
+  ASSERT_TRUE(game.running());
+  ASSERT_TRUE(shot) << "no screenshot (xwd -root)";
   const Bytes png = kit::png_rgba(shot->width, shot->height, shot->rgba);
   kit::write_text_file(kit::kept_picture_path("game_first_frames.png"),
                        std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));

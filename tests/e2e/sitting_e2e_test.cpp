@@ -37,6 +37,7 @@
 #include "game/game.hpp"
 #include "kit/audio_capture.hpp"
 #include "kit/demonstration_page.hpp"
+#include "kit/game_clock.hpp"
 #include "kit/game_package.hpp"
 #include "kit/option_assets.hpp"
 #include "kit/portable_folder.hpp"
@@ -485,10 +486,33 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
       wait_for_colour({W / 2.0f, 160.0f}, rgb(kit::gallery_asset_colour("gi/pic00.png")), true, "picture_page", 60s));
   const fs::path picture = home_.path() / "Pictures" / "Quistral Android" / "pic00.png";
   // SAVE while the page's controls are up (they slide in with the page and
-  // away after a while; a tap brings them back): again until the file comes.
-  for (const auto give_up = Clock::now() + 30s; !fs::exists(picture) && Clock::now() < give_up;) {
-    click(kSavePicture);
-    for (int i = 0; i < 12 && !fs::exists(picture); ++i) std::this_thread::sleep_for(100ms);
+  // away after a while; a tap brings them back), each look at the game
+  // stopped, so that the controls cannot slide away between a screenshot and
+  // the click: again until the file comes.
+  const Rgb button = kit::kMenuButtonFrame;
+  const auto controls_up = [&](const kit::Screenshot& s) { return shows(s, kBackFrame, button); };
+  const auto on_page = [&](std::array<float, 2> page_point, Rgb page_colour) {
+    return [&, page_point, page_colour](const kit::Screenshot& s) { return shows(s, page_point, page_colour); };
+  };
+  const auto tap_or_click = [&](const kit::ScreenTest& page, std::array<float, 2> control) {
+    return kit::tap_then_click(
+        page, controls_up,
+        [&] {
+          click({300.0f, 200.0f});
+        },
+        [&, control] { click(control); });
+  };
+  {
+    auto save_on_page =
+        tap_or_click(on_page({W / 2.0f, 160.0f}, rgb(kit::gallery_asset_colour("gi/pic00.png"))), kSavePicture);
+    kit::watch_stopped(
+        *game_,
+        [&](const kit::Screenshot& s) {
+          if (fs::exists(picture)) return true;
+          save_on_page(s);
+          return false;
+        },
+        120s, "sitting_picture_save.png");
   }
   ASSERT_TRUE(fs::exists(picture)) << "SAVE wrote no picture; " << [&] {
     std::string found;
@@ -502,24 +526,20 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
     EXPECT_EQ(std::vector<std::uint8_t>(text.begin(), text.end()), *read_asset(assets, "gi/pic00.png"));
   }
   // BACK: the page's controls (up now, after the last tap) slide away a
-  // while after it; a tap brings them back, and then BACK answers.
-  const Rgb button = kit::kMenuButtonFrame;
+  // while after it; a tap brings them back, and then BACK answers. Looked at
+  // with the game stopped, and only while the page shows (BACK on the grid
+  // would leave it).
   const auto back_to_grid = [&](int icon_cell, const char* icon, std::array<float, 2> page_point, Rgb page_colour) {
     wait_for_colour(kBackFrame, button, false, "page_controls_gone", 60s);
-    return wait_for(
-        [&](const kit::Screenshot& s) { return shows(s, cell(icon_cell), rgb(kit::gallery_asset_colour(icon)), 6); },
-        "gallery_back", 60s,
-        [&] {
-          const std::optional<kit::Screenshot> now = kit::take_root_screenshot();
-          // Only while the page shows: BACK on the grid would leave it.
-          if (!now || !shows(*now, page_point, page_colour)) return;
-          if (!shows(*now, kBackFrame, button)) {
-            click({300.0f, 200.0f});
-            wait_for_colour(kBackFrame, button, true, "page_controls_back", 60s);
-          }
-          click(kBack);
-          std::this_thread::sleep_for(1500ms);
-        });
+    auto back_on_page = tap_or_click(on_page(page_point, page_colour), kBack);
+    return kit::watch_stopped(
+        *game_,
+        [&](const kit::Screenshot& s) {
+          if (shows(s, cell(icon_cell), rgb(kit::gallery_asset_colour(icon)), 6)) return true;
+          back_on_page(s);
+          return false;
+        },
+        60s, "sitting_gallery_back.png");
   };
   ASSERT_TRUE(back_to_grid(3, "gicon03.png", {W / 2.0f, 160.0f}, rgb(kit::gallery_asset_colour("gi/pic00.png"))))
       << "BACK did not return to the grid";
@@ -556,17 +576,26 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   const std::optional<kit::Screenshot> frozen = kit::take_root_screenshot();
   ASSERT_TRUE(frozen);
   click(kit::kDemonstrationNormal);
-  EXPECT_TRUE(wait_for_colour(kit::kDemonstrationColumnPoint, button, false, "demonstration_running", 60s))
+  // Shots of the game stopped, a quarter second of game time apart at most
+  // however slow the machine: the column gone, then one that shows the run
+  // moved from the frozen one (the flight ends elsewhere than it starts), or
+  // a pair of them that shows it moving, within the demonstration's 2 s.
+  const auto column_up = [&](const kit::Screenshot& s) { return shows(s, kit::kDemonstrationColumnPoint, button); };
+  EXPECT_TRUE(kit::watch_stopped(
+      *game_, [&](const kit::Screenshot& s) { return !column_up(s); }, 60s, "sitting_demonstration_running.png"))
       << "the column did not slide away";
-  // Screenshots until one shows the run moved from the frozen one (the
-  // flight ends elsewhere than it starts), or a pair of them shows it
-  // moving: a loaded machine may draw few frames and take few screenshots
-  // in the demonstration's 2 s.
   bool flying = false;
-  for (const auto give_up = Clock::now() + 60s; !flying && Clock::now() < give_up && game_->running();) {
-    const std::optional<kit::Screenshot> now = kit::take_root_screenshot();
-    if (now) flying = changed_in(*frozen, *now, kit::kDemonstrationRunArea) > 500;
-    if (!flying) flying = changes(kit::kDemonstrationRunArea, 200ms) > 500;
+  {
+    std::optional<kit::Screenshot> last;
+    kit::watch_stopped(
+        *game_,
+        [&](const kit::Screenshot& s) {
+          flying = changed_in(*frozen, s, kit::kDemonstrationRunArea) > 500 ||
+                   (last && changed_in(*last, s, kit::kDemonstrationRunArea) > 500);
+          last = s;
+          return flying || column_up(s);
+        },
+        60s);
   }
   EXPECT_TRUE(flying) << "the demonstration's run stands still";
   EXPECT_TRUE(wait_for_colour(kit::kDemonstrationColumnPoint, button, true, "demonstration_returned", 60s))
@@ -574,20 +603,22 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(changes(kit::kDemonstrationRunArea, 500ms), 0) << "the ended demonstration moves";
   mark("demonstration page");
-  // BACK, once a tap has brought the page's slid away controls back; again
-  // only while the page shows (BACK on the grid would leave it).
-  ASSERT_TRUE(wait_for(
-      [&](const kit::Screenshot& s) { return shows(s, cell(0), rgb(kit::gallery_asset_colour("gicon00.png")), 6); },
-      "demonstration_back", 60s,
-      [&] {
-        const std::optional<kit::Screenshot> now = kit::take_root_screenshot();
-        if (!now || !shows(*now, kit::kDemonstrationColumnPoint, button)) return;
-        click(kit::kDemonstrationTap);
-        std::this_thread::sleep_for(600ms);
-        click(kBack);
-        std::this_thread::sleep_for(1500ms);
-      }))
-      << "BACK did not return from the animation page to the grid";
+  // BACK, once a tap has brought the page's slid away controls back, looked
+  // at with the game stopped; again only while the page shows (BACK on the
+  // grid would leave it).
+  {
+    auto back_on_page = kit::tap_then_click(
+        column_up, controls_up, [&] { click(kit::kDemonstrationTap); }, [&] { click(kBack); });
+    ASSERT_TRUE(kit::watch_stopped(
+        *game_,
+        [&](const kit::Screenshot& s) {
+          if (shows(s, cell(0), rgb(kit::gallery_asset_colour("gicon00.png")), 6)) return true;
+          back_on_page(s);
+          return false;
+        },
+        60s, "sitting_demonstration_back.png"))
+        << "BACK did not return from the animation page to the grid";
+  }
   std::this_thread::sleep_for(1s);
   ASSERT_TRUE(wait_for([&](const kit::Screenshot& s) { return shows(s, kTitleCorner, summer_title); },
                        "title_after_gallery", 40s,

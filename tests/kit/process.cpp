@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,6 +112,26 @@ bool RunningProcess::running() {
     return false;
   }
   return true;
+}
+
+void RunningProcess::signal(int number) {
+  if (running()) ::syscall(SYS_tgkill, pid_, pid_, number);
+}
+
+bool RunningProcess::wait_for_stop(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!status_) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
+    if (r == pid_ && WIFSTOPPED(status)) return true;
+    if (r == pid_) {
+      status_ = decode_status(status);
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
 }
 
 std::optional<int> RunningProcess::wait_for_exit(std::chrono::milliseconds timeout) {

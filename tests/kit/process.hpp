@@ -39,6 +39,13 @@ class RunningProcess {
   // none when it still runs after `timeout`, and then it is left running.
   std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
   int pid() const { return pid_; }
+  // Sends the signal to the child's main thread (none once it has ended);
+  // SIGSTOP and SIGCONT stop and continue all its threads.
+  void signal(int number);
+  // Waits until the child has stopped (SIGSTOP, all its threads): true then;
+  // false when it ended or still runs after `timeout`. Each stop is seen
+  // once.
+  bool wait_for_stop(std::chrono::milliseconds timeout);
 
  private:
   int pid_ = -1;

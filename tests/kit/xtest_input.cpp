@@ -2,9 +2,12 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <bit>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace q::kit {
@@ -91,7 +94,13 @@ std::optional<XTestInput::WindowRect> XTestInput::wait_for_window_rect(int pid, 
 }
 
 XTestInput::XTestInput() {
+  // The X server refuses connections for a moment while it resets (when its
+  // last client has gone, between two tests).
   Display* d = XOpenDisplay(nullptr);
+  for (int attempt = 0; d == nullptr && attempt < 10 && std::getenv("DISPLAY") != nullptr; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    d = XOpenDisplay(nullptr);
+  }
   if (d == nullptr) return;
   XSetErrorHandler(ignore_errors);
   int event_base = 0, error_base = 0, major = 0, minor = 0;
@@ -163,6 +172,38 @@ void XTestInput::send_together(const std::vector<Stroke>& strokes) {
     if (code != 0) XTestFakeKeyEvent(d, code, s.down ? True : False, CurrentTime);
   }
   XSync(d, False);
+}
+
+std::optional<Screenshot> XTestInput::grab_screen() {
+  if (!ok()) return std::nullopt;
+  Display* d = as_display(display_);
+  const Window root = DefaultRootWindow(d);
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(d, root, &attributes)) return std::nullopt;
+  XImage* image = XGetImage(d, root, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return std::nullopt;
+  const auto channel = [](unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return std::uint8_t{0};
+    const int shift = std::countr_zero(mask);
+    return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / (mask >> shift));
+  };
+  Screenshot s;
+  s.width = static_cast<std::uint32_t>(image->width);
+  s.height = static_cast<std::uint32_t>(image->height);
+  s.rgba.resize(std::size_t{s.width} * s.height * 4);
+  for (int y = 0; y < image->height; ++y) {
+    for (int x = 0; x < image->width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      const std::size_t o = (static_cast<std::size_t>(y) * s.width + static_cast<std::size_t>(x)) * 4;
+      s.rgba[o] = channel(p, image->red_mask);
+      s.rgba[o + 1] = channel(p, image->green_mask);
+      s.rgba[o + 2] = channel(p, image->blue_mask);
+      s.rgba[o + 3] = 255;
+    }
+  }
+  XDestroyImage(image);
+  return s;
 }
 
 void XTestInput::tap_key(const std::string& keysym_name, const std::string& modifier) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/xwd_reader.hpp"
+
 namespace q::kit {
 
 class XTestInput {
@@ -53,6 +55,10 @@ class XTestInput {
     bool down = true;
   };
   void send_together(const std::vector<Stroke>& strokes);
+  // The whole screen read over this connection (XGetImage): far quicker than
+  // take_root_screenshot, for a test that looks at every frame; none when
+  // it cannot be read.
+  std::optional<Screenshot> grab_screen();
 
  private:
   void flush();

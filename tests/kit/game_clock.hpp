@@ -1,0 +1,81 @@
+#pragma once
+// Holds the real binary's clock while a test looks at its window, so that
+// nothing the game shows for a limited time (controls that slide away, a
+// burst's first moments, one step of a swing) can pass between a screenshot
+// and the test's answer to it, however slow the machine.
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "kit/process.hpp"
+#include "kit/xwd_reader.hpp"
+
+namespace q::kit {
+
+// The game stopped (SIGSTOP) while this lives, going on (SIGCONT) when it
+// goes. The window keeps the last frame drawn and input waits for the game.
+// On going on, the first frame's update counts at most a quarter second of
+// the time stopped (update_game's catch-up cap), and input is read before it.
+class StoppedGame {
+ public:
+  explicit StoppedGame(RunningProcess& game);
+  ~StoppedGame();
+  StoppedGame(const StoppedGame&) = delete;
+  StoppedGame& operator=(const StoppedGame&) = delete;
+  // False when the game could not be stopped (it has ended).
+  explicit operator bool() const { return stopped_; }
+
+ private:
+  RunningProcess& game_;
+  bool stopped_ = false;
+};
+
+// Screenshots of the game stopped, each handed to `look` while it stays
+// stopped (input that `look` sends is read as the game goes on, within a
+// quarter second of game time of what the screenshot shows), the game
+// running for `between` after each, until `look` returns true; false at the
+// limit, when no screenshot can be taken or when the game has ended, and the
+// last screenshot is then written to `name` (when not empty).
+bool watch_stopped(RunningProcess& game, const std::function<bool(const Screenshot&)>& look,
+                   std::chrono::milliseconds limit, const std::string& name = "",
+                   std::chrono::milliseconds between = std::chrono::milliseconds(100));
+
+// A look for watch_stopped at a page whose controls slide away a while
+// after a tap has brought them back: on a screenshot that passes `page`,
+// `click` (on a control) where `controls_up` holds for it, else `tap` (which
+// brings the controls back). A click is not made again in the time a loaded
+// machine takes to answer it (15 s), nor a tap within 3 s (two taps close
+// together are a double tap, which brings nothing back).
+std::function<void(const Screenshot&)> tap_then_click(const std::function<bool(const Screenshot&)>& page,
+                                                      const std::function<bool(const Screenshot&)>& controls_up,
+                                                      const std::function<void()>& tap,
+                                                      const std::function<void()>& click);
+
+// The game's clock held through its test hook (the game started with
+// "QUISTRAL_TEST_CLOCK_HOLD" set): the game stops once a frame, after the frame's
+// input and before its steps, and runs a step only when asked. Between two
+// frames the window shows what every step so far has made; input given
+// there is read in the next frame, before that frame's step. The clock goes
+// on from where it was held when this goes.
+class HeldClock {
+ public:
+  // Holds the clock and lets one frame draw the held state.
+  explicit HeldClock(RunningProcess& game);
+  ~HeldClock();
+  HeldClock(const HeldClock&) = delete;
+  HeldClock& operator=(const HeldClock&) = delete;
+  // False when the game did not stop (it ended, or has no hook).
+  explicit operator bool() const { return held_; }
+  // One frame without a step: input given since the last frame is read,
+  // and the frame drawn shows what the input before it changed.
+  bool frame();
+  // One frame with one step.
+  bool step();
+
+ private:
+  bool next_frame(bool with_step);
+  RunningProcess& game_;
+  bool held_ = false;
+};
+
+}  // namespace q::kit
