@@ -120,6 +120,23 @@ TEST_F(ArmatureNodeFixture, BoxesOfTheFirstPose) {
     cases.push_back({"origin included", d, {30.0f, 35.0f}, {-0.0f, -0.0f}, {0.0f, 0.0f}});
   }
   {
+    // The setup's and the first key frame's scales add (less 1) on each axis.
+    for (const bool setup_across : {true, false}) {
+      ArmatureData d;
+      d.bones = {test::bone_showing("a", {"red.png"})};
+      test::pivots_at_corner(d);
+      FrameData first = test::first_frame();
+      (setup_across ? d.bones[0].transform.scale_x : first.transform.scale_x) = 2.0f;
+      (setup_across ? first.transform.scale_y : d.bones[0].transform.scale_y) = 3.0f;
+      test::set_first_movement(d, "m", {{"a", first}});
+      cases.push_back({setup_across ? "setup scale x, key frame scale y" : "key frame scale x, setup scale y",
+                       d,
+                       {20.0f, 15.0f},
+                       {-0.0f, -0.0f},
+                       {0.0f, 0.0f}});
+    }
+  }
+  {
     // A flat box keeps the anchor (0, 0) but takes the offset.
     ArmatureData d;
     d.bones = {test::bone_showing("f", {"flat.png"}, 3.0f, 4.0f)};
@@ -237,6 +254,63 @@ TEST_F(ArmatureNodeFixture, BonesAreDrawnThroughTheirMatricesInZOrder) {
   expect_near({v[5].x, v[5].y}, {50.0f, 30.0f}, "a bottom right");
   expect_near({v[6].x, v[6].y}, {55.0f, 40.0f}, "a top left");
   expect_near({v[7].x, v[7].y}, {55.0f, 30.0f}, "a top right");
+}
+
+struct CascadeCase {
+  const char* what;
+  FrameTransform setup;  // added to the bone's (50, 40)
+  FrameTransform pose;
+  Vec2 bottom_left, bottom_right, top_left;
+};
+
+FrameTransform transform(float x, float y, float skew_x, float skew_y, float scale_x, float scale_y) {
+  FrameTransform t;
+  t.x = x;
+  t.y = y;
+  t.skew_x = skew_x;
+  t.skew_y = skew_y;
+  t.scale_x = scale_x;
+  t.scale_y = scale_y;
+  return t;
+}
+
+TEST_F(ArmatureNodeFixture, TheSetupAndThePoseAddUpFieldByField) {
+  // Bone a's 10 x 5 red cell from its corner: the bottom right corner is
+  // 10 (a, b) on, the top left 5 (c, d).
+  constexpr float kQuarter = 1.5707964f;
+  const FrameTransform plain = transform(0, 0, 0, 0, 1, 1);
+  const std::vector<CascadeCase> cases = {
+      {"setup x, pose y", transform(7, 0, 0, 0, 1, 1), transform(0, 3, 0, 0, 1, 1), {57, 43}, {67, 43}, {57, 48}},
+      {"setup scale x", transform(0, 0, 0, 0, 2, 1), plain, {50, 40}, {70, 40}, {50, 45}},
+      {"pose scale x", plain, transform(0, 0, 0, 0, 2, 1), {50, 40}, {70, 40}, {50, 45}},
+      {"both scales x: 2 + 2 - 1",
+       transform(0, 0, 0, 0, 2, 1),
+       transform(0, 0, 0, 0, 2, 1),
+       {50, 40},
+       {80, 40},
+       {50, 45}},
+      {"setup scale y", transform(0, 0, 0, 0, 1, 3), plain, {50, 40}, {60, 40}, {50, 55}},
+      {"pose scale y", plain, transform(0, 0, 0, 0, 1, 3), {50, 40}, {60, 40}, {50, 55}},
+      {"setup skew x", transform(0, 0, kQuarter, 0, 1, 1), plain, {50, 40}, {60, 40}, {55, 40}},
+      {"pose skew x", plain, transform(0, 0, kQuarter, 0, 1, 1), {50, 40}, {60, 40}, {55, 40}},
+      {"setup skew y", transform(0, 0, 0, kQuarter, 1, 1), plain, {50, 40}, {50, 50}, {50, 45}},
+      {"pose skew y", plain, transform(0, 0, 0, kQuarter, 1, 1), {50, 40}, {50, 50}, {50, 45}},
+  };
+  for (const CascadeCase& c : cases) {
+    DrawRig rig;
+    FrameTransform& setup = rig.data.bones[0].transform;
+    setup = c.setup;
+    setup.x += 50.0f;
+    setup.y += 40.0f;
+    Armature a = rig.shown();
+    a.bones[1].display_index = -1;
+    a.bones[0].pose.transform = c.pose;
+    const std::vector<Vertex> v = draw(a);
+    ASSERT_EQ(v.size(), 4u) << c.what;
+    expect_near({v[0].x, v[0].y}, c.bottom_left, c.what);
+    expect_near({v[1].x, v[1].y}, c.bottom_right, c.what);
+    expect_near({v[2].x, v[2].y}, c.top_left, c.what);
+  }
 }
 
 TEST_F(ArmatureNodeFixture, OffsetsMoveTheBoneAndTheWorldTransformComesLast) {
