@@ -78,6 +78,14 @@ TEST_F(ActionTiming, MoveByFollowsItsPathAndMovesMadeByOthers) {
   step(3);
   EXPECT_EQ(at(g).position.x, 100.0f);
   EXPECT_EQ(at(g).position.y, 10.0f);
+
+  // Jumps follow such moves too, and land where the shifted path ends.
+  const NodeHandle j = node({0, 0});
+  run_action(arena, j, make_jump_by(0.1f, {100, 0}, 8, 2));
+  step(4);
+  at(j).position.y += 10;
+  step(3);
+  EXPECT_EQ(at(j).position, (Vec2{100, 10}));
 }
 
 TEST_F(ActionTiming, ZeroDurationAppliesProgressZeroAloneAndOneInASequence) {
@@ -181,6 +189,8 @@ TEST(ActionValues, ProgressWritesEachKind) {
   EXPECT_EQ(jumped.position, (Vec2{35, 28}));
   const Node landed = at_progress(make_jump_by(1, {100, 0}, 8, 2), 1.0f, base());
   EXPECT_EQ(landed.position, (Vec2{110, 20}));
+  // Up a slope of 40: a quarter of it under the height.
+  EXPECT_EQ(at_progress(make_jump_by(1, {100, 40}, 8, 2), 0.25f, base()).position, (Vec2{35, 38}));
 
   EXPECT_EQ(at_progress(make_cosine_flip(1, 0, 180), 0.0f, base()).scale, (Vec2{1, 2}));
   EXPECT_NEAR(at_progress(make_cosine_flip(1, 0, 180), 0.5f, base()).scale.x, 0.0f, 1e-6f);
