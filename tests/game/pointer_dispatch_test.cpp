@@ -51,6 +51,15 @@ TEST(PointerDispatch, OrderAndSlidingTable) {
   const std::vector<DispatchCase> cases = {
       {"overlap: the Menu made first", {{'P', 100, 100}, {'R', 100, 100}}, {"a1 1", "a1 0", "tap a1"}},
       {"only the later Menu's Button", {{'P', 125, 100}, {'R', 125, 100}}, {"b1 1", "b1 0", "tap b1"}},
+      // A Button takes its left and lower edges, not its right and upper ones.
+      {"lower left corner", {{'P', 80, 80}, {'R', 80, 80}}, {"a1 1", "a1 0", "tap a1"}},
+      {"just inside the upper right corner",
+       {{'P', 119.9f, 119.9f}, {'R', 119.9f, 119.9f}},
+       {"a1 1", "a1 0", "tap a1"}},
+      {"the right edge is the next Button's", {{'P', 120, 100}, {'R', 120, 100}}, {"b1 1", "b1 0", "tap b1"}},
+      {"just left of the left edge", {{'P', 79.9f, 100}, {'R', 79.9f, 100}}, {}},
+      {"the upper edge", {{'P', 100, 120}, {'R', 100, 120}}, {}},
+      {"just below the lower edge", {{'P', 100, 79.9f}, {'R', 100, 79.9f}}, {}},
       {"slide to a sibling",
        {{'P', 100, 100}, {'M', 160, 100}, {'R', 160, 100}},
        {"a1 1", "a1 0", "a2 1", "a2 0", "tap a2"}},
