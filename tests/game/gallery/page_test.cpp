@@ -291,6 +291,24 @@ TEST_F(Page, MusicAndVoiceButtonsPlayTheirSounds) {
   EXPECT_TRUE(h.playing("bgmogg/gallery_song.ogg"));
   EXPECT_FALSE(h.playing("bgmogg/bgm1.ogg"));
 
+  // Contents 8 and 9 loop from 6.1 s and 24.049 s (single precision, times
+  // the song's 22,050 Hz), every other song from its start.
+  for (const std::int32_t id : {8, 9}) {
+    GalleryContent song = *find_gallery_content(g.gallery_table, 3);
+    song.id = id;
+    g.gallery_table.push_back(song);
+  }
+  for (const auto& [id, loop_point] : {std::pair{3, 0.0}, {8, 134504.99789714813}, {9, 530280.4452896118}}) {
+    open(id);
+    h.tap(kW - 130.0f, 80.0f);
+    std::optional<double> looped_from;
+    for (const Voice& v : g.audio.mixer->voices()) {
+      if (v.is_music) looped_from = v.loop_point;
+    }
+    ASSERT_TRUE(looped_from) << id;
+    EXPECT_EQ(*looped_from, loop_point) << id;
+  }
+
   open(26);
   const NodeHandle menu = *on_page(9998);
   struct Case {
