@@ -134,7 +134,8 @@ TEST(DemonstrationE2E, AnAnimationPagePlaysItsDemonstrationOverARunAndReturns) {
   }
   kit::TempFolder home;
   kit::ProcessOptions options;
-  options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy", "HOME=" + home.path().string(), "XDG_CONFIG_HOME"};
+  options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy", "HOME=" + home.path().string(), "XDG_CONFIG_HOME",
+                 "QUISTRAL_TEST_CLOCK_HOLD=1"};
   kit::RunningProcess game(folder.exe(), options);
   const std::optional<kit::XTestInput::WindowRect> window = input.wait_for_window_rect(game.pid(), 120s);
   ASSERT_TRUE(window) << "the game window did not appear";
@@ -205,23 +206,15 @@ TEST(DemonstrationE2E, AnAnimationPagePlaysItsDemonstrationOverARunAndReturns) {
   ASSERT_TRUE(game.running());
 
   // BACK (the controls come back with a tap once they have slid away,
-  // for 2.5 s): looked at with the game stopped, so that the controls cannot
-  // slide away between a screenshot and the click; again only while the
-  // page shows (BACK on the grid would leave it), and only once an earlier
-  // BACK has had time to leave the page, nor a tap that would make two taps
-  // of one.
+  // for 2.5 s): answered with the game's clock held, so that the controls
+  // cannot slide away between a screenshot and the click; again only while
+  // the page shows (BACK on the grid would leave it), and only once an
+  // earlier BACK has had time to leave the page, nor a tap that would make
+  // two taps of one.
   const auto controls_up = [&](const kit::Screenshot& s) { return screen.shows(s, 15.0f, 27.0f, kButtonFrame); };
-  auto back_on_page = kit::tap_then_click(
-      column_shows, controls_up, [&] { screen.click(kit::kDemonstrationTap[0], kit::kDemonstrationTap[1]); },
-      [&] { screen.click(55.0f, 27.0f); });
-  EXPECT_TRUE(kit::watch_stopped(
-      game,
-      [&](const kit::Screenshot& s) {
-        if (grid_shows(s)) return true;
-        back_on_page(s);
-        return false;
-      },
-      120s, "demonstration_back.png"))
+  EXPECT_TRUE(kit::tap_then_click_held(
+      game, column_shows, controls_up, [&] { screen.click(kit::kDemonstrationTap[0], kit::kDemonstrationTap[1]); },
+      [&] { screen.click(55.0f, 27.0f); }, grid_shows, 300s, "demonstration_back.png"))
       << "BACK did not return to the gallery";
   EXPECT_TRUE(game.running());
 }

@@ -112,8 +112,12 @@ TEST(GalleryE2E, EarnedContentsThroughTheRealBinary) {
   kit::TempFolder capture_dir;
   const fs::path capture = capture_dir.path() / "capture.raw";
   kit::ProcessOptions options;
-  options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string(),
-                 "HOME=" + home.path().string(), "XDG_CONFIG_HOME"};
+  options.env = {"TAVISA_SEED=7",
+                 "SDL_AUDIODRIVER=disk",
+                 "SDL_DISKAUDIOFILE=" + capture.string(),
+                 "HOME=" + home.path().string(),
+                 "XDG_CONFIG_HOME",
+                 "QUISTRAL_TEST_CLOCK_HOLD=1"};
   kit::RunningProcess game(folder.exe(), options);
   ASSERT_TRUE(input.wait_for_window_rect(game.pid(), 120s)) << "the game window did not appear";
   ASSERT_TRUE(game.running());
@@ -168,27 +172,18 @@ TEST(GalleryE2E, EarnedContentsThroughTheRealBinary) {
   const auto picture_page = page_shows(kW / 2.0f, 160.0f, "gi/pic00.png");
   ASSERT_TRUE(click_until(kA2, 180.0f, thumbnail_shows("gthumb_pic00.png"), picture_page, 60s));
   // SAVE while the controls are up: they slide away 2.5 s after the build,
-  // and a tap brings them back. Each look is at the game stopped, and what
-  // it answers the game reads as it goes on: the controls cannot slide away
-  // between a screenshot and the click. Again until the file comes.
+  // and a tap brings them back. Answered with the game's clock held, so that
+  // the controls cannot slide away between a screenshot and the click. Again
+  // until the file comes.
   const fs::path saved = home.path() / "Pictures" / "Quistral Android" / "pic00.png";
   // The tap, or the click on a control once the tap has brought the
-  // controls back.
-  const auto tap_or_click = [&](const kit::ScreenTest& page, float x, float y) {
-    return kit::tap_then_click(
-        page, controls_up, [&] { click(300.0f, 200.0f); }, [&, x, y] { click(x, y); });
+  // controls back, until `done`.
+  const auto tap_or_click = [&](const kit::ScreenTest& page, float x, float y, const kit::ScreenTest& done) {
+    return kit::tap_then_click_held(
+        game, page, controls_up, [&] { click(300.0f, 200.0f); }, [&, x, y] { click(x, y); }, done, 300s,
+        "gallery_e2e_last.png");
   };
-  {
-    auto save_on_page = tap_or_click(picture_page, 145.0f, 27.0f);
-    kit::watch_stopped(
-        game,
-        [&](const kit::Screenshot& s) {
-          if (fs::exists(saved)) return true;
-          save_on_page(s);
-          return false;
-        },
-        120s, "gallery_e2e_last.png");
-  }
+  tap_or_click(picture_page, 145.0f, 27.0f, [&](const kit::Screenshot&) { return fs::exists(saved); });
   ASSERT_TRUE(fs::exists(saved));
   {
     auto archive = build_zip_index(package);
@@ -198,20 +193,12 @@ TEST(GalleryE2E, EarnedContentsThroughTheRealBinary) {
   }
 
   // BACK to the grid: once the controls have slid away, a single tap brings
-  // them back for 2.5 s, and BACK answers. Looked at with the game stopped,
-  // and again only while the page shows (BACK on the grid would leave it),
-  // and only once an earlier BACK has had time to leave the page.
+  // them back for 2.5 s, and BACK answers. Again only while the page shows
+  // (BACK on the grid would leave it), and only once an earlier BACK has had
+  // time to leave the page.
   const auto back = [&](const kit::ScreenTest& page, const kit::ScreenTest& grid) {
     wait_for_screen([&](const kit::Screenshot& s) { return !controls_up(s); }, 60s);
-    auto back_on_page = tap_or_click(page, 55.0f, 27.0f);
-    return kit::watch_stopped(
-        game,
-        [&](const kit::Screenshot& s) {
-          if (grid(s)) return true;
-          back_on_page(s);
-          return false;
-        },
-        120s, "gallery_e2e_last.png");
+    return tap_or_click(page, 55.0f, 27.0f, grid);
   };
   const auto grid_after_picture = icon_shows(3, "gicon03.png");
   ASSERT_TRUE(back(picture_page, grid_after_picture));

@@ -25,8 +25,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // A correctness bound on a quit, not a speed check: a stuck teardown never
-// ends; this leaves room for two loaded cores to finish the frame in hand
-// and the teardown.
+// ends. The process counts as stuck once it has used no processor time for
+// this long (or has worked twenty times as long without ending), so a
+// loaded machine's slow teardown still ends in time.
 constexpr auto kExitDeadline = 20s;
 
 TEST(ShellE2E, EveryQuitDuringTheLoadingEndsTheProcess) {
@@ -54,7 +55,7 @@ TEST(ShellE2E, EveryQuitDuringTheLoadingEndsTheProcess) {
       ASSERT_TRUE(kit::request_window_close(*window));
     else
       ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);
-    const auto status = game.wait_for_exit(kExitDeadline);
+    const auto status = game.wait_for_exit_while_working(kExitDeadline);
     if (!status) {
       ADD_FAILURE() << "the process did not end; its threads:\n" << kit::thread_backtraces(game.pid());
       game.terminate(1s);

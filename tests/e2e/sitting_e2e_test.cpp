@@ -125,8 +125,12 @@ class SittingE2E : public ::testing::Test {
   // Starts the binary with its sound captured; waits for its window.
   void start() {
     kit::ProcessOptions options;
-    options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture().string(),
-                   "HOME=" + home_.path().string(), "XDG_CONFIG_HOME"};
+    options.env = {"TAVISA_SEED=7",
+                   "SDL_AUDIODRIVER=disk",
+                   "SDL_DISKAUDIOFILE=" + capture().string(),
+                   "HOME=" + home_.path().string(),
+                   "XDG_CONFIG_HOME",
+                   "QUISTRAL_TEST_CLOCK_HOLD=1"};
     game_ = std::make_unique<kit::RunningProcess>(folder_.exe(), options);
     const auto window = input_.wait_for_window_rect(game_->pid(), 120s);
     ASSERT_TRUE(window) << "the game window did not appear";
@@ -139,7 +143,7 @@ class SittingE2E : public ::testing::Test {
   // Closes the window as a window manager does: the process ends at once.
   void close_window() {
     ASSERT_TRUE(kit::request_window_close(window_id_));
-    const std::optional<int> status = game_->wait_for_exit(30s);
+    const std::optional<int> status = game_->wait_for_exit_while_working(30s);
     ASSERT_TRUE(status) << "closing the window did not end the game";
     EXPECT_EQ(*status, 0);
     game_.reset();
@@ -486,34 +490,24 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
       wait_for_colour({W / 2.0f, 160.0f}, rgb(kit::gallery_asset_colour("gi/pic00.png")), true, "picture_page", 60s));
   const fs::path picture = home_.path() / "Pictures" / "Quistral Android" / "pic00.png";
   // SAVE while the page's controls are up (they slide in with the page and
-  // away after a while; a tap brings them back), each look at the game
-  // stopped, so that the controls cannot slide away between a screenshot and
-  // the click: again until the file comes.
+  // away after a while; a tap brings them back), answered with the game's
+  // clock held, so that the controls cannot slide away between a screenshot
+  // and the click: again until the file comes.
   const Rgb button = kit::kMenuButtonFrame;
   const auto controls_up = [&](const kit::Screenshot& s) { return shows(s, kBackFrame, button); };
   const auto on_page = [&](std::array<float, 2> page_point, Rgb page_colour) {
     return [&, page_point, page_colour](const kit::Screenshot& s) { return shows(s, page_point, page_colour); };
   };
-  const auto tap_or_click = [&](const kit::ScreenTest& page, std::array<float, 2> control) {
-    return kit::tap_then_click(
-        page, controls_up,
-        [&] {
-          click({300.0f, 200.0f});
-        },
-        [&, control] { click(control); });
+  // The tap, or the click on a control once the tap has brought the
+  // controls back, until `done`.
+  const auto tap_or_click = [&](const kit::ScreenTest& page, std::array<float, 2> tap_at, std::array<float, 2> control,
+                                const kit::ScreenTest& done, const std::string& name) {
+    return kit::tap_then_click_held(
+        *game_, page, controls_up, [&, tap_at] { click(tap_at); }, [&, control] { click(control); }, done, 300s, name);
   };
-  {
-    auto save_on_page =
-        tap_or_click(on_page({W / 2.0f, 160.0f}, rgb(kit::gallery_asset_colour("gi/pic00.png"))), kSavePicture);
-    kit::watch_stopped(
-        *game_,
-        [&](const kit::Screenshot& s) {
-          if (fs::exists(picture)) return true;
-          save_on_page(s);
-          return false;
-        },
-        120s, "sitting_picture_save.png");
-  }
+  tap_or_click(
+      on_page({W / 2.0f, 160.0f}, rgb(kit::gallery_asset_colour("gi/pic00.png"))), {300.0f, 200.0f}, kSavePicture,
+      [&](const kit::Screenshot&) { return fs::exists(picture); }, "sitting_picture_save.png");
   ASSERT_TRUE(fs::exists(picture)) << "SAVE wrote no picture; " << [&] {
     std::string found;
     for (const auto& e : fs::recursive_directory_iterator(home_.path())) found += e.path().string() + " ";
@@ -526,20 +520,15 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
     EXPECT_EQ(std::vector<std::uint8_t>(text.begin(), text.end()), *read_asset(assets, "gi/pic00.png"));
   }
   // BACK: the page's controls (up now, after the last tap) slide away a
-  // while after it; a tap brings them back, and then BACK answers. Looked at
-  // with the game stopped, and only while the page shows (BACK on the grid
-  // would leave it).
+  // while after it; a tap brings them back, and then BACK answers. Answered
+  // with the game's clock held, and only while the page shows (BACK on the
+  // grid would leave it).
   const auto back_to_grid = [&](int icon_cell, const char* icon, std::array<float, 2> page_point, Rgb page_colour) {
     wait_for_colour(kBackFrame, button, false, "page_controls_gone", 60s);
-    auto back_on_page = tap_or_click(on_page(page_point, page_colour), kBack);
-    return kit::watch_stopped(
-        *game_,
-        [&](const kit::Screenshot& s) {
-          if (shows(s, cell(icon_cell), rgb(kit::gallery_asset_colour(icon)), 6)) return true;
-          back_on_page(s);
-          return false;
-        },
-        60s, "sitting_gallery_back.png");
+    return tap_or_click(
+        on_page(page_point, page_colour), {300.0f, 200.0f}, kBack,
+        [&](const kit::Screenshot& s) { return shows(s, cell(icon_cell), rgb(kit::gallery_asset_colour(icon)), 6); },
+        "sitting_gallery_back.png");
   };
   ASSERT_TRUE(back_to_grid(3, "gicon03.png", {W / 2.0f, 160.0f}, rgb(kit::gallery_asset_colour("gi/pic00.png"))))
       << "BACK did not return to the grid";
@@ -603,20 +592,14 @@ TEST_F(SittingE2E, AWholeSittingFromAFreshSaveFolder) {
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(changes(kit::kDemonstrationRunArea, 500ms), 0) << "the ended demonstration moves";
   mark("demonstration page");
-  // BACK, once a tap has brought the page's slid away controls back, looked
-  // at with the game stopped; again only while the page shows (BACK on the
-  // grid would leave it).
+  // BACK, once a tap has brought the page's slid away controls back,
+  // answered with the game's clock held; again only while the page shows
+  // (BACK on the grid would leave it).
   {
-    auto back_on_page = kit::tap_then_click(
-        column_up, controls_up, [&] { click(kit::kDemonstrationTap); }, [&] { click(kBack); });
-    ASSERT_TRUE(kit::watch_stopped(
-        *game_,
-        [&](const kit::Screenshot& s) {
-          if (shows(s, cell(0), rgb(kit::gallery_asset_colour("gicon00.png")), 6)) return true;
-          back_on_page(s);
-          return false;
-        },
-        60s, "sitting_demonstration_back.png"))
+    ASSERT_TRUE(tap_or_click(
+        column_up, kit::kDemonstrationTap, kBack,
+        [&](const kit::Screenshot& s) { return shows(s, cell(0), rgb(kit::gallery_asset_colour("gicon00.png")), 6); },
+        "sitting_demonstration_back.png"))
         << "BACK did not return from the animation page to the grid";
   }
   std::this_thread::sleep_for(1s);

@@ -45,23 +45,6 @@ bool watch_stopped(RunningProcess& game, const std::function<bool(const Screensh
   return false;
 }
 
-std::function<void(const Screenshot&)> tap_then_click(const std::function<bool(const Screenshot&)>& page,
-                                                      const std::function<bool(const Screenshot&)>& controls_up,
-                                                      const std::function<void()>& tap,
-                                                      const std::function<void()>& click) {
-  return [=, tapped = Clock::time_point{}, clicked = Clock::time_point{}](const Screenshot& s) mutable {
-    const auto now = Clock::now();
-    if (!page(s) || now - clicked < std::chrono::seconds(15)) return;
-    if (controls_up(s)) {
-      click();
-      clicked = now;
-    } else if (now - tapped >= std::chrono::seconds(3)) {
-      tap();
-      tapped = now;
-    }
-  };
-}
-
 HeldClock::HeldClock(RunningProcess& game) : game_(game) {
   game_.signal(SIGUSR1);
   // The first stop comes after a frame's input that the window does not
@@ -87,6 +70,48 @@ bool HeldClock::next_frame(bool with_step) {
   game_.signal(SIGCONT);
   held_ = game_.wait_for_stop(kStopLimit);
   return held_;
+}
+
+bool tap_then_click_held(RunningProcess& game, const std::function<bool(const Screenshot&)>& page,
+                         const std::function<bool(const Screenshot&)>& controls_up, const std::function<void()>& tap,
+                         const std::function<void()>& click, const std::function<bool(const Screenshot&)>& done,
+                         std::chrono::milliseconds limit, const std::string& name) {
+  // In steps of 1/60 s: the controls show a quarter second after a tap and
+  // stay two and a half seconds, so a look every few steps cannot miss them.
+  constexpr int kLookEvery = 5;
+  constexpr int kTapGap = 30;
+  constexpr int kClickGap = 150;
+  HeldClock clock(game);
+  if (!clock) return false;
+  std::optional<Screenshot> shot;
+  int since_tap = kTapGap;
+  int since_click = kClickGap;
+  for (const auto give_up = Clock::now() + limit; Clock::now() < give_up;) {
+    shot = take_root_screenshot();
+    if (!shot) break;
+    if (done(*shot)) return true;
+    if (page(*shot)) {
+      if (controls_up(*shot)) {
+        if (since_click >= kClickGap) {
+          click();
+          since_click = 0;
+        }
+      } else if (since_tap >= kTapGap) {
+        tap();
+        since_tap = 0;
+      }
+    }
+    for (int i = 0; i < kLookEvery; ++i) {
+      if (!clock.step()) {
+        if (!name.empty()) save_png(*shot, name);
+        return false;
+      }
+      ++since_tap;
+      ++since_click;
+    }
+  }
+  if (shot && !name.empty()) save_png(*shot, name);
+  return false;
 }
 
 }  // namespace q::kit

@@ -40,17 +40,6 @@ bool watch_stopped(RunningProcess& game, const std::function<bool(const Screensh
                    std::chrono::milliseconds limit, const std::string& name = "",
                    std::chrono::milliseconds between = std::chrono::milliseconds(100));
 
-// A look for watch_stopped at a page whose controls slide away a while
-// after a tap has brought them back: on a screenshot that passes `page`,
-// `click` (on a control) where `controls_up` holds for it, else `tap` (which
-// brings the controls back). A click is not made again in the time a loaded
-// machine takes to answer it (15 s), nor a tap within 3 s (two taps close
-// together are a double tap, which brings nothing back).
-std::function<void(const Screenshot&)> tap_then_click(const std::function<bool(const Screenshot&)>& page,
-                                                      const std::function<bool(const Screenshot&)>& controls_up,
-                                                      const std::function<void()>& tap,
-                                                      const std::function<void()>& click);
-
 // The game's clock held through its test hook (the game started with
 // "QUISTRAL_TEST_CLOCK_HOLD" set): the game stops once a frame, after the frame's
 // input and before its steps, and runs a step only when asked. Between two
@@ -77,5 +66,21 @@ class HeldClock {
   RunningProcess& game_;
   bool held_ = false;
 };
+
+// A page whose controls slide away a while after a tap has brought them
+// back, answered with the game's clock held: the game steps, and every few
+// steps a screenshot is handed to `done` (true ends it) and, where it passes
+// `page`, `click` (on a control) follows when `controls_up` holds for it,
+// else `tap` (which brings the controls back). Taps and clicks are spaced in
+// the game's own steps, however slow the machine: a tap comes half a second
+// after the last (two within a quarter second are a double tap, which brings
+// nothing back), a click again only when the page still shows its controls
+// two and a half seconds after the last. False at the limit, when no
+// screenshot can be taken or when the game has ended, and the last
+// screenshot is then written to `name` (when not empty).
+bool tap_then_click_held(RunningProcess& game, const std::function<bool(const Screenshot&)>& page,
+                         const std::function<bool(const Screenshot&)>& controls_up, const std::function<void()>& tap,
+                         const std::function<void()>& click, const std::function<bool(const Screenshot&)>& done,
+                         std::chrono::milliseconds limit, const std::string& name = "");
 
 }  // namespace q::kit

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "kit/proc_stats.hpp"
+
 namespace q::kit {
 
 namespace {
@@ -143,14 +145,29 @@ std::optional<int> RunningProcess::wait_for_exit(std::chrono::milliseconds timeo
   }
 }
 
+std::optional<int> RunningProcess::wait_for_exit_while_working(std::chrono::milliseconds idle) {
+  using Clock = std::chrono::steady_clock;
+  const auto give_up = Clock::now() + 20 * idle;
+  double cpu = -1.0;
+  auto worked = Clock::now();
+  for (;;) {
+    if (!running()) return *status_;
+    const auto now = Clock::now();
+    if (now >= give_up) return std::nullopt;
+    if (const std::optional<ProcStats> stats = proc_stats(pid_); stats && stats->cpu_seconds != cpu) {
+      cpu = stats->cpu_seconds;
+      worked = now;
+    } else if (now - worked >= idle) {
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 int RunningProcess::terminate(std::chrono::milliseconds grace) {
   if (!running()) return *status_;
   ::kill(pid_, SIGTERM);
-  const auto deadline = std::chrono::steady_clock::now() + grace;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (!running()) return *status_;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  if (const std::optional<int> status = wait_for_exit_while_working(grace)) return *status;
   ::kill(pid_, SIGKILL);
   int status = 0;
   ::waitpid(pid_, &status, 0);

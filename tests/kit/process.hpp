@@ -33,11 +33,17 @@ class RunningProcess {
   RunningProcess(const RunningProcess&) = delete;
   RunningProcess& operator=(const RunningProcess&) = delete;
   bool running();
-  // Sends SIGTERM and waits; returns the exit status (-1 when it had to be killed).
+  // Sends SIGTERM and waits as wait_for_exit_while_working(grace); returns
+  // the exit status (-1 when it had to be killed).
   int terminate(std::chrono::milliseconds grace = std::chrono::milliseconds(10000));
   // The exit status once the child has ended (-1 when a signal ended it);
   // none when it still runs after `timeout`, and then it is left running.
   std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
+  // As wait_for_exit, for an end that takes work (a sanitized build checks
+  // for leaks at exit, which a loaded machine makes slow): none only once
+  // the child has used no processor time for `idle`, or has still not ended
+  // after twenty times `idle`.
+  std::optional<int> wait_for_exit_while_working(std::chrono::milliseconds idle);
   int pid() const { return pid_; }
   // Sends the signal to the child's main thread (none once it has ended);
   // SIGSTOP and SIGCONT stop and continue all its threads.
