@@ -77,8 +77,9 @@ std::unique_ptr<Game> build_game(GameSetup setup) {
 
 namespace {
 
-// The end-to-end tests' hold on the clock, set up only when "QUISTRAL_TEST_CLOCK_HOLD"
-// is set: SIGUSR1 holds the clock (or lets it go), SIGUSR2 asks a held clock
+// The end-to-end tests' hold on the clock, set up only when
+// "QUISTRAL_TEST_CLOCK_HOLD" is set (to "held": held from the first frame
+// on): SIGUSR1 holds the clock (or lets it go), SIGUSR2 asks a held clock
 // for one step. A held clock stops the process (SIGSTOP) once a frame, after
 // the frame's input and before its steps, so that a test looks at each frame
 // drawn and gives its input between two frames; the frame then runs the steps
@@ -94,7 +95,8 @@ void on_step_signal(int) {
   steps_asked.fetch_add(1);
 }
 
-std::function<std::optional<int>()> clock_hold() {
+std::function<std::optional<int>()> clock_hold(bool held) {
+  clock_hold_asked.store(held);
   std::signal(SIGUSR1, on_clock_hold_signal);
   std::signal(SIGUSR2, on_step_signal);
   return [taken = steps_asked.load()]() mutable -> std::optional<int> {
@@ -125,7 +127,9 @@ std::unique_ptr<WindowEvents> create_game(WindowShell& shell, SaveStore save_sto
   setup.host.drawable_size = [&shell] { return shell.drawable_size(); };
   setup.host.request_quit = [&shell] { shell.request_quit(); };
   setup.host.poll_pad = [](int i) { return poll_game_pad(i); };
-  if (environment_variable("QUISTRAL_TEST_CLOCK_HOLD")) setup.host.held_steps = clock_hold();
+  if (const std::optional<std::string> hold = environment_variable("QUISTRAL_TEST_CLOCK_HOLD")) {
+    setup.host.held_steps = clock_hold(*hold == "held");
+  }
   // The windowed size to come back to is the client size at start (SDL
   // sizes windows by their client area).
   offer_current_windowed_size();

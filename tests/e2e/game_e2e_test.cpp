@@ -207,23 +207,28 @@ TEST(GameE2E, TheBinaryRunsOnThePlaceholderPackage) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (run under xvfb-run)";
   kit::PortableFolder folder(kit::game_package());
   kit::ProcessOptions options;
-  options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy"};
+  options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy", "QUISTRAL_TEST_CLOCK_HOLD=held"};
   kit::RunningProcess game(folder.exe(), options);
   // The first frames: the title's white backdrop fills the game area, until
-  // the loading display ends (about 3.4 s of game time). A loaded machine
-  // may take a while to show them; each look is at the game stopped, so a
-  // slow screenshot does not use that time up.
+  // the loading display ends (about 3.4 s of game time). The game's clock is
+  // held from its first frame on and let go a step at a time, a look after
+  // each, so however long a loaded machine takes to show them, they are
+  // seen.
   std::optional<kit::Screenshot> shot;
   std::array<std::uint8_t, 4> centre{};
   ASSERT_TRUE(kit::wait_for_window_of(game.pid(), std::chrono::seconds(120))) << "the game window did not appear";
-  kit::watch_stopped(
-      game,
-      [&](const kit::Screenshot& s) {
-        shot = s;
-        centre = s.pixel(s.width / 2, s.height / 2);
-        return centre[0] == 255 && centre[1] == 255 && centre[2] == 255;
-      },
-      std::chrono::seconds(120));
+  {
+    kit::HeldClock clock(game, kit::HeldClock::Start::FromTheFirstFrame);
+    ASSERT_TRUE(clock) << "the game's clock was not held";
+    // Two seconds of steps, well inside the loading display.
+    for (int step = 0; step < 120; ++step) {
+      shot = kit::take_root_screenshot();
+      if (!shot) break;
+      centre = shot->pixel(shot->width / 2, shot->height / 2);
+      if (centre[0] == 255 && centre[1] == 255 && centre[2] == 255) break;
+      ASSERT_TRUE(clock.step());
+    }
+  }
   ASSERT_TRUE(game.running());
   ASSERT_TRUE(shot) << "no screenshot (xwd -root)";
   const Bytes png = kit::png_rgba(shot->width, shot->height, shot->rgba);

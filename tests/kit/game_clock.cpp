@@ -45,8 +45,8 @@ bool watch_stopped(RunningProcess& game, const std::function<bool(const Screensh
   return false;
 }
 
-HeldClock::HeldClock(RunningProcess& game) : game_(game) {
-  game_.signal(SIGUSR1);
+HeldClock::HeldClock(RunningProcess& game, Start start) : game_(game) {
+  if (start == Start::Now) game_.signal(SIGUSR1);
   // The first stop comes after a frame's input that the window does not
   // show yet; the next frame draws it.
   held_ = game_.wait_for_stop(kStopLimit) && frame();

@@ -41,15 +41,19 @@ bool watch_stopped(RunningProcess& game, const std::function<bool(const Screensh
                    std::chrono::milliseconds between = std::chrono::milliseconds(100));
 
 // The game's clock held through its test hook (the game started with
-// "QUISTRAL_TEST_CLOCK_HOLD" set): the game stops once a frame, after the frame's
+// "QUISTRAL_TEST_CLOCK_HOLD" set, to "held" for a clock held from its first
+// frame on): the game stops once a frame, after the frame's
 // input and before its steps, and runs a step only when asked. Between two
 // frames the window shows what every step so far has made; input given
 // there is read in the next frame, before that frame's step. The clock goes
 // on from where it was held when this goes.
 class HeldClock {
  public:
+  // How the hold comes: asked for now, or there from the first frame on
+  // (the game started with the variable set to "held").
+  enum class Start { Now, FromTheFirstFrame };
   // Holds the clock and lets one frame draw the held state.
-  explicit HeldClock(RunningProcess& game);
+  explicit HeldClock(RunningProcess& game, Start start = Start::Now);
   ~HeldClock();
   HeldClock(const HeldClock&) = delete;
   HeldClock& operator=(const HeldClock&) = delete;
