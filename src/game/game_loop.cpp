@@ -44,6 +44,18 @@ void scene_step(Game& game) {
   }
 }
 
+// Whole steps owed since the last update, at most a quarter second's worth;
+// what is left over waits for the next update.
+int steps_due(Game& game, double now) {
+  game.step_accumulator = std::min((game.step_accumulator + now) - game.last_update_time, 0.25);
+  int steps = 0;
+  while (game.step_accumulator >= kStepSeconds) {
+    game.step_accumulator -= kStepSeconds;
+    ++steps;
+  }
+  return steps;
+}
+
 }  // namespace
 
 void Game::update() {
@@ -58,19 +70,10 @@ void update_game(Game& game) {
   // time stopped is not the game's.
   const std::optional<int> held = game.host.held_steps ? game.host.held_steps() : std::nullopt;
   const double now = game.host.now ? game.host.now() : 0.0;
-  if (held) {
-    game.last_update_time = now;
-    poll_game_pads(game);
-    for (int i = 0; i < *held; ++i) tick_game(game);
-    return;
-  }
-  game.step_accumulator = std::min((game.step_accumulator + now) - game.last_update_time, 0.25);
+  const int steps = held ? *held : steps_due(game, now);
   game.last_update_time = now;
   poll_game_pads(game);
-  while (game.step_accumulator >= kStepSeconds) {
-    game.step_accumulator -= kStepSeconds;
-    tick_game(game);
-  }
+  for (int i = 0; i < steps; ++i) tick_game(game);
 }
 
 void tick_game(Game& game) {
