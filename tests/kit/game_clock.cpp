@@ -101,14 +101,11 @@ bool tap_then_click_held(RunningProcess& game, const std::function<bool(const Sc
         since_tap = 0;
       }
     }
-    for (int i = 0; i < kLookEvery; ++i) {
-      if (!clock.step()) {
-        if (!name.empty()) save_png(*shot, name);
-        return false;
-      }
-      ++since_tap;
-      ++since_click;
-    }
+    bool stepping = true;
+    for (int i = 0; i < kLookEvery && stepping; ++i) stepping = clock.step();
+    if (!stepping) break;
+    since_tap += kLookEvery;
+    since_click += kLookEvery;
   }
   if (shot && !name.empty()) save_png(*shot, name);
   return false;
