@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "determinism/replay.hpp"
-#include "game/play/play_flight.hpp"
+#include "game/play/flight.hpp"
 #include "game/scene_switch.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "determinism/replay.hpp"
-#include "game/play/play_construction.hpp"
+#include "game/play/construction.hpp"
 #include "game/scene_switch.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "game/gallery/state.hpp"
 #include "game/options/state.hpp"
-#include "game/play/play_records.hpp"
+#include "game/play/state.hpp"
 #include "game/scene_request.hpp"
 #include "game/title/state.hpp"
 

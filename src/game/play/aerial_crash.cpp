@@ -10,9 +10,9 @@
 #include "game/gallery_table.hpp"
 #include "game/play/cast.hpp"
 #include "game/play/entry.hpp"
+#include "game/play/nodes.hpp"
 #include "game/play/play_fireworks.hpp"
-#include "game/play/play_nodes.hpp"
-#include "game/play/play_states.hpp"
+#include "game/play/states.hpp"
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
 

@@ -9,8 +9,8 @@
 #include "armature/armature_node.hpp"
 #include "base/fatal.hpp"
 #include "game/play/cast_reactions.hpp"
-#include "game/play/play_flight.hpp"
-#include "game/play/play_nodes.hpp"
+#include "game/play/flight.hpp"
+#include "game/play/nodes.hpp"
 #include "node/action_pass.hpp"
 
 namespace q::play {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "game/play/play_nodes.hpp"
+#include "game/play/nodes.hpp"
 #include "node/action_pass.hpp"
 
 namespace q::play {

@@ -5,7 +5,7 @@
 
 #include "base/fatal.hpp"
 #include "data/utf8.hpp"
-#include "game/play/play_nodes.hpp"
+#include "game/play/nodes.hpp"
 #include "node/action_pass.hpp"
 #include "text/localize.hpp"
 

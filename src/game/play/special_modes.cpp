@@ -7,9 +7,9 @@
 #include "game/gallery_table.hpp"
 #include "game/play/cast.hpp"
 #include "game/play/cast_reactions.hpp"
+#include "game/play/flight.hpp"
+#include "game/play/nodes.hpp"
 #include "game/play/play_cast.hpp"
-#include "game/play/play_flight.hpp"
-#include "game/play/play_nodes.hpp"
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
 

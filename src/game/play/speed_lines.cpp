@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "game/play/play_nodes.hpp"
+#include "game/play/nodes.hpp"
 
 namespace q::play {
 

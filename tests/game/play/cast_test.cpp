@@ -8,8 +8,8 @@
 #include "cast_fixture.hpp"
 #include "game/play/cast_reactions.hpp"
 #include "game/play/entry.hpp"
+#include "game/play/flight.hpp"
 #include "game/play/play_cast.hpp"
-#include "game/play/play_flight.hpp"
 #include "game/play/special_modes.hpp"
 
 namespace q {

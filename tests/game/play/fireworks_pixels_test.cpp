@@ -11,7 +11,7 @@
 
 #include "game/play/entry.hpp"
 #include "game/play/fireworks.hpp"
-#include "game/play/play_nodes.hpp"
+#include "game/play/nodes.hpp"
 #include "kit/gl_test_window.hpp"
 #include "kit/image_writer.hpp"
 #include "kit/kept_pictures.hpp"

@@ -9,7 +9,7 @@
 
 #include "game/play/entry.hpp"
 #include "game/play/fireworks.hpp"
-#include "game/play/play_nodes.hpp"
+#include "game/play/nodes.hpp"
 #include "game/play/speed_lines.hpp"
 #include "game/scene_services.hpp"
 #include "play_fixture.hpp"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/play/play_backgrounds.hpp"
+#include "game/play/backgrounds.hpp"
 #include "play_fixture.hpp"
 
 namespace q {

@@ -5,9 +5,9 @@
 
 #include <utility>
 
+#include "game/play/construction.hpp"
 #include "game/play/entry.hpp"
-#include "game/play/play_construction.hpp"
-#include "game/play/play_pause.hpp"
+#include "game/play/pause.hpp"
 #include "play_fixture.hpp"
 
 namespace q {

@@ -10,8 +10,8 @@
 
 #include "audio/audio_services.hpp"
 #include "game/play/entry.hpp"
-#include "game/play/play_flight.hpp"
-#include "game/play/play_states.hpp"
+#include "game/play/flight.hpp"
+#include "game/play/states.hpp"
 #include "game/scene_switch.hpp"
 #include "node/action_pass.hpp"
 #include "play_fixture.hpp"

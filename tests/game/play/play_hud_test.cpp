@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "game/play/play_hud.hpp"
+#include "game/play/hud.hpp"
 #include "play_fixture.hpp"
 
 namespace q {

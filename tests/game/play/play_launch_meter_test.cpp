@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "game/play/entry.hpp"
-#include "game/play/play_launch_meter.hpp"
+#include "game/play/launch_meter.hpp"
 #include "game/pointer_dispatch.hpp"
 #include "node/action_pass.hpp"
 #include "play_fixture.hpp"

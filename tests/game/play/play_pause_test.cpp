@@ -6,7 +6,7 @@
 
 #include "audio/audio_services.hpp"
 #include "game/play/entry.hpp"
-#include "game/play/play_pause.hpp"
+#include "game/play/pause.hpp"
 #include "node/action_pass.hpp"
 #include "play_fixture.hpp"
 

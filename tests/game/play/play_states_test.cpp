@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "game/play/construction.hpp"
 #include "game/play/entry.hpp"
-#include "game/play/play_construction.hpp"
-#include "game/play/play_pause.hpp"
-#include "game/play/play_states.hpp"
+#include "game/play/pause.hpp"
+#include "game/play/states.hpp"
 #include "game/scene_services.hpp"
 #include "node/action_pass.hpp"
 #include "play_fixture.hpp"

@@ -10,8 +10,8 @@
 
 #include "game/play/entry.hpp"
 #include "game/play/message_box.hpp"
-#include "game/play/play_states.hpp"
 #include "game/play/play_tutorial.hpp"
+#include "game/play/states.hpp"
 #include "game/play/tutorial.hpp"
 #include "game/pointer_dispatch.hpp"
 #include "node/action_pass.hpp"

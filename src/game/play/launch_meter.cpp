@@ -1,11 +1,11 @@
-#include "game/play/play_launch_meter.hpp"
+#include "game/play/launch_meter.hpp"
 
 #include <optional>
 #include <vector>
 
 #include "game/play/entry.hpp"
-#include "game/play/play_nodes.hpp"
-#include "game/play/play_states.hpp"
+#include "game/play/nodes.hpp"
+#include "game/play/states.hpp"
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
 

@@ -1,4 +1,4 @@
-#include "game/play/play_flight.hpp"
+#include "game/play/flight.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "game/play/aerial_crash.hpp"
+#include "game/play/backgrounds.hpp"
 #include "game/play/cast.hpp"
 #include "game/play/entry.hpp"
-#include "game/play/play_backgrounds.hpp"
+#include "game/play/hud.hpp"
+#include "game/play/nodes.hpp"
 #include "game/play/play_cast.hpp"
 #include "game/play/play_fireworks.hpp"
-#include "game/play/play_hud.hpp"
-#include "game/play/play_nodes.hpp"
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
 

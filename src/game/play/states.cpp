@@ -1,4 +1,4 @@
-#include "game/play/play_states.hpp"
+#include "game/play/states.hpp"
 
 #include <cmath>
 #include <limits>
@@ -6,13 +6,13 @@
 
 #include "game/play/entry.hpp"
 #include "game/play/fireworks.hpp"
+#include "game/play/flight.hpp"
+#include "game/play/hud.hpp"
+#include "game/play/nodes.hpp"
+#include "game/play/pause.hpp"
 #include "game/play/play_cast.hpp"
-#include "game/play/play_flight.hpp"
-#include "game/play/play_hud.hpp"
-#include "game/play/play_nodes.hpp"
-#include "game/play/play_pause.hpp"
-#include "game/play/play_skin.hpp"
 #include "game/play/play_tutorial.hpp"
+#include "game/play/skin.hpp"
 #include "node/action_pass.hpp"
 
 namespace q {

@@ -1,12 +1,12 @@
-#include "game/play/play_hud.hpp"
+#include "game/play/hud.hpp"
 
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <utility>
 
-#include "game/play/play_nodes.hpp"
-#include "game/play/play_skin.hpp"
+#include "game/play/nodes.hpp"
+#include "game/play/skin.hpp"
 #include "text/bitmap_label.hpp"
 #include "text/charmap_label.hpp"
 

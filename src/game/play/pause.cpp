@@ -1,12 +1,12 @@
-#include "game/play/play_pause.hpp"
+#include "game/play/pause.hpp"
 
 #include <variant>
 #include <vector>
 
 #include "game/play/entry.hpp"
-#include "game/play/play_nodes.hpp"
-#include "game/play/play_scene.hpp"
-#include "game/play/play_states.hpp"
+#include "game/play/nodes.hpp"
+#include "game/play/scene.hpp"
+#include "game/play/states.hpp"
 #include "game/scene_switch.hpp"
 #include "node/action_pass.hpp"
 

@@ -1,4 +1,4 @@
-#include "game/play/play_construction.hpp"
+#include "game/play/construction.hpp"
 
 // Sections, in the order of build_play_scene's steps:
 //   base layers and backgrounds (steps 2 to 8), launch meter (9), flyer (12),
@@ -11,13 +11,13 @@
 #include "armature/armature_node.hpp"
 #include "game/armature_pass.hpp"
 #include "game/buttons.hpp"
+#include "game/play/backgrounds.hpp"
 #include "game/play/entry.hpp"
-#include "game/play/play_backgrounds.hpp"
+#include "game/play/hud.hpp"
+#include "game/play/nodes.hpp"
+#include "game/play/pause.hpp"
 #include "game/play/play_cast.hpp"
-#include "game/play/play_hud.hpp"
-#include "game/play/play_nodes.hpp"
-#include "game/play/play_pause.hpp"
-#include "game/play/play_skin.hpp"
+#include "game/play/skin.hpp"
 #include "text/bitmap_label.hpp"
 
 namespace q::play {

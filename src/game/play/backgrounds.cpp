@@ -1,4 +1,4 @@
-#include "game/play/play_backgrounds.hpp"
+#include "game/play/backgrounds.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 #include <variant>
 
 #include "assets/asset_store.hpp"
-#include "game/play/play_construction.hpp"
-#include "game/play/play_nodes.hpp"
-#include "game/play/play_skin.hpp"
+#include "game/play/construction.hpp"
+#include "game/play/nodes.hpp"
+#include "game/play/skin.hpp"
 #include "game/season_background.hpp"
 
 namespace q::play {
