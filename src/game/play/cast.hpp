@@ -46,6 +46,10 @@ inline constexpr std::size_t kFlagMiki = 3;
 // A node's outer x beyond which a member counts as off screen.
 inline constexpr float kOffScreenX = -1350.0f;
 
+// A member's record with its start values: world x -1, the screen offset
+// (width / 2 - 50) / 100, hit margin and height 0.5, state Pending.
+CastMember new_cast_member(NodeHandle outer_node, NodeHandle armature_node, std::uint8_t slot, std::uint32_t id,
+                           float logical_width);
 // The member of the cast at the index; an index outside the cast is fatal.
 CastMember& cast_member(Game& game, std::size_t index);
 

@@ -13,7 +13,6 @@
 #include "game/play/cast.hpp"
 #include "game/play/flight.hpp"
 #include "game/play/nodes.hpp"
-#include "game/play/play_cast.hpp"
 #include "game/play/special_modes.hpp"
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"

@@ -36,6 +36,9 @@ void on_member_unpause(Game& game, std::size_t index);
 void count_crash_stat(Game& game, std::string_view key, std::int32_t achievement, std::int32_t threshold,
                       std::uint32_t bit);
 
+// The heroine's start animation.
+void start_heroine_crash(Game& game);
+
 // The speed read-out's text while it is not rewritten.
 inline constexpr std::string_view kHiddenSpeedText = "---.--:/;";
 

@@ -12,12 +12,13 @@
 #include "game/armature_pass.hpp"
 #include "game/buttons.hpp"
 #include "game/play/backgrounds.hpp"
+#include "game/play/cast.hpp"
 #include "game/play/entry.hpp"
 #include "game/play/hud.hpp"
 #include "game/play/nodes.hpp"
 #include "game/play/pause.hpp"
-#include "game/play/play_cast.hpp"
 #include "game/play/skin.hpp"
+#include "game/play/special_modes.hpp"
 #include "text/bitmap_label.hpp"
 
 namespace q::play {

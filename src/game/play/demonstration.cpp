@@ -12,7 +12,6 @@
 #include "game/play/entry.hpp"
 #include "game/play/flight.hpp"
 #include "game/play/nodes.hpp"
-#include "game/play/play_cast.hpp"
 #include "game/play/states.hpp"
 #include "game/scene_services.hpp"
 #include "node/action_pass.hpp"

@@ -10,10 +10,9 @@
 #include "game/play/backgrounds.hpp"
 #include "game/play/cast.hpp"
 #include "game/play/entry.hpp"
+#include "game/play/fireworks.hpp"
 #include "game/play/hud.hpp"
 #include "game/play/nodes.hpp"
-#include "game/play/play_cast.hpp"
-#include "game/play/play_fireworks.hpp"
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
 

@@ -1,6 +1,7 @@
 #include "game/play/scene.hpp"
 
 #include "game/gallery/entry.hpp"
+#include "game/play/cast.hpp"
 #include "game/play/construction.hpp"
 #include "game/play/demonstration.hpp"
 #include "game/play/entry.hpp"
@@ -9,10 +10,9 @@
 #include "game/play/hud.hpp"
 #include "game/play/launch_meter.hpp"
 #include "game/play/nodes.hpp"
-#include "game/play/play_cast.hpp"
-#include "game/play/play_tutorial.hpp"
 #include "game/play/speed_lines.hpp"
 #include "game/play/states.hpp"
+#include "game/play/tutorial.hpp"
 #include "game/scene_services.hpp"
 #include "node/action_pass.hpp"
 

@@ -9,7 +9,6 @@
 #include "game/play/cast_reactions.hpp"
 #include "game/play/flight.hpp"
 #include "game/play/nodes.hpp"
-#include "game/play/play_cast.hpp"
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
 

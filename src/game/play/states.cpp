@@ -4,15 +4,15 @@
 #include <limits>
 #include <vector>
 
+#include "game/play/cast_reactions.hpp"
 #include "game/play/entry.hpp"
 #include "game/play/fireworks.hpp"
 #include "game/play/flight.hpp"
 #include "game/play/hud.hpp"
 #include "game/play/nodes.hpp"
 #include "game/play/pause.hpp"
-#include "game/play/play_cast.hpp"
-#include "game/play/play_tutorial.hpp"
 #include "game/play/skin.hpp"
+#include "game/play/tutorial.hpp"
 #include "node/action_pass.hpp"
 
 namespace q {

@@ -18,8 +18,6 @@
 #include "game/play/launch_meter.hpp"
 #include "game/play/message_box.hpp"
 #include "game/play/nodes.hpp"
-#include "game/play/play_cast.hpp"
-#include "game/play/play_tutorial.hpp"
 #include "game/play/scene.hpp"
 #include "game/play/states.hpp"
 #include "game/scene_switch.hpp"

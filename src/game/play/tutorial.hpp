@@ -1,7 +1,8 @@
 #pragma once
-// The tutorial's own operations besides its entry points (play_tutorial.hpp):
-// the launch lesson's views, the lesson flights, the guide arrows, SKIP and
-// the retry text.
+// The tutorial run: its start once loading is complete, its steps and its
+// message box, the launch lesson's views, the lesson flights, the guide
+// arrows, SKIP and the retry text. mark_tutorial_drag and release_in_tutorial
+// are in the run's entry header (play/entry.hpp).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +10,14 @@
 #include "game/game.hpp"
 
 namespace q::play {
+
+// Starts the tutorial once the run's scene is built.
+void start_tutorial(Game& game);
+void tutorial_set_step(Game& game, std::uint8_t step);
+// The tutorial's step logic of one game step.
+void step_tutorial(Game& game);
+// The message box's typing step.
+void step_message_box(Game& game);
 
 // The Tutorial of the current run; fatal when the run has none.
 Tutorial& tutorial_state(Game& game);

@@ -9,7 +9,6 @@
 #include "game/play/cast_reactions.hpp"
 #include "game/play/entry.hpp"
 #include "game/play/flight.hpp"
-#include "game/play/play_cast.hpp"
 #include "game/play/special_modes.hpp"
 
 namespace q {

@@ -5,7 +5,6 @@
 #include "game/play/aerial_crash.hpp"
 #include "game/play/cast_reactions.hpp"
 #include "game/play/entry.hpp"
-#include "game/play/play_cast.hpp"
 #include "game/play/special_modes.hpp"
 #include "text/bitmap_label.hpp"
 

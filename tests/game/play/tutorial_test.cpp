@@ -10,7 +10,6 @@
 
 #include "game/play/entry.hpp"
 #include "game/play/message_box.hpp"
-#include "game/play/play_tutorial.hpp"
 #include "game/play/states.hpp"
 #include "game/play/tutorial.hpp"
 #include "game/pointer_dispatch.hpp"
