@@ -80,7 +80,7 @@ void forget_frame(q::Game& game) {
 }
 
 bool in_result(ReplayRun& run) {
-  return q::play_scene(run.game()).play_state.kind == q::PlayStateKind::Result;
+  return q::play_scene(run.game()).play_state.kind == q::play::PlayStateKind::Result;
 }
 
 // Frame CPU times from the launch to the result. A frame that makes a
@@ -138,7 +138,7 @@ void BM_FullSizeRunFrames(benchmark::State& state) {
       }
     }
     if (!in_result(*run)) state.SkipWithError("no result");
-    const q::PlayScene& p = q::play_scene(game);
+    const q::play::PlayScene& p = q::play_scene(game);
     hits += static_cast<double>(p.tomoki_sakuraba_hits + p.block_count);
     state.PauseTiming();
     run.reset();

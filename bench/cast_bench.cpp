@@ -34,15 +34,15 @@ std::unique_ptr<ReplayRun> run_in_flight() {
   auto run = std::make_unique<ReplayRun>(setup);
   run->run_until(70);
   q::Game& game = run->game();
-  q::PlayScene& p = q::play_scene(game);
+  q::play::PlayScene& p = q::play_scene(game);
   q::stop_all_actions(game.nodes, p.play_root);
-  p.play_state.kind = q::PlayStateKind::Flight;
-  q::Demonstration held;
+  p.play_state.kind = q::play::PlayStateKind::Flight;
+  q::play::Demonstration held;
   held.frozen = true;
   p.demonstration = held;
   p.base_step = q::kGameStep;
-  p.special_mode = q::SpecialMode::None;
-  p.tap_result = q::TapResult::Waiting;
+  p.special_mode = q::play::SpecialMode::None;
+  p.tap_result = q::play::TapResult::Waiting;
   p.cff_spent = true;
   p.crash_gauge = 100.0f;
   p.falling_crashes_left = 3;
@@ -55,7 +55,7 @@ std::unique_ptr<ReplayRun> run_in_flight() {
 }
 
 void cast_pass(q::Game& game) {
-  q::PlayScene& p = q::play_scene(game);
+  q::play::PlayScene& p = q::play_scene(game);
   if (p.approach_counter > 0) {
     p.approach_counter = 0;
     if (q::Node* n = game.nodes.resolve(p.approach_lines)) {
@@ -73,7 +73,7 @@ void cast_pass(q::Game& game) {
 void BM_CastStepEveryMemberPlaced(benchmark::State& state) {
   auto run = run_in_flight();
   q::Game& game = run->game();
-  q::PlayScene& p = q::play_scene(game);
+  q::play::PlayScene& p = q::play_scene(game);
   // Within 20 units of 70: the seven members stand at 10 to 70.
   p.distance = 50.0f;
   for (std::size_t i = 0; i < p.cast.size(); ++i) q::play::spawn_cast_member(game);
@@ -93,7 +93,7 @@ BENCHMARK(BM_CastStepEveryMemberPlaced)->Unit(benchmark::kMicrosecond);
 void BM_BusyFlightStep(benchmark::State& state) {
   auto run = run_in_flight();
   q::Game& game = run->game();
-  q::PlayScene& p = q::play_scene(game);
+  q::play::PlayScene& p = q::play_scene(game);
   p.special_flags = {true, true, false, false};
   std::uint64_t steps = 0;
   for (auto _ : state) {
@@ -106,17 +106,17 @@ void BM_BusyFlightStep(benchmark::State& state) {
     if (p.velocity.x < 4.0f) p.velocity = q::Vec2{8.0f, -1.0f};
     p.distance += p.velocity.x * dt;
     p.height = 0.6f;
-    if (p.tap_window > 0.0f && p.tap_result == q::TapResult::Waiting) {
+    if (p.tap_window > 0.0f && p.tap_result == q::play::TapResult::Waiting) {
       p.tap_window -= q::kGameStep;
       if (p.tap_window <= 0.0f) {
         p.tap_window = 0.0f;
-        p.tap_result = q::TapResult::Expired;
+        p.tap_result = q::play::TapResult::Expired;
       }
     }
     q::play::spawn_cast_member(game);
     cast_pass(game);
     q::play::update_crash_gauge(game, true, p.velocity.y < 0.0f, q::kGameStep);
-    if (++steps % 50 == 0) q::tap_in_flight(game);
+    if (++steps % 50 == 0) q::play::tap_in_flight(game);
   }
   state.counters["distance"] = p.distance;
   state.counters["hits"] = static_cast<double>(p.tomoki_sakuraba_hits + p.block_count);

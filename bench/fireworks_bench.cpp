@@ -34,9 +34,9 @@ std::unique_ptr<ReplayRun> full_show() {
   if (!q::play_scene(game).scene_built) return nullptr;
   for (int i = 0; i < 8; ++i) q::play::launch_firework(game);
   // The special result adds its firework beyond the eight.
-  q::PlayScene& r = q::play_scene(game);
-  r.play_state.kind = q::PlayStateKind::Flight;
-  q::set_play_state(game, q::PlayState{q::PlayStateKind::Result, 5.0f, 89.0f, 90.0f});
+  q::play::PlayScene& r = q::play_scene(game);
+  r.play_state.kind = q::play::PlayStateKind::Flight;
+  q::play::set_play_state(game, q::play::PlayState{q::play::PlayStateKind::Result, 5.0f, 89.0f, 90.0f});
   // Past the climb: every firework has burst and draws its particles.
   for (int i = 0; i < 45; ++i) run->tick();
   return run;
@@ -44,15 +44,15 @@ std::unique_ptr<ReplayRun> full_show() {
 
 // Keeps every firework burning.
 void top_up(q::Game& game) {
-  for (q::Firework& f : q::play_scene(game).fireworks_show->fireworks) {
+  for (q::play::Firework& f : q::play_scene(game).fireworks_show->fireworks) {
     if (f.life < 0.5f) f.life = f.total_life;
   }
 }
 
 bool full(const q::Game& game) {
-  const auto& show = std::get<std::unique_ptr<q::PlayScene>>(game.scene)->fireworks_show;
+  const auto& show = std::get<std::unique_ptr<q::play::PlayScene>>(game.scene)->fireworks_show;
   if (!show || show->fireworks.size() != 9) return false;
-  for (const q::Firework& f : show->fireworks) {
+  for (const q::play::Firework& f : show->fireworks) {
     if (!f.burst) return false;
   }
   return true;

@@ -24,7 +24,7 @@ constexpr int kLaunchTick = q::determinism::kLaunchTick;
 constexpr int kFlightTick = 240;
 
 bool in_result(ReplayRun& run) {
-  return q::play_scene(run.game()).play_state.kind == q::PlayStateKind::Result;
+  return q::play_scene(run.game()).play_state.kind == q::play::PlayStateKind::Result;
 }
 
 // play_step alone, over the flight's climb, descent and bounces: when the
@@ -34,8 +34,8 @@ void BM_FlightStep(benchmark::State& state) {
   ReplayRun run(launch_setup(state.range(0)));
   run.run_until(kFlightTick);
   q::Game& game = run.game();
-  q::PlayScene& r = q::play_scene(game);
-  if (r.play_state.kind != q::PlayStateKind::Flight) state.SkipWithError("not in flight");
+  q::play::PlayScene& r = q::play_scene(game);
+  if (r.play_state.kind != q::play::PlayStateKind::Flight) state.SkipWithError("not in flight");
   const q::Vec2 velocity = r.velocity;
   const float distance = r.distance;
   const float height = r.height;

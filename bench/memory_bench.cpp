@@ -68,7 +68,7 @@ std::unique_ptr<q::RenderBackend> gpu_like_backend() {
 
 bool in_result(ReplayRun& run) {
   q::Game& g = run.game();
-  return q::shown_scene(g) == q::Scene::Run && q::play_scene(g).play_state.kind == q::PlayStateKind::Result;
+  return q::shown_scene(g) == q::Scene::Run && q::play_scene(g).play_state.kind == q::play::PlayStateKind::Result;
 }
 
 // The title's ticks before START, as a player's comes after its loader.

@@ -54,7 +54,8 @@ void BM_SteadyRunFrame(benchmark::State& state) {
   auto run = run_in_skin(state.range(0));
   run->run_until(100);
   q::Game& game = run->game();
-  if (q::play_scene(game).play_state.kind != q::PlayStateKind::Start) state.SkipWithError("not in the start state");
+  if (q::play_scene(game).play_state.kind != q::play::PlayStateKind::Start)
+    state.SkipWithError("not in the start state");
   for (auto _ : state) {
     q::tick_game(game);
     q::draw_game(game);

@@ -175,7 +175,7 @@ inline Scene shown_scene(const Game& game) {
 
 // The scene of the kind, or a fatal error with the text.
 TitleScene& title_scene(Game& game);
-PlayScene& play_scene(Game& game);
+play::PlayScene& play_scene(Game& game);
 OptionScene& option_scene(Game& game);
 GalleryScene& gallery_scene(Game& game);
 GalleryPageScene& gallery_page_scene(Game& game);

@@ -28,7 +28,7 @@ void scene_step(Game& game) {
   if (!kind) return;
   switch (*kind) {
     case Scene::Run:
-      update_play_scene(game);
+      play::update_play_scene(game);
       break;
     case Scene::Options:
       step_option_scene(game);
@@ -127,8 +127,8 @@ T& scene_of(Game& game, const char* text) {
 TitleScene& title_scene(Game& game) {
   return scene_of<TitleScene>(game, "le titre n'est pas la scène en cours");
 }
-PlayScene& play_scene(Game& game) {
-  return scene_of<PlayScene>(game, "la partie n'est pas la scène en cours");
+play::PlayScene& play_scene(Game& game) {
+  return scene_of<play::PlayScene>(game, "la partie n'est pas la scène en cours");
 }
 OptionScene& option_scene(Game& game) {
   return scene_of<OptionScene>(game, "les options ne sont pas la scène en cours");

@@ -116,12 +116,12 @@ void activate_press(Game& game) {
 
 void toggle_pause(Game& game) {
   if (game.transition || game.pending_switch || scene_kind(game) != Scene::Run) return;
-  PlayScene& run = play_scene(game);
+  play::PlayScene& run = play_scene(game);
   if (run.open_gallery_page || run.tutorial) return;
-  if (run.play_state.kind == PlayStateKind::Pause)
-    resume_game(game);
-  else if (run.play_state.kind == PlayStateKind::Start || run.play_state.kind == PlayStateKind::Flight)
-    pause_game(game);
+  if (run.play_state.kind == play::PlayStateKind::Pause)
+    play::resume_game(game);
+  else if (run.play_state.kind == play::PlayStateKind::Start || run.play_state.kind == play::PlayStateKind::Flight)
+    play::pause_game(game);
 }
 
 void toggle_display_mode(Game& game) {

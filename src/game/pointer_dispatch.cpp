@@ -63,7 +63,7 @@ SceneTouchRoute scene_press_route(Game& game) {
 SceneTouchRoute scene_drag_route(Game& game) {
   switch (shown_scene(game)) {
     case Scene::Run: {
-      const PlayScene& run = play_scene(game);
+      const play::PlayScene& run = play_scene(game);
       if (run.open_gallery_page) return SceneTouchRoute::GalleryPage;
       return run.tutorial ? SceneTouchRoute::Tutorial : SceneTouchRoute::None;
     }
@@ -81,11 +81,11 @@ SceneTouchRoute scene_drag_route(Game& game) {
 SceneTouchRoute scene_release_route(Game& game) {
   switch (shown_scene(game)) {
     case Scene::Run: {
-      const PlayScene& run = play_scene(game);
+      const play::PlayScene& run = play_scene(game);
       if (run.open_gallery_page) return SceneTouchRoute::GalleryPage;
       if (run.tutorial) return SceneTouchRoute::Tutorial;
-      if (run.play_state.kind == PlayStateKind::Start && run.release_gate) return SceneTouchRoute::LaunchMeter;
-      if (run.play_state.kind == PlayStateKind::Flight) return SceneTouchRoute::Flight;
+      if (run.play_state.kind == play::PlayStateKind::Start && run.release_gate) return SceneTouchRoute::LaunchMeter;
+      if (run.play_state.kind == play::PlayStateKind::Flight) return SceneTouchRoute::Flight;
       return SceneTouchRoute::None;
     }
     case Scene::GalleryPage:
@@ -121,7 +121,7 @@ void on_pointer_press(Game& game, float x, float y) {
   switch (scene_press_route(game)) {
     case SceneTouchRoute::Play:
       game.press_to_scene = true;
-      press_in_play(game, x, y);
+      play::press_in_play(game, x, y);
       break;
     case SceneTouchRoute::GalleryPage:
       press_in_gallery_page(game, x, y);
@@ -145,7 +145,7 @@ void on_pointer_move(Game& game, float x, float y) {
         if (GalleryPageScene* page = shown_gallery_page(game)) mark_page_drag(game, *page, x, y);
         break;
       case SceneTouchRoute::Tutorial:
-        mark_tutorial_drag(game, x, y);
+        play::mark_tutorial_drag(game, x, y);
         break;
       case SceneTouchRoute::GalleryGrid:
         drag_over_gallery_grid(game, x, y);
@@ -183,14 +183,14 @@ void on_pointer_release(Game& game, float x, float y) {
         release_in_gallery_page(game, x, y);
         break;
       case SceneTouchRoute::Tutorial:
-        release_in_tutorial(game);
+        play::release_in_tutorial(game);
         break;
       case SceneTouchRoute::LaunchMeter:
-        finish_launch_meter(game);
-        set_play_state(game, PlayState{PlayStateKind::Ready});
+        play::finish_launch_meter(game);
+        play::set_play_state(game, play::PlayState{play::PlayStateKind::Ready});
         break;
       case SceneTouchRoute::Flight:
-        tap_in_flight(game);
+        play::tap_in_flight(game);
         break;
       case SceneTouchRoute::Options:
         release_in_option_scene(game, x, y);

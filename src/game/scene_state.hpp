@@ -14,8 +14,8 @@
 namespace q {
 
 using SceneBox =
-    std::variant<std::monostate, std::unique_ptr<TitleScene>, std::unique_ptr<PlayScene>, std::unique_ptr<OptionScene>,
-                 std::unique_ptr<GalleryScene>, std::unique_ptr<GalleryPageScene>>;
+    std::variant<std::monostate, std::unique_ptr<TitleScene>, std::unique_ptr<play::PlayScene>,
+                 std::unique_ptr<OptionScene>, std::unique_ptr<GalleryScene>, std::unique_ptr<GalleryPageScene>>;
 
 // The scene whose state the box holds (Run for a PlayScene); none when empty.
 std::optional<Scene> scene_kind(const SceneBox& scene);

@@ -126,7 +126,8 @@ void switch_scene(Game& game, SceneTarget target) {
   game.focus = FocusItem{};
   game.focus_highlight.reset();
   // A run's looping cruise sound ends with the run.
-  if (const auto* run = std::get_if<std::unique_ptr<PlayScene>>(&game.scene); run && *run && (*run)->cruise_voice) {
+  if (const auto* run = std::get_if<std::unique_ptr<play::PlayScene>>(&game.scene);
+      run && *run && (*run)->cruise_voice) {
     stop_voice(game.audio, (*run)->cruise_voice);
   }
   game.scene = std::monostate{};
@@ -137,16 +138,16 @@ void switch_scene(Game& game, SceneTarget target) {
       enter_title_scene(game, target.variant);
       break;
     case Scene::Run:
-      enter_play_scene(game, *game.root, std::nullopt);
+      play::enter_play_scene(game, *game.root, std::nullopt);
       stop_music(game.audio);
       break;
     case Scene::RunWithTutorial:
-      enter_play_scene(game, *game.root, std::nullopt);
+      play::enter_play_scene(game, *game.root, std::nullopt);
       stop_music(game.audio);
       if (scene_kind(game) != Scene::Run) {
         fatal_error("internal error: entered unreachable code: la partie n'est pas la scène en cours");
       }
-      init_tutorial(play_scene(game), target.flag);
+      play::init_tutorial(play_scene(game), target.flag);
       break;
     case Scene::Options:
       build_option_scene(game, *game.root);

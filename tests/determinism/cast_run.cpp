@@ -52,16 +52,16 @@ class Recorder {
       return;
     }
     if (scene_kind(g) != Scene::Run) return;
-    const PlayScene& r = play_scene(g);
-    if (r.play_state.kind == PlayStateKind::Start && !launched_) {
+    const play::PlayScene& r = play_scene(g);
+    if (r.play_state.kind == play::PlayStateKind::Start && !launched_) {
       if (++meter_ticks_ == kPressTick) {
         launched_ = true;
         tap(now, kScreenPoint, kHoldTicks);
       }
       return;
     }
-    if (r.play_state.kind != PlayStateKind::Flight) return;
-    if (r.tap_window > 0.0f && r.tap_result == TapResult::Waiting) {
+    if (r.play_state.kind != play::PlayStateKind::Flight) return;
+    if (r.tap_window > 0.0f && r.tap_result == play::TapResult::Waiting) {
       if (++prompt_ticks_ == kPromptDelay) tap(now, kScreenPoint, 0);
       return;
     }
@@ -127,9 +127,9 @@ CastWholeRun play_cast_whole_run(const std::optional<std::vector<ReplayEvent>>& 
     out.hashes.push_back(hash_game_state(g));
     if (out.result_tick > 0) ++settle;
     if (scene_kind(g) != Scene::Run) continue;
-    const PlayScene& r = play_scene(g);
-    if (r.play_state.kind == PlayStateKind::Result && out.result_tick == 0) out.result_tick = run.ticks();
-    if (r.play_state.kind != PlayStateKind::Flight) continue;
+    const play::PlayScene& r = play_scene(g);
+    if (r.play_state.kind == play::PlayStateKind::Result && out.result_tick == 0) out.result_tick = run.ticks();
+    if (r.play_state.kind != play::PlayStateKind::Flight) continue;
     armed.resize(r.cast.size());
     for (std::size_t i = 0; i < r.cast.size(); ++i) {
       if (armed[i] && !r.cast[i].armed) ++out.reactions;
@@ -137,8 +137,8 @@ CastWholeRun play_cast_whole_run(const std::optional<std::vector<ReplayEvent>>& 
     }
     if (crash_idle && !r.aerial_crash_idle) ++out.aerial_crashes;
     crash_idle = r.aerial_crash_idle;
-    const bool open = r.tap_window > 0.0f && r.tap_result == TapResult::Waiting;
-    if (prompt_open && !open && r.tap_result == TapResult::Tapped) ++out.prompts_taken;
+    const bool open = r.tap_window > 0.0f && r.tap_result == play::TapResult::Waiting;
+    if (prompt_open && !open && r.tap_result == play::TapResult::Tapped) ++out.prompts_taken;
     prompt_open = open;
     out.kicks = std::max(out.kicks, r.kick_count);
   }

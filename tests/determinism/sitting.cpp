@@ -109,7 +109,7 @@ bool title_menu_up(Game& g) {
   return in(g, Scene::Title) && title_scene(g).intro_done && title_scene(g).state == TitlePhase::MainMenu;
 }
 
-bool run_in(Game& g, PlayStateKind kind) {
+bool run_in(Game& g, play::PlayStateKind kind) {
   return in(g, Scene::Run) && !play_scene(g).tutorial && play_scene(g).play_state.kind == kind;
 }
 
@@ -175,15 +175,15 @@ SittingRecord play_sitting() {
       {"farewell 1", 30, box_typed, [&] { d.tap(lesson_tap); }},
       {"farewell 2", 30, box_typed, [&] { d.tap(lesson_tap); }},
       // The first run: START of the pad pauses, P resumes, a pointer launch.
-      {"first run", 40, [](Game& x) { return run_in(x, PlayStateKind::Start); }, [&] { d.pad(kPadStart, 3); }},
-      {"paused", 30, [](Game& x) { return run_in(x, PlayStateKind::Pause); }, [&] { d.key(Key::P); }},
-      {"resumed", 20, [](Game& x) { return run_in(x, PlayStateKind::Start); }, [&] { d.tap(launch_point, 25); }},
-      {"first result", 60, [](Game& x) { return run_in(x, PlayStateKind::Result); }, [&] { d.tap(result_item(g, 2)); },
-       60, 20000},
+      {"first run", 40, [](Game& x) { return run_in(x, play::PlayStateKind::Start); }, [&] { d.pad(kPadStart, 3); }},
+      {"paused", 30, [](Game& x) { return run_in(x, play::PlayStateKind::Pause); }, [&] { d.key(Key::P); }},
+      {"resumed", 20, [](Game& x) { return run_in(x, play::PlayStateKind::Start); }, [&] { d.tap(launch_point, 25); }},
+      {"first result", 60, [](Game& x) { return run_in(x, play::PlayStateKind::Result); },
+       [&] { d.tap(result_item(g, 2)); }, 60, 20000},
       // AGAIN: the second run, launched with the pad's A; QUIT.
-      {"second run", 40, [](Game& x) { return run_in(x, PlayStateKind::Start); }, [&] { d.pad(kPadA, 25); }},
-      {"second result", 60, [](Game& x) { return run_in(x, PlayStateKind::Result); }, [&] { d.tap(result_item(g, 3)); },
-       60, 20000},
+      {"second run", 40, [](Game& x) { return run_in(x, play::PlayStateKind::Start); }, [&] { d.pad(kPadA, 25); }},
+      {"second result", 60, [](Game& x) { return run_in(x, play::PlayStateKind::Result); },
+       [&] { d.tap(result_item(g, 3)); }, 60, 20000},
       // The options: the music slider to 0.8, last_summer, speedometer choice 1, BACK.
       {"title after the runs", 30, title_menu_up,
        [&] {

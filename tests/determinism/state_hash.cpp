@@ -389,7 +389,7 @@ struct Mix {
     (*this)(s.state);
     (*this)(s.loading_steps);
   }
-  void operator()(const PlayState& s) const {
+  void operator()(const play::PlayState& s) const {
     (*this)(s.kind);
     (*this)(s.distance);
     (*this)(s.angle);
@@ -428,12 +428,12 @@ struct Mix {
       (*this)(v);
     }
   }
-  void operator()(const CastKeyframe& k) const {
+  void operator()(const play::CastKeyframe& k) const {
     (*this)(k.velocity);
     (*this)(k.spin);
     (*this)(k.jump);
   }
-  void operator()(const CastMember& c) const {
+  void operator()(const play::CastMember& c) const {
     (*this)(c.blocked_member);
     (*this)(c.bones);
     (*this)(c.outer_node);
@@ -467,11 +467,11 @@ struct Mix {
     (*this)(c.frame_events_armed);
     (*this)(c.slot);
   }
-  void operator()(const NodePair& p) const {
+  void operator()(const play::NodePair& p) const {
     (*this)(p.first);
     (*this)(p.second);
   }
-  void operator()(const WayToSchoolLayers& l) const {
+  void operator()(const play::WayToSchoolLayers& l) const {
     (*this)(l.rail);
     (*this)(l.woods0);
     (*this)(l.woods1);
@@ -481,7 +481,7 @@ struct Mix {
     (*this)(l.clouds_a);
     (*this)(l.clouds_b);
   }
-  void operator()(const LastSummerLayers& l) const {
+  void operator()(const play::LastSummerLayers& l) const {
     (*this)(l.shorefront);
     (*this)(l.shoreback);
     (*this)(l.palms);
@@ -492,7 +492,7 @@ struct Mix {
     (*this)(l.clouds_a);
     (*this)(l.clouds_b);
   }
-  void operator()(const FireworkShowLayers& l) const {
+  void operator()(const play::FireworkShowLayers& l) const {
     (*this)(l.n_woods0);
     (*this)(l.n_woods1);
     (*this)(l.n_rail);
@@ -500,17 +500,17 @@ struct Mix {
     (*this)(l.n_mountain);
     (*this)(l.nightscape);
   }
-  void operator()(const BackgroundLayers& b) const {
+  void operator()(const play::BackgroundLayers& b) const {
     (*this)(b.index());
     std::visit(*this, b);
   }
-  void operator()(const FireworkParticle& p) const {
+  void operator()(const play::FireworkParticle& p) const {
     (*this)(p.x);
     (*this)(p.y);
     (*this)(p.vx);
     (*this)(p.vy);
   }
-  void operator()(const Firework& f) const {
+  void operator()(const play::Firework& f) const {
     (*this)(f.particles);
     (*this)(f.trail);
     (*this)(f.palette);
@@ -524,14 +524,14 @@ struct Mix {
     (*this)(f.burst_height);
     (*this)(f.burst);
   }
-  void operator()(const FireworksShow& f) const {
+  void operator()(const play::FireworksShow& f) const {
     (*this)(f.fireworks);
     (*this)(f.firework_layer);
     (*this)(f.firework_triangles);
     (*this)(f.firework_life);
     (*this)(f.max_fireworks);
   }
-  void operator()(const MessageBox& m) const {
+  void operator()(const play::MessageBox& m) const {
     (*this)(m.lines);
     (*this)(m.shown_text);
     (*this)(m.container);
@@ -549,7 +549,7 @@ struct Mix {
     (*this)(m.typing);
     (*this)(m.finished);
   }
-  void operator()(const Tutorial& t) const {
+  void operator()(const play::Tutorial& t) const {
     (*this)(t.message_box);
     (*this)(t.press_point);
     (*this)(t.menu);
@@ -568,7 +568,7 @@ struct Mix {
     (*this)(t.step);
     (*this)(t.return_step);
   }
-  void operator()(const Demonstration& d) const {
+  void operator()(const play::Demonstration& d) const {
     (*this)(d.name);
     (*this)(d.menu);
     (*this)(d.timer);
@@ -579,7 +579,7 @@ struct Mix {
     (*this)(d.ready_pending);
     (*this)(d.short_end);
   }
-  void operator()(const PlayScene& s) const {
+  void operator()(const play::PlayScene& s) const {
     (*this)(s.last_spawned);
     (*this)(s.cast_queue);
     (*this)(s.gauge_label_shown);

@@ -172,13 +172,13 @@ TEST(Focus, ActivatingTheFocusedButtonTapsItAndKeepsItPressed) {
 TEST(Focus, ActivatingWithoutFocusInARunIsATapAnywhere) {
   UiHarness h;
   Game& g = h.g();
-  PlayScene& run = test::enter_run(g, 2);
+  play::PlayScene& run = test::enter_run(g, 2);
   const NodeHandle m = h.menu();
   h.button(m, "a", 100, 100);
   on_pointer_press(g, -10000.0f, -10000.0f);
   EXPECT_TRUE(run.release_gate);
   on_activate(g);
-  EXPECT_EQ(run.play_state.kind, PlayStateKind::Ready);
+  EXPECT_EQ(run.play_state.kind, play::PlayStateKind::Ready);
   EXPECT_TRUE(h.log.empty());
 }
 
@@ -188,7 +188,7 @@ TEST(Focus, PageBannerOpensTheMakersAddressAndPageBackStoresThePosition) {
   std::vector<std::vector<std::string>> opened;
   set_url_opener([&](std::span<const std::string> args) { opened.emplace_back(args.begin(), args.end()); });
   g.string_table["url_zembrilos"] = "https://example.org/maker";
-  PlayScene& run = test::enter_run(g, 4);
+  play::PlayScene& run = test::enter_run(g, 4);
   const NodeHandle banner = insert_node(g.nodes, Node{});
   g.nodes.resolve(banner)->content_size = {50.0f, 20.0f};
   add_child(g.nodes, *g.root, banner, -1, 0);

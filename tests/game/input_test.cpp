@@ -83,7 +83,7 @@ TEST(WindowInput, MouseLeftButtonOnly) {
 TEST(WindowInput, TouchesDriveThePointerAndACancelKeepsIt) {
   UiHarness h;
   Game& g = h.g();
-  PlayScene& run = test::enter_run(g, 2);
+  play::PlayScene& run = test::enter_run(g, 2);
   g.touch(TouchPhase::Began, 5, 100, 100);
   EXPECT_TRUE(run.release_gate);
   g.touch(TouchPhase::Cancelled, 5, 100, 100);
@@ -92,19 +92,19 @@ TEST(WindowInput, TouchesDriveThePointerAndACancelKeepsIt) {
   g.touch(TouchPhase::Moved, 9, 120, 100);
   g.touch(TouchPhase::Ended, 9, 120, 100);
   EXPECT_FALSE(g.pointer_held);
-  EXPECT_EQ(run.play_state.kind, PlayStateKind::Ready);
+  EXPECT_EQ(run.play_state.kind, play::PlayStateKind::Ready);
 }
 
 TEST(WindowInput, SpaceInTheStartStateIsATap) {
   UiHarness h;
   Game& g = h.g();
-  PlayScene& run = test::enter_run(g, 2);
+  play::PlayScene& run = test::enter_run(g, 2);
   g.key_down(Key::Space, {}, false);
   EXPECT_TRUE(run.release_gate);
-  EXPECT_EQ(run.play_state.kind, PlayStateKind::Start);
+  EXPECT_EQ(run.play_state.kind, play::PlayStateKind::Start);
   g.key_down(Key::Space, {}, true);  // auto-repeat: nothing
   g.key_up(Key::Space, {});
-  EXPECT_EQ(run.play_state.kind, PlayStateKind::Ready);
+  EXPECT_EQ(run.play_state.kind, play::PlayStateKind::Ready);
 }
 
 TEST(WindowInput, DisplayToggleAndItsEnterKeyUp) {
@@ -139,22 +139,22 @@ TEST(WindowInput, DisplayToggleAndItsEnterKeyUp) {
 TEST(WindowInput, PauseToggleAndItsGates) {
   UiHarness h;
   Game& g = h.g();
-  PlayScene& run = test::enter_run(g, 2);
+  play::PlayScene& run = test::enter_run(g, 2);
   g.key_down(Key::P, {}, false);
   EXPECT_TRUE(g.paused);
-  EXPECT_EQ(run.play_state.kind, PlayStateKind::Pause);
-  EXPECT_EQ(run.saved_play_state.kind, PlayStateKind::Start);
+  EXPECT_EQ(run.play_state.kind, play::PlayStateKind::Pause);
+  EXPECT_EQ(run.saved_play_state.kind, play::PlayStateKind::Start);
   g.key_down(Key::P, {}, false);
   EXPECT_FALSE(g.paused);
-  EXPECT_EQ(run.play_state.kind, PlayStateKind::Start);
+  EXPECT_EQ(run.play_state.kind, play::PlayStateKind::Start);
   // Refused during a transition, in the ready state and in a tutorial.
   g.transition = Transition{TransitionKind::Fade, 0.5f};
   g.key_down(Key::P, {}, false);
   g.transition.reset();
-  run.play_state.kind = PlayStateKind::Ready;
+  run.play_state.kind = play::PlayStateKind::Ready;
   g.key_down(Key::P, {}, false);
-  run.play_state.kind = PlayStateKind::Flight;
-  run.tutorial = Tutorial{};
+  run.play_state.kind = play::PlayStateKind::Flight;
+  run.tutorial = play::Tutorial{};
   g.key_down(Key::P, {}, false);
   EXPECT_FALSE(g.paused);
   run.tutorial.reset();
@@ -189,7 +189,7 @@ TEST(GamePads, Decoding) {
 TEST(GamePads, QuitChordOnceAndNothingElseWhileHeld) {
   UiHarness h;
   Game& g = h.g();
-  PlayScene& run = test::enter_run(g, 2);
+  play::PlayScene& run = test::enter_run(g, 2);
   const NodeHandle m = h.menu();
   h.button(m, "a", 100, 100);
   h.pads[0] = test::RawPad{kPadStart, 0, 0};
@@ -208,7 +208,7 @@ TEST(GamePads, QuitChordOnceAndNothingElseWhileHeld) {
   h.pads[1] = test::RawPad{kPadBack, 0, 0};
   h.pad_update();
   EXPECT_FALSE(g.paused);
-  EXPECT_EQ(run.play_state.kind, PlayStateKind::Start);
+  EXPECT_EQ(run.play_state.kind, play::PlayStateKind::Start);
   // With BACK up in the previous update, releasing START pauses.
   h.pads[1] = test::RawPad{0, 0, 0};
   h.pad_update();

@@ -153,7 +153,7 @@ TEST(PointerDispatch, ModalMenu) {
 TEST(PointerDispatch, ModalMenuShutsTheSceneOut) {
   UiHarness h;
   Game& g = h.g();
-  PlayScene& run = test::enter_run(g, 2);
+  play::PlayScene& run = test::enter_run(g, 2);
   const NodeHandle dialog = h.menu();
   h.button(dialog, "ok", 100, 100);
   g.modal_menu = dialog;
@@ -281,9 +281,9 @@ TEST(PointerDispatch, SceneRoutes) {
        R::Tutorial},
       {"page over a run",
        [](Game& g) {
-         PlayScene& r = test::enter_run(g, 4);
+         play::PlayScene& r = test::enter_run(g, 4);
          r.open_gallery_page = GalleryPageScene{};
-         r.tutorial = Tutorial{};
+         r.tutorial = play::Tutorial{};
        },
        R::GalleryPage, R::GalleryPage, R::GalleryPage},
       {"gallery page", [](Game& g) { switch_scene(g, SceneTarget{Scene::GalleryPage}); }, R::GalleryPage,
@@ -304,20 +304,20 @@ TEST(PointerDispatch, SceneRoutes) {
 TEST(PointerDispatch, SceneTouchesInARun) {
   UiHarness h;
   Game& g = h.g();
-  PlayScene& run = test::enter_run(g, 2);
+  play::PlayScene& run = test::enter_run(g, 2);
   run_events(g, {{'P', 10, 10}});
   EXPECT_TRUE(g.press_to_scene);
   EXPECT_EQ(g.pointer_state, PointerState::Idle);
   EXPECT_TRUE(run.release_gate);
   run_events(g, {{'M', 50, 50}, {'R', 50, 50}});
   EXPECT_FALSE(g.press_to_scene);
-  EXPECT_EQ(run.play_state.kind, PlayStateKind::Ready);
+  EXPECT_EQ(run.play_state.kind, play::PlayStateKind::Ready);
   // The gate stays set: the run has left the start state, so later releases
   // do nothing.
   EXPECT_TRUE(run.release_gate);
   // In the ready state a touch reaches the run but its release does nothing.
   run_events(g, {{'P', 10, 10}, {'R', 10, 10}});
-  EXPECT_EQ(run.play_state.kind, PlayStateKind::Ready);
+  EXPECT_EQ(run.play_state.kind, play::PlayStateKind::Ready);
 
   // The options refuse the press: the moves and the release do nothing.
   switch_scene(g, SceneTarget{Scene::Options});

@@ -94,10 +94,10 @@ struct UiHarness {
 };
 
 // The Game in a run with its play state of the kind.
-inline PlayScene& enter_run(Game& game, std::int32_t kind) {
+inline play::PlayScene& enter_run(Game& game, std::int32_t kind) {
   switch_scene(game, SceneTarget{Scene::Run});
-  PlayScene& run = play_scene(game);
-  run.play_state.kind = decltype(PlayState::kind){kind};
+  play::PlayScene& run = play_scene(game);
+  run.play_state.kind = decltype(play::PlayState::kind){kind};
   // The launch meter's power bar (tag 1) and arrow (tag 2), which a press in
   // the start state needs to arm the release.
   const NodeHandle meter = insert_node(game.nodes, Node{});

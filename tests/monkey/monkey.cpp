@@ -258,7 +258,7 @@ void Monkey::nudge(Game& game, int tick, MonkeyScene scene, MonkeyScene target) 
     case MonkeyScene::Run:
       if (target == MonkeyScene::Pause || !in_a_run) {
         key(tick, Key::Escape, {}, 2);
-      } else if (play_scene(game).play_state.kind == PlayStateKind::Start && tick >= pointer_free_at_) {
+      } else if (play_scene(game).play_state.kind == play::PlayStateKind::Start && tick >= pointer_free_at_) {
         // A launch in the middle of the screen, then no input until the
         // flight has come to rest.
         const Vec2 at{dice_.between(200.0f, 370.0f), dice_.between(100.0f, 220.0f)};
@@ -525,10 +525,10 @@ std::optional<MonkeyScene> monkey_scene(Game& game) {
       return MonkeyScene::GalleryPage;
     case Scene::Run:
     case Scene::RunWithTutorial: {
-      const PlayScene& run = play_scene(game);
+      const play::PlayScene& run = play_scene(game);
       if (run.tutorial) return MonkeyScene::Tutorial;
-      if (run.play_state.kind == PlayStateKind::Pause) return MonkeyScene::Pause;
-      if (run.play_state.kind == PlayStateKind::Result) return MonkeyScene::Result;
+      if (run.play_state.kind == play::PlayStateKind::Pause) return MonkeyScene::Pause;
+      if (run.play_state.kind == play::PlayStateKind::Result) return MonkeyScene::Result;
       return MonkeyScene::Run;
     }
     case Scene::Interlude:

@@ -163,7 +163,7 @@ void build_music_page(Game& game, GalleryPageScene& page, const GalleryContent& 
 GalleryPageScene* shown_gallery_page(Game& game) {
   if (scene_kind(game) == Scene::GalleryPage) return &gallery_page_scene(game);
   if (scene_kind(game) == Scene::Run) {
-    PlayScene& run = play_scene(game);
+    play::PlayScene& run = play_scene(game);
     if (run.open_gallery_page) return &*run.open_gallery_page;
   }
   return nullptr;
@@ -174,11 +174,11 @@ void build_gallery_page(Game& game, NodeHandle root, std::int32_t content_id) {
   if (!found) return;
   const GalleryContent& content = *found;
   if (content.type == ContentType::Animation) {
-    enter_play_scene(game, root, content.hint);
+    play::enter_play_scene(game, root, content.hint);
     if (scene_kind(game) != Scene::Run) {
       fatal_error("internal error: entered unreachable code: la partie n'est pas la scène en cours");
     }
-    PlayScene& run = play_scene(game);
+    play::PlayScene& run = play_scene(game);
     GalleryPageScene page;
     page.page_layer = run.play_root;
     page.content_id = content.id;
@@ -408,7 +408,7 @@ void gallery_page_back(Game& game) {
   const GalleryPageScene& page = page_or_fail(game);
   if (!page.back_enabled) return;
   const std::int32_t content_id = page.content_id;
-  if (scene_kind(game) == Scene::Run) leave_demonstration_page(game);
+  if (scene_kind(game) == Scene::Run) play::leave_demonstration_page(game);
   set_setting(game.save_store, "positon_gallery", SaveValue::of_number(content_id));
   request_scene(game, fade_request(SceneTarget{Scene::Gallery}, 0.6f));
 }
@@ -420,7 +420,7 @@ void close_gallery_page(Game& game, NodeHandle) {
   if (type == ContentType::Animation || type == ContentType::Music || type == ContentType::Voice) {
     play_sound(game.audio, asset_reader(game.assets), "seogg/se01.ogg", false, 1.0f);
   }
-  if (scene_kind(game) == Scene::Run) leave_demonstration_page(game);
+  if (scene_kind(game) == Scene::Run) play::leave_demonstration_page(game);
   request_scene(game, fade_request(SceneTarget{Scene::Gallery}, 0.6f));
   set_setting(game.save_store, "positon_gallery", SaveValue::of_number(content_id));
 }

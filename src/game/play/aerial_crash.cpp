@@ -16,9 +16,7 @@
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
 
-namespace q {
-
-namespace play {
+namespace q::play {
 
 namespace {
 
@@ -202,11 +200,9 @@ void show_crash_gauge(Game& game) {
   }
 }
 
-}  // namespace play
-
 void tap_in_flight(Game& game) {
   PlayScene& run = play_scene(game);
-  if (run.fireworks_show) play::launch_firework(game);
+  if (run.fireworks_show) launch_firework(game);
   PlayScene& tapped = play_scene(game);
   if (tapped.tap_window > 0.0f) {
     tapped.tap_result = TapResult::Tapped;
@@ -220,12 +216,12 @@ void tap_in_flight(Game& game) {
     tapped.falling_crashes_left -= 1;
   } else {
     tapped.crash_gauge = 0.0f;
-    play::update_crash_gauge(game, tapped.height <= 10.0f, false, 0.0f);
+    update_crash_gauge(game, tapped.height <= 10.0f, false, 0.0f);
     set_label_text(game.nodes, tapped.crash_gauge_label, "  0:");
-    play::set_color_passed_down(game, tapped.crash_gauge_label, Color3{102, 102, 102});
+    set_color_passed_down(game, tapped.crash_gauge_label, Color3{102, 102, 102});
   }
   play_scene(game).aerial_crash_ready = false;
-  play::perform_aerial_crash(game, falling);
+  perform_aerial_crash(game, falling);
 }
 
-}  // namespace q
+}  // namespace q::play

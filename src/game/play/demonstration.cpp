@@ -265,10 +265,6 @@ void update_demonstration_flight(Game& game) {
   if (after.short_end && after.timer >= 2.0f) end_demonstration(game);
 }
 
-}  // namespace q::play
-
-namespace q {
-
 void leave_demonstration_page(Game& game) {
   PlayScene& run = play_scene(game);
   if (!run.demonstration || run.cruise_voice == 0) return;
@@ -276,4 +272,4 @@ void leave_demonstration_page(Game& game) {
   run.cruise_voice = 0;
 }
 
-}  // namespace q
+}  // namespace q::play

@@ -11,7 +11,7 @@
 
 #include "game/game.hpp"
 
-namespace q {
+namespace q::play {
 
 // Creates the PlayScene under a new play_root in its loading state and
 // restarts the loader; a demonstration's name comes with a gallery page.
@@ -45,4 +45,4 @@ void pause_game(Game& game);
 // Back from the pause: the panel hidden, the saved state restored.
 void resume_game(Game& game);
 
-}  // namespace q
+}  // namespace q::play

@@ -9,7 +9,7 @@
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
 
-namespace q {
+namespace q::play {
 
 namespace {
 
@@ -26,7 +26,7 @@ enum MeterPart : std::int32_t {
 };
 
 std::optional<NodeHandle> meter_part(Game& game, std::int32_t tag) {
-  return play::child_tagged(game, play_scene(game).launch_meter, tag);
+  return child_tagged(game, play_scene(game).launch_meter, tag);
 }
 
 // Takes every Action off the node, finishing each: it stops where it stands.
@@ -46,8 +46,6 @@ void show_label(Game& game, std::int32_t tag, const std::string& text) {
 }
 
 }  // namespace
-
-namespace play {
 
 void start_launch_meter(Game& game) {
   (void)play_scene(game);
@@ -130,15 +128,13 @@ std::string angle_label_text(float angle) {
   return std::to_string(rounded_whole(angle)) + "\"";
 }
 
-}  // namespace play
-
 void press_in_play(Game& game, float x, float y) {
   PlayScene& run = play_scene(game);
   if (!run.tutorial) {
-    if (run.play_state.kind == PlayStateKind::Start && !run.release_gate) play::start_power_bar(game);
+    if (run.play_state.kind == PlayStateKind::Start && !run.release_gate) start_power_bar(game);
     return;
   }
-  if (run.tutorial->step == 2 && !run.release_gate) play::start_power_bar(game);
+  if (run.tutorial->step == 2 && !run.release_gate) start_power_bar(game);
   Tutorial& tutorial = *play_scene(game).tutorial;
   tutorial.tap_cancelled = false;
   tutorial.press_point = Vec2{x, y};
@@ -155,8 +151,8 @@ void finish_launch_meter(Game& game) {
   PlayScene& run = play_scene(game);
   run.chosen_angle = angle;
   run.chosen_power = power;
-  show_label(game, kPowerLabel, play::power_label_text(power));
-  show_label(game, kAngleLabel, play::angle_label_text(angle));
+  show_label(game, kPowerLabel, power_label_text(power));
+  show_label(game, kAngleLabel, angle_label_text(angle));
   if (const auto sign = meter_part(game, kContactSign)) {
     std::vector<Action> away;
     away.push_back(make_move_by(0.5f, Vec2{-200.0f, 0.0f}));
@@ -164,8 +160,8 @@ void finish_launch_meter(Game& game) {
     run_action(game.nodes, *sign, sequence_of(std::move(away)));
   }
   for (const std::int32_t tag : {kPressIcon, kReleaseIcon}) {
-    if (const auto icon = meter_part(game, tag)) play::set_visible(game, *icon, false);
+    if (const auto icon = meter_part(game, tag)) set_visible(game, *icon, false);
   }
 }
 
-}  // namespace q
+}  // namespace q::play

@@ -10,7 +10,7 @@
 #include "game/scene_switch.hpp"
 #include "node/action_pass.hpp"
 
-namespace q {
+namespace q::play {
 
 namespace {
 
@@ -46,7 +46,7 @@ void restore_saved_state(Game& game) {
 void leave_run_menu(Game& game) {
   stop_music(game.audio);
   stop_effects(game.audio);
-  play::set_visible(game, play_scene(game).pause_panel, false);
+  set_visible(game, play_scene(game).pause_panel, false);
   if (play_scene(game).play_state.kind == PlayStateKind::Pause) {
     restore_saved_state(game);
     game.paused = false;
@@ -66,7 +66,7 @@ void pause_game(Game& game) {
 }
 
 void resume_game(Game& game) {
-  play::set_visible(game, play_scene(game).pause_panel, false);
+  set_visible(game, play_scene(game).pause_panel, false);
   restore_saved_state(game);
   game.paused = false;
   if (play_scene(game).play_state.kind == PlayStateKind::Flight) resume_music(game.audio);
@@ -75,33 +75,31 @@ void resume_game(Game& game) {
 void show_pause_menu(Game& game) {
   const PlayScene& run = play_scene(game);
   const float y0 = game.logical_size[1] - 27.0f;
-  const std::vector<NodeHandle> items = play::children_by_tag_range(game, run.pause_menu, 1, 4);
+  const std::vector<NodeHandle> items = children_by_tag_range(game, run.pause_menu, 1, 4);
   if (items.size() < 4) return;
   for (std::size_t j = 0; j < items.size(); ++j) {
     set_item_enabled(game, items[j], true);
-    play::edit(game, items[j], [&](Node& n) {
+    edit(game, items[j], [&](Node& n) {
       n.visible = true;
       n.position = Vec2{75.0f, y0 - 40.0f * static_cast<float>(j)};
     });
   }
   set_item_enabled(game, items[3], false);
-  play::set_visible(game, items[3], false);
+  set_visible(game, items[3], false);
   const NodeHandle panel = play_scene(game).pause_panel;
   if (play_scene(game).saved_play_state.kind == PlayStateKind::Start) {
     set_item_enabled(game, items[1], false);
   } else if (play_scene(game).play_state.kind == PlayStateKind::Result) {
     set_item_enabled(game, items[0], false);
-    play::set_visible(game, items[0], false);
+    set_visible(game, items[0], false);
     if (const Node* p = game.nodes.resolve(panel)) {
       const Vec2 rest{p->position.x, p->position.y + 40.0f};
-      play::edit(game, panel, [](Node& n) { n.position.y += 200.0f; });
+      edit(game, panel, [](Node& n) { n.position.y += 200.0f; });
       run_action(game.nodes, panel, make_move_to(0.5f, rest));
     }
   }
-  play::set_visible(game, panel, true);
+  set_visible(game, panel, true);
 }
-
-namespace play {
 
 void on_pause_again(Game& game, NodeHandle) {
   (void)play_scene(game);
@@ -122,6 +120,4 @@ void on_pause_quit(Game& game, NodeHandle) {
   request_scene(game, shutter_request(title_target(TitleEntry::AfterRun), 0.5f, 0.0f, 0.5f, 0.0f, 1.0f));
 }
 
-}  // namespace play
-
-}  // namespace q
+}  // namespace q::play

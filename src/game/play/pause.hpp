@@ -3,14 +3,10 @@
 // run's entry header (play/entry.hpp).
 #include "game/game.hpp"
 
-namespace q {
+namespace q::play {
 
 // Lays out and shows the pause or result menu for the current state.
 void show_pause_menu(Game& game);
-
-}  // namespace q
-
-namespace q::play {
 
 // AGAIN: a new run after the interlude.
 void on_pause_again(Game& game, NodeHandle node);

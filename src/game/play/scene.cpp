@@ -16,7 +16,7 @@
 #include "game/scene_services.hpp"
 #include "node/action_pass.hpp"
 
-namespace q {
+namespace q::play {
 
 namespace {
 
@@ -42,15 +42,15 @@ void enter_play_scene(Game& game, NodeHandle root, std::optional<std::string> de
   const float w = game.logical_size[0];
   const float h = game.logical_size[1];
 
-  const NodeHandle play_root = play::empty_node(game, Size2{w, h}, true);
-  play::attach(game, root, play_root, 4660, 0);
-  const NodeHandle placeholder = play::empty_node(game);
+  const NodeHandle play_root = empty_node(game, Size2{w, h}, true);
+  attach(game, root, play_root, 4660, 0);
+  const NodeHandle placeholder = empty_node(game);
 
   auto run = std::make_unique<PlayScene>();
   run->play_root = play_root;
   point_handles_at(*run, placeholder);
-  run->heroine = play::new_cast_member(placeholder, placeholder, 0, 105, w);
-  run->youko_block = play::new_cast_member(placeholder, placeholder, 0, 105, w);
+  run->heroine = new_cast_member(placeholder, placeholder, 0, 105, w);
+  run->youko_block = new_cast_member(placeholder, placeholder, 0, 105, w);
   run->demonstration_name = std::move(demonstration);
   set_scene(game, std::move(run));
 
@@ -75,35 +75,33 @@ void update_play_scene(Game& game) {
     if (loading_done) {
       run.scene_built = true;
       if (!run.demonstration_name) {
-        play::start_new_game(game);
+        start_new_game(game);
       } else {
-        play::build_play_scene(game);
-        play::start_demonstration_run(game);
+        build_play_scene(game);
+        start_demonstration_run(game);
       }
     } else if (run.play_state.kind == PlayStateKind::Flight) {
       if (!run.demonstration) {
-        play::play_step(game);
+        play_step(game);
       } else {
-        play::update_demonstration_flight(game);
+        update_demonstration_flight(game);
       }
     }
     if (play_scene(game).open_gallery_page) update_gallery_page(game);
   } else {
     if (loading_done) {
       run.scene_built = true;
-      play::build_play_scene(game);
-      play::start_tutorial(game);
+      build_play_scene(game);
+      start_tutorial(game);
     }
-    play::step_message_box(game);
-    play::step_tutorial(game);
+    step_message_box(game);
+    step_tutorial(game);
   }
   if (play_scene(game).scene_built) {
-    play::update_speed_lines(game);
-    play::update_fireworks(game);
+    update_speed_lines(game);
+    update_fireworks(game);
   }
 }
-
-namespace play {
 
 void start_new_game(Game& game) {
   build_play_scene(game);
@@ -160,6 +158,4 @@ std::vector<NodeHandle> children_by_tag_range(Game& game, NodeHandle parent, std
   return found;
 }
 
-}  // namespace play
-
-}  // namespace q
+}  // namespace q::play

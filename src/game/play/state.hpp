@@ -20,7 +20,7 @@
 #include "node/node_handle.hpp"
 #include "text/truetype.hpp"
 
-namespace q {
+namespace q::play {
 
 // ---- Cast ----
 
@@ -455,4 +455,4 @@ struct PlayScene {
   NodeHandle placeholder_node;
 };
 
-}  // namespace q
+}  // namespace q::play

@@ -15,7 +15,7 @@
 #include "game/play/tutorial.hpp"
 #include "node/action_pass.hpp"
 
-namespace q {
+namespace q::play {
 
 namespace {
 
@@ -31,7 +31,7 @@ std::int32_t saturate(double v) {
 }
 
 void set_menu_enabled(Game& game, NodeHandle menu, bool enabled) {
-  play::edit(game, menu, [enabled](Node& n) {
+  edit(game, menu, [enabled](Node& n) {
     if (auto* content = std::get_if<MenuContent>(&n.node_content)) content->enabled = enabled;
   });
 }
@@ -40,28 +40,28 @@ void set_menu_enabled(Game& game, NodeHandle menu, bool enabled) {
 void show_special_result(Game& game) {
   const float w = game.logical_size[0];
   const float h = game.logical_size[1];
-  const Skin skin = play::read_run_skin(game.save_store);
+  const Skin skin = read_run_skin(game.save_store);
   if (skin == Skin::FireworkShow) {
     if (!play_scene(game).fireworks_show) return;
     (void)next_random(game);
     const float life = play_scene(game).fireworks_show->firework_life + 1.0f;
     const auto ring_size = static_cast<std::int32_t>(play_scene(game).fireworks_show->max_fireworks);
-    Firework f = play::new_firework(game, Vec2{w * 0.5f, h * 0.5f + 100.0f}, 3.0f, life, 8, ring_size);
+    Firework f = new_firework(game, Vec2{w * 0.5f, h * 0.5f + 100.0f}, 3.0f, life, 8, ring_size);
     f.trail_length = 10;
     f.palette = {ColorF{1.0f, 1.0f, 0.2f, 1.0f}, ColorF{1.0f, 0.8f, 0.0f, 1.0f}, ColorF{1.0f, 0.8f, 0.0f, 1.0f},
                  ColorF{1.0f, 0.8f, 0.0f, 1.0f}, ColorF{1.0f, 0.4f, 0.0f, 1.0f}, ColorF{1.0f, 0.4f, 0.0f, 1.0f},
                  ColorF{1.0f, 0.1f, 0.0f, 1.0f}};
     FireworksShow& show = *play_scene(game).fireworks_show;
     show.fireworks.push_back(std::move(f));
-    play::set_visible(game, show.firework_triangles, true);
+    set_visible(game, show.firework_triangles, true);
     return;
   }
-  const NodeHandle sprite = play::frame_sprite(game, skin == Skin::LastSummer ? "tinu.png" : "ufo.png");
-  play::edit(game, sprite, [w, h](Node& n) {
+  const NodeHandle sprite = frame_sprite(game, skin == Skin::LastSummer ? "tinu.png" : "ufo.png");
+  edit(game, sprite, [w, h](Node& n) {
     n.rotation = Vec2{160.0f, 160.0f};
     n.position = Vec2{w * 0.5f + 50.0f, h + 50.0f};
   });
-  play::attach(game, play_scene(game).play_root, sprite, 0, 0);
+  attach(game, play_scene(game).play_root, sprite, 0, 0);
   std::vector<Action> fall;
   fall.push_back(make_rotate_by(1.5f, 15.0f));
   fall.push_back(make_ease(make_move_to(1.5f, Vec2{w * 0.5f + 50.0f, 0.0f}), EaseKind::BounceOut, 1.0f));
@@ -77,16 +77,16 @@ void enter_result(Game& game, const PlayState& state) {
   const float h = game.logical_size[1];
   const float d = state.distance;
   stop_music(game.audio);
-  float best = play::stored_float(game.save_store, "best_record");
+  float best = stored_float(game.save_store, "best_record");
   if (d > best) {
     if (std::isfinite(d)) set_setting(game.save_store, "best_record", SaveValue::of_number(d));
     best = d;
   }
   PlayScene& run = play_scene(game);
-  play::set_record_value(game, run.record_label, d);
-  play::set_record_value(game, run.best_record_label, best);
-  const float width = play::content_size(game, run.record_label).width;
-  play::edit(game, run.record_label, [&](Node& n) {
+  set_record_value(game, run.record_label, d);
+  set_record_value(game, run.best_record_label, best);
+  const float width = content_size(game, run.record_label).width;
+  edit(game, run.record_label, [&](Node& n) {
     n.anchor = Vec2{1.1f, 0.5f};
     n.position = Vec2{w - width, h - 50.0f};
   });
@@ -96,7 +96,7 @@ void enter_result(Game& game, const PlayState& state) {
   run_action(game.nodes, run.record_label, make_spawn(std::move(settle)));
   show_pause_menu(game);
 
-  const float total = play::stored_float(game.save_store, "stat_total_distance") + d;
+  const float total = stored_float(game.save_store, "stat_total_distance") + d;
   if (std::isfinite(total)) set_setting(game.save_store, "stat_total_distance", SaveValue::of_number(total));
 
   set_menu_enabled(game, play_scene(game).pause_menu, false);
@@ -104,10 +104,9 @@ void enter_result(Game& game, const PlayState& state) {
   const float p = state.power;
   std::vector<Action> award;
   award.push_back(make_delay(0.1f));
-  award.push_back(
-      make_call(game_callback([d, a, p](Game& g, NodeHandle) { play::award_result_achievements(g, d, a, p); })));
+  award.push_back(make_call(game_callback([d, a, p](Game& g, NodeHandle) { award_result_achievements(g, d, a, p); })));
   run_action(game.nodes, play_scene(game).play_root, make_sequence(std::move(award)));
-  play::set_visible(game, play_scene(game).pause_button_menu, false);
+  set_visible(game, play_scene(game).pause_button_menu, false);
   if (a >= 89.0f && p >= 90.0f && d <= 5.0f) show_special_result(game);
 }
 
@@ -119,10 +118,10 @@ void set_play_state(Game& game, PlayState state) {
   // stays in flight, so it adds nothing to the records and writes no save.
   if (state.kind == PlayStateKind::Result && run.tutorial) return;
   if (run.play_state.kind == PlayStateKind::Ready) {
-    play::stop_play_root_actions(game);
+    stop_play_root_actions(game);
     resume_music(game.audio);
   } else if (run.play_state.kind == PlayStateKind::Start) {
-    play::stop_play_root_actions(game);
+    stop_play_root_actions(game);
   }
   play_scene(game).play_state = state;
   enter_play_state(game, state);
@@ -132,16 +131,16 @@ void enter_play_state(Game& game, PlayState state) {
   PlayScene& run = play_scene(game);
   switch (state.kind) {
     case PlayStateKind::Start:
-      play::set_label_pair_color(game, run.record_label, run.hud_color);
+      set_label_pair_color(game, run.record_label, run.hud_color);
       break;
     case PlayStateKind::Ready:
-      play::enter_ready_state(game);
+      enter_ready_state(game);
       break;
     case PlayStateKind::Flight: {
-      play::start_flight(game);
+      start_flight(game);
       PlayScene& flying = play_scene(game);
       flying.no_records = false;
-      if (play::rounded_whole(flying.launch_power) == 100 && play::rounded_whole(flying.launch_angle) == 45) {
+      if (rounded_whole(flying.launch_power) == 100 && rounded_whole(flying.launch_angle) == 45) {
         unlock(game, 7);
       }
       play_music(game.audio, asset_reader(game.assets), "bgmogg/bgm1.ogg", 24.049f);
@@ -158,8 +157,6 @@ void enter_play_state(Game& game, PlayState state) {
       break;
   }
 }
-
-namespace play {
 
 void stop_play_root_actions(Game& game) {
   stop_all_actions(game.nodes, play_scene(game).play_root);
@@ -244,6 +241,4 @@ std::int32_t rounded_whole(float value) {
   return saturate(std::round(static_cast<double>(value)));
 }
 
-}  // namespace play
-
-}  // namespace q
+}  // namespace q::play

@@ -7,14 +7,10 @@
 
 #include "game/game.hpp"
 
-namespace q {
+namespace q::play {
 
 // The entry actions of the state alone (the pause calls it directly).
 void enter_play_state(Game& game, PlayState state);
-
-}  // namespace q
-
-namespace q::play {
 
 // Takes every Action off play_root, finishing each: a Call not yet reached
 // never runs.

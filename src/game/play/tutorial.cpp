@@ -25,9 +25,7 @@
 #include "text/bitmap_label.hpp"
 #include "text/localize.hpp"
 
-namespace q {
-
-namespace play {
+namespace q::play {
 
 namespace {
 
@@ -741,31 +739,29 @@ void remove_play_child_by_tag(Game& game, std::int32_t tag) {
   }
 }
 
-}  // namespace play
-
 // ---- Pointer services ----
 
 void mark_tutorial_drag(Game& game, float x, float y) {
-  Tutorial& t = play::tutorial_state(game);
+  Tutorial& t = tutorial_state(game);
   const float dx = x - t.press_point.x;
   const float dy = y - t.press_point.y;
   if (std::sqrt(dx * dx + dy * dy) >= 20.0f) t.tap_cancelled = true;
 }
 
 void release_in_tutorial(Game& game) {
-  Tutorial& t = play::tutorial_state(game);
+  Tutorial& t = tutorial_state(game);
   if (play_scene(game).open_gallery_page) return;
   switch (t.step) {
     case 2:
       if (play_scene(game).release_gate) {
         finish_launch_meter(game);
         play_scene(game).release_gate = false;
-        play::tutorial_set_step(game, 3);
+        tutorial_set_step(game, 3);
       }
       break;
     case 6:
       if (!t.hold) {
-        play::crash_lesson_tap(game);
+        crash_lesson_tap(game);
         return;
       }
       break;
@@ -775,30 +771,30 @@ void release_in_tutorial(Game& game) {
     default:
       break;
   }
-  Tutorial& now = play::tutorial_state(game);
+  Tutorial& now = tutorial_state(game);
   if (!now.message_box || now.tap_cancelled || !now.message_box->finished) return;
   switch (now.step) {
     case 1:
-      play::advance_launch_lesson(game, now);
+      advance_launch_lesson(game, now);
       break;
     case 5:
-      play::advance_cast_lesson(game, now);
+      advance_cast_lesson(game, now);
       break;
     case 6:
-      play::advance_crash_lesson(game, now);
+      advance_crash_lesson(game, now);
       break;
     case 7:
-      play::advance_cff_lesson(game, now);
+      advance_cff_lesson(game, now);
       break;
     case 8:
-      play::advance_closing(game, now);
+      advance_closing(game, now);
       break;
     case 9:
-      play::advance_farewell(game, now);
+      advance_farewell(game, now);
       break;
     default:
       break;
   }
 }
 
-}  // namespace q
+}  // namespace q::play

@@ -36,11 +36,11 @@ struct CastRun {
     g.audio.mixer->set_output_format(2, 48000);
     g.audio.output = std::make_unique<ListedOutput>();
     stop_all_actions(g.nodes, run().play_root);
-    PlayScene& r = run();
-    r.play_state.kind = PlayStateKind::Flight;
+    play::PlayScene& r = run();
+    r.play_state.kind = play::PlayStateKind::Flight;
     r.base_step = kGameStep;
-    r.special_mode = SpecialMode::None;
-    r.tap_result = TapResult::Waiting;
+    r.special_mode = play::SpecialMode::None;
+    r.tap_result = play::TapResult::Waiting;
     r.cff_spent = true;
     r.crash_gauge = 100.0f;
     r.falling_crashes_left = 3;
@@ -51,12 +51,12 @@ struct CastRun {
   }
 
   Game& game() { return replay->game(); }
-  PlayScene& run() { return play_scene(game()); }
-  CastMember& member(std::size_t i) { return run().cast.at(i); }
+  play::PlayScene& run() { return play_scene(game()); }
+  play::CastMember& member(std::size_t i) { return run().cast.at(i); }
 
   // The member placed at x as spawn_cast_member places it.
   void place(std::size_t i, float x) {
-    PlayScene& r = run();
+    play::PlayScene& r = run();
     r.cast_queue.clear();
     r.cast_queue.push_back(i);
     r.next_spawn_distance = x - 10.0f;

@@ -27,7 +27,7 @@ struct Replayed {
 
 // One step of the scripted flyer: the flight's order of the cast's calls.
 void scripted_step(Game& g) {
-  PlayScene& run = play_scene(g);
+  play::PlayScene& run = play_scene(g);
   float dt = kGameStep;
   if (run.slow_steps > 0.0f) {
     run.slow_steps -= 1.0f;
@@ -36,11 +36,11 @@ void scripted_step(Game& g) {
   if (run.velocity.x < 4.0f) run.velocity = Vec2{8.0f, -1.0f};
   run.distance += run.velocity.x * dt;
   run.height = 0.6f;
-  if (run.tap_window > 0.0f && run.tap_result == TapResult::Waiting) {
+  if (run.tap_window > 0.0f && run.tap_result == play::TapResult::Waiting) {
     run.tap_window -= kGameStep;
     if (run.tap_window <= 0.0f) {
       run.tap_window = 0.0f;
-      run.tap_result = TapResult::Expired;
+      run.tap_result = play::TapResult::Expired;
     }
   }
   play::spawn_cast_member(g);
@@ -56,7 +56,7 @@ Replayed replay_cast(int ticks) {
   CastRun c;
   Game& g = c.game();
   // Held: the flight's own step stays out; the script moves the flyer.
-  Demonstration held;
+  play::Demonstration held;
   held.frozen = true;
   c.run().demonstration = held;
   c.run().velocity = Vec2{8.0f, -1.0f};
@@ -66,10 +66,10 @@ Replayed replay_cast(int ticks) {
   Replayed out;
   for (int t = 1; t <= ticks; ++t) {
     c.replay->tick();
-    if (t % 97 == 0) tap_in_flight(g);
+    if (t % 97 == 0) play::tap_in_flight(g);
     scripted_step(g);
     out.hashes.push_back(determinism::hash_game_state(g));
-    for (const CastMember& m : c.run().cast) out.hits += m.placed && !m.armed ? 1 : 0;
+    for (const play::CastMember& m : c.run().cast) out.hits += m.placed && !m.armed ? 1 : 0;
   }
   out.save_file = save_file_text(g.save_store);
   for (const char* key : {"stat_misato_crash", "stat_kiri_crash", "stat_miki_crash", "stat_touko_crash"}) {

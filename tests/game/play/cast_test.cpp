@@ -44,9 +44,9 @@ TEST(CastQueue, OrderFromSeedAndPlacesOfTheFirstMembers) {
   EXPECT_EQ(c.member(6).x, 40.0f);
   EXPECT_EQ(c.member(4).next_id, 106u);
 
-  const CastMember& misato = c.member(3);
+  const play::CastMember& misato = c.member(3);
   EXPECT_TRUE(misato.placed && misato.armed && misato.active && !misato.passed);
-  EXPECT_EQ(misato.state, CastState::Pending);
+  EXPECT_EQ(misato.state, play::CastState::Pending);
   EXPECT_EQ(misato.hit_x0, 9.625f);
   EXPECT_EQ(misato.hit_x1, 10.375f);
   EXPECT_EQ(misato.hit_y1, 1.5f);
@@ -109,7 +109,7 @@ TEST(CastQueue, EachMembersHitBox) {
   for (const Case& k : cases) {
     CastRun c;
     c.place(k.index, 50.0f);
-    const CastMember& m = c.member(k.index);
+    const play::CastMember& m = c.member(k.index);
     EXPECT_EQ((std::array<float, 3>{m.hit_x0, m.hit_x1, m.hit_y1}), (std::array<float, 3>{k.x0, k.x1, k.y1}))
         << k.index;
   }
@@ -224,7 +224,7 @@ TEST(CastStep, TimedSequencesAtTheirSteps) {
   struct Case {
     const char* name;
     std::size_t index;
-    CastState state;
+    play::CastState state;
     std::int32_t step;
     float distance;
     bool approach;
@@ -235,23 +235,25 @@ TEST(CastStep, TimedSequencesAtTheirSteps) {
     const char* voice;
   };
   const Case cases[] = {
-      {"misato before 110", kMisato, CastState::Crash, 109, 48.0f, false, 10.0f, 0.0f, 0.0f, 0.75f, nullptr},
+      {"misato before 110", kMisato, play::CastState::Crash, 109, 48.0f, false, 10.0f, 0.0f, 0.0f, 0.75f, nullptr},
       // (50 - 48) x 1.2820513.
-      {"misato at 110", kMisato, CastState::Crash, 110, 48.0f, true, 2.56410265f, 100.0f, 0.0f, 0.75f, nullptr},
-      {"misato behind the flyer", kMisato, CastState::Crash, 110, 51.0f, true, 0.0f, 100.0f, 0.0f, 0.75f, nullptr},
-      {"kiri's combo before 48", kKiri, CastState::Combo, 47, 48.0f, false, 10.0f, 0.0f, 0.0f, 0.75f, nullptr},
+      {"misato at 110", kMisato, play::CastState::Crash, 110, 48.0f, true, 2.56410265f, 100.0f, 0.0f, 0.75f, nullptr},
+      {"misato behind the flyer", kMisato, play::CastState::Crash, 110, 51.0f, true, 0.0f, 100.0f, 0.0f, 0.75f,
+       nullptr},
+      {"kiri's combo before 48", kKiri, play::CastState::Combo, 47, 48.0f, false, 10.0f, 0.0f, 0.0f, 0.75f, nullptr},
       // (50 + 1.67 - 48) x 14.705881 at height 2.05.
-      {"kiri's combo at 48", kKiri, CastState::Combo, 48, 48.0f, true, 53.9705582f, 60.0f, 0.002f, 2.05f,
+      {"kiri's combo at 48", kKiri, play::CastState::Combo, 48, 48.0f, true, 53.9705582f, 60.0f, 0.002f, 2.05f,
        "seogg/se17.ogg"},
-      {"touko before 96", kTouko, CastState::Crash, 95, 48.0f, false, 10.0f, 0.0f, 0.0f, 0.75f, nullptr},
-      {"touko at 96", kTouko, CastState::Crash, 96, 48.0f, false, 10.0f, 0.0f, 0.0f, 0.75f, "voiceogg/touko03.ogg"},
-      {"touko before 126", kTouko, CastState::Crash, 125, 48.0f, false, 10.0f, 0.0f, 0.0f, 0.75f, nullptr},
+      {"touko before 96", kTouko, play::CastState::Crash, 95, 48.0f, false, 10.0f, 0.0f, 0.0f, 0.75f, nullptr},
+      {"touko at 96", kTouko, play::CastState::Crash, 96, 48.0f, false, 10.0f, 0.0f, 0.0f, 0.75f,
+       "voiceogg/touko03.ogg"},
+      {"touko before 126", kTouko, play::CastState::Crash, 125, 48.0f, false, 10.0f, 0.0f, 0.0f, 0.75f, nullptr},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     CastRun c;
     c.place(k.index, 50.0f);
-    CastMember& m = c.member(k.index);
+    play::CastMember& m = c.member(k.index);
     m.state = k.state;
     m.special_running = true;
     m.step = k.step;
@@ -277,8 +279,8 @@ TEST(CastStep, SakurabaThrowsThreeBones) {
   // third speed. The bones turn by 2.5, 5 and 7.5 degrees a step.
   CastRun c;
   c.place(kSakuraba, 50.0f);
-  CastMember& m = c.member(kSakuraba);
-  m.state = CastState::Normal;
+  play::CastMember& m = c.member(kSakuraba);
+  m.state = play::CastState::Normal;
   m.special_running = true;
   m.spin_speeds[0] = 240.0f;
   m.spin_speeds[1] = 60.0f;
@@ -360,8 +362,8 @@ TEST(CastReactions, NormalHitsByMember) {
     CastRun c;
     c.run().velocity = k.start;
     c.hit(k.index);
-    const CastMember& m = c.member(k.index);
-    EXPECT_EQ(m.state, CastState::Normal);
+    const play::CastMember& m = c.member(k.index);
+    EXPECT_EQ(m.state, play::CastState::Normal);
     EXPECT_FALSE(m.armed);
     EXPECT_EQ(c.run().slow_steps, k.slow_steps);
     EXPECT_FLOAT_EQ(c.run().slow_step, k.slow_step);
@@ -454,17 +456,17 @@ TEST(CastReactions, SakurabasReboundAngleAndSign) {
 TEST(CastReactions, YoukoInterceptsEachMember) {
   struct Case {
     std::size_t index;
-    CastState state;
+    play::CastState state;
     const char* block_movement;
     bool counted;
     const char* voice;
   };
   const Case cases[] = {
-      {kTomoki, CastState::Blocked, "cancel", false, "voiceogg/tomoki01.ogg"},
-      {kSakuraba, CastState::Normal, "cancel", false, "voiceogg/sakuraba01.ogg"},
-      {kMisato, CastState::Blocked, "block", true, nullptr},
-      {kKiri, CastState::Blocked, "block", true, nullptr},
-      {kTouko, CastState::Blocked, "block", true, nullptr},
+      {kTomoki, play::CastState::Blocked, "cancel", false, "voiceogg/tomoki01.ogg"},
+      {kSakuraba, play::CastState::Normal, "cancel", false, "voiceogg/sakuraba01.ogg"},
+      {kMisato, play::CastState::Blocked, "block", true, nullptr},
+      {kKiri, play::CastState::Blocked, "block", true, nullptr},
+      {kTouko, play::CastState::Blocked, "block", true, nullptr},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.index);
@@ -473,7 +475,7 @@ TEST(CastReactions, YoukoInterceptsEachMember) {
     c.hit(k.index);
     EXPECT_EQ(c.member(k.index).state, k.state);
     EXPECT_FALSE(c.run().youko_gate);
-    EXPECT_EQ(c.run().youko_block.state, CastState::Blocked);
+    EXPECT_EQ(c.run().youko_block.state, play::CastState::Blocked);
     EXPECT_EQ(c.run().youko_block.blocked_member, k.index);
     EXPECT_EQ(c.run().youko_block.x, 50.0f);
     EXPECT_EQ(c.run().block_count, k.counted ? 1u : 0u);
@@ -517,13 +519,13 @@ TEST(TapWindow, Outcomes) {
     bool auto_tap;
     // Taps before the member's next step: 0, 1 or 2.
     int taps;
-    CastState state;
+    play::CastState state;
     bool crash_scheduled;
   };
-  const Case cases[] = {{"missed", false, 0, CastState::Normal, false},
-                        {"tapped", false, 1, CastState::Crash, true},
-                        {"tapped twice", false, 2, CastState::Crash, true},
-                        {"automatic", true, 0, CastState::Crash, true}};
+  const Case cases[] = {{"missed", false, 0, play::CastState::Normal, false},
+                        {"tapped", false, 1, play::CastState::Crash, true},
+                        {"tapped twice", false, 2, play::CastState::Crash, true},
+                        {"automatic", true, 0, play::CastState::Crash, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     CastRun c;
@@ -536,11 +538,11 @@ TEST(TapWindow, Outcomes) {
     EXPECT_EQ(c.voices_of("seogg/se18.ogg"), k.auto_tap ? 0 : 1);
     if (!k.auto_tap) {
       EXPECT_EQ(c.run().tap_window, 1.0f);
-      EXPECT_EQ(c.run().tap_result, TapResult::Waiting);
+      EXPECT_EQ(c.run().tap_result, play::TapResult::Waiting);
     }
     for (int t = 0; t < k.taps; ++t) {
-      tap_in_flight(c.game());
-      EXPECT_EQ(c.run().tap_result, TapResult::Tapped);
+      play::tap_in_flight(c.game());
+      EXPECT_EQ(c.run().tap_result, play::TapResult::Tapped);
       EXPECT_EQ(c.run().tap_window, -1.0f);
     }
     if (k.taps == 0 && !k.auto_tap) {
@@ -548,11 +550,11 @@ TEST(TapWindow, Outcomes) {
       // 0.016666668 summed in single precision leaves 2.8e-7, so the 61st
       // step closes it, and touko's step in it takes the miss.
       for (int step = 0; step < 60; ++step) play::play_step(c.game());
-      EXPECT_EQ(c.run().tap_result, TapResult::Waiting);
+      EXPECT_EQ(c.run().tap_result, play::TapResult::Waiting);
       EXPECT_EQ(c.run().tap_window, 2.79396772e-07f);
       EXPECT_TRUE(c.member(kTouko).awaiting_tap);
       play::play_step(c.game());
-      EXPECT_EQ(c.run().tap_result, TapResult::Expired);
+      EXPECT_EQ(c.run().tap_result, play::TapResult::Expired);
       EXPECT_EQ(c.run().tap_window, 0.0f);
       EXPECT_FALSE(c.member(kTouko).awaiting_tap);
     }
@@ -577,10 +579,10 @@ TEST(TapWindow, Outcomes) {
 TEST(TapWindow, ATapAfterTheWindowRanOutLeavesTheResult) {
   CastRun c;
   c.run().tap_window = 0.0f;
-  c.run().tap_result = TapResult::Expired;
+  c.run().tap_result = play::TapResult::Expired;
   c.run().aerial_crash_available = false;
-  tap_in_flight(c.game());
-  EXPECT_EQ(c.run().tap_result, TapResult::Expired);
+  play::tap_in_flight(c.game());
+  EXPECT_EQ(c.run().tap_result, play::TapResult::Expired);
   EXPECT_EQ(c.run().tap_window, 0.0f);
 }
 
@@ -671,7 +673,7 @@ TEST(CrashSpecials, EachGirlsCrashAndRelease) {
       CastRun under;
       set_setting(under.game().save_store, k.key, SaveValue::of_number(k.threshold - 2));
       under.place(k.index, 50.0f);
-      under.member(k.index).state = CastState::Crash;
+      under.member(k.index).state = play::CastState::Crash;
       play::on_cast_crash(under.game(), k.index);
       EXPECT_EQ(save_number(under.game().save_store, k.key), k.threshold - 1);
       EXPECT_FALSE(unlocked(under.game(), k.achievement_at_threshold));
@@ -679,11 +681,11 @@ TEST(CrashSpecials, EachGirlsCrashAndRelease) {
     CastRun c;
     set_setting(c.game().save_store, k.key, SaveValue::of_number(k.threshold - 1));
     c.place(k.index, 50.0f);
-    c.member(k.index).state = CastState::Crash;
+    c.member(k.index).state = play::CastState::Crash;
     c.run().distance = 48.0f;
     c.run().height = 3.0f;
     play::on_cast_crash(c.game(), k.index);
-    const CastMember& m = c.member(k.index);
+    const play::CastMember& m = c.member(k.index);
     EXPECT_TRUE(m.special_running);
     EXPECT_EQ(m.step, 0);
     EXPECT_TRUE(c.run().flyer_hidden);
@@ -718,7 +720,7 @@ TEST(CrashSpecials, EachGirlsCrashAndRelease) {
 TEST(CrashSpecials, KiriCrashKeyframesAndHeight) {
   CastRun c;
   c.place(kKiri, 50.0f);
-  c.member(kKiri).state = CastState::Crash;
+  c.member(kKiri).state = play::CastState::Crash;
   c.run().distance = 48.0f;
   c.run().velocity = Vec2{12.0f, 3.0f};
   play::on_cast_crash(c.game(), kKiri);
@@ -744,7 +746,7 @@ TEST(CrashSpecials, KiriCrashKeyframesAndHeight) {
   // from step 0, -20 from step 28 and 0 from step 48; 7.5 degrees a step.
   CastRun mk;
   mk.place(kMiki, 50.0f);
-  mk.member(kMiki).state = CastState::Crash;
+  mk.member(kMiki).state = play::CastState::Crash;
   mk.run().distance = 48.0f;
   play::on_cast_crash(mk.game(), kMiki);
   Armature* ma = mk.armature(kMiki);
@@ -768,7 +770,7 @@ TEST(Combo, PendingComboPathsAndTheLongFreeze) {
   CastRun c;
   c.run().combo_pending = true;
   c.hit(kMiki);
-  EXPECT_EQ(c.member(kMiki).state, CastState::Combo);
+  EXPECT_EQ(c.member(kMiki).state, play::CastState::Combo);
   EXPECT_FALSE(c.run().combo_pending);
   EXPECT_TRUE(c.member(kMiki).special_running);
   EXPECT_EQ(c.movement(kMiki), "combo");
@@ -777,7 +779,7 @@ TEST(Combo, PendingComboPathsAndTheLongFreeze) {
   // The bone's path: from the flyer (w = 0, height 0.75) to her hands in 48
   // steps, ((83 + 0) / 48, (2.15 - 0.75) x 100 / 48) at 7.5 degrees, then
   // her own hold.
-  const CastKeyframe& approach = c.member(kMiki).keyframes.at(0);
+  const play::CastKeyframe& approach = c.member(kMiki).keyframes.at(0);
   EXPECT_FLOAT_EQ(approach.velocity.x, 1.7291666f);
   EXPECT_FLOAT_EQ(approach.velocity.y, 2.9166667f);
   EXPECT_EQ(approach.spin, 7.5f);
@@ -809,7 +811,7 @@ TEST(Combo, PendingComboPathsAndTheLongFreeze) {
   CastRun other;
   other.run().combo_pending = true;
   other.hit(kTomoki);
-  EXPECT_EQ(other.member(kTomoki).state, CastState::Combo);
+  EXPECT_EQ(other.member(kTomoki).state, play::CastState::Combo);
   EXPECT_EQ(other.run().slow_steps, 1000.0f);
   EXPECT_EQ(other.run().slow_step, 0.0f);
   EXPECT_EQ(other.movement(kTomoki), "normal");
@@ -868,7 +870,7 @@ TEST(RestrictedCast, PendingCallbacksOfThePreviousFlightNeverArrive) {
   c.run().special_flags[play::kFlagTouko] = true;
   c.run().youko_gate = false;
   c.hit(kTouko);
-  c.run().tap_result = TapResult::Tapped;
+  c.run().tap_result = play::TapResult::Tapped;
   play::cast_step(c.game(), kTouko, 50.0f, 0.5f);
   c.forget_voices();
   const std::uint32_t ids[] = {110, 106};
@@ -877,7 +879,7 @@ TEST(RestrictedCast, PendingCallbacksOfThePreviousFlightNeverArrive) {
   EXPECT_EQ(c.run().distance, 3.0f);
   EXPECT_EQ(c.run().height, 1.0f);
   EXPECT_EQ(c.run().velocity, (Vec2{5.0f, 6.0f}));
-  for (const CastMember& m : c.run().cast) {
+  for (const play::CastMember& m : c.run().cast) {
     EXPECT_FALSE(m.active);
     EXPECT_EQ(m.x, -1000.0f);
     EXPECT_FALSE(node_of(c.game(), m.outer_node).visible);
@@ -925,8 +927,8 @@ TEST(ToukoBlades, WithAndWithoutTheBladeFrames) {
     }
     EXPECT_EQ(play::blade_frames(c.game()).size(), frames ? 4u : 0u);
     c.place(kTouko, 50.0f);
-    CastMember& t = c.member(kTouko);
-    t.state = CastState::Crash;
+    play::CastMember& t = c.member(kTouko);
+    t.state = play::CastState::Crash;
     t.special_running = true;
     t.step = 126;
     c.run().distance = 49.0f;
@@ -951,7 +953,7 @@ TEST(Heroine, StartAndCrashEvent) {
   CastRun c;
   c.run().chosen_angle = 30.0f;
   play::start_heroine_crash(c.game());
-  const CastMember& h = c.run().heroine;
+  const play::CastMember& h = c.run().heroine;
   EXPECT_EQ(h.x, -1.0f);
   EXPECT_EQ(h.start_angle, 30.0f);
   EXPECT_EQ(h.hit_x1, 1.0f);

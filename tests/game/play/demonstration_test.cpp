@@ -39,7 +39,7 @@ std::unique_ptr<test::ReplayRun> demo_run(const std::string& name, SaveMap save 
   return run;
 }
 
-const Demonstration& demo(Game& g) {
+const play::Demonstration& demo(Game& g) {
   return play::demonstration_state(g);
 }
 
@@ -56,12 +56,12 @@ int ticks_until_frozen(test::ReplayRun& run, int limit) {
 TEST(Demonstration, TheRunStartsWithTheButtonsAndTheFirstSetUpFrozenAStepLater) {
   auto run = demo_run("Tavisa");
   Game& g = run->game();
-  PlayScene& r = play_scene(g);
+  play::PlayScene& r = play_scene(g);
   ASSERT_TRUE(r.demonstration);
   ASSERT_TRUE(r.open_gallery_page);
   EXPECT_EQ(demo(g).name, "Tavisa");
   EXPECT_TRUE(r.no_records);
-  EXPECT_EQ(r.play_state.kind, PlayStateKind::Flight);
+  EXPECT_EQ(r.play_state.kind, play::PlayStateKind::Flight);
 
   // The column of buttons: tag 9998 on play_root over everything, the ids
   // from 1, one under the other.
@@ -155,7 +155,7 @@ TEST(Demonstration, ButtonsSetUpTheirFlightAndEndByTime) {
     Game& g = run->game();
     run->tick();
     ASSERT_TRUE(demo(g).frozen);
-    PlayScene& r = play_scene(g);
+    play::PlayScene& r = play_scene(g);
     // Each flag starts opposite to what the press must leave.
     r.youko_gate = !c.youko_gate;
     r.cff_ready = !c.cff_ready;
@@ -215,7 +215,7 @@ TEST(Demonstration, CrashEndsTwoSecondsIntoItsFlightAfterTheReadySequence) {
   auto run = demo_run("Tavisa");
   Game& g = run->game();
   run->tick();
-  PlayScene& r = play_scene(g);
+  play::PlayScene& r = play_scene(g);
   play::on_demonstration_button(g, 2);
   EXPECT_EQ(r.distance, 0.0f);
   EXPECT_EQ(r.height, 0.75f);
@@ -226,17 +226,17 @@ TEST(Demonstration, CrashEndsTwoSecondsIntoItsFlightAfterTheReadySequence) {
   EXPECT_FALSE(demo(g).aerial_pending);
   // The next flight step enters the ready sequence; its 1.5 s do not count.
   run->tick();
-  EXPECT_EQ(r.play_state.kind, PlayStateKind::Ready);
+  EXPECT_EQ(r.play_state.kind, play::PlayStateKind::Ready);
   EXPECT_FALSE(demo(g).ready_pending);
   EXPECT_EQ(demo(g).timer, 0.016666668f);
   int ready_ticks = 0;
-  while (r.play_state.kind == PlayStateKind::Ready && ready_ticks < 200) {
+  while (r.play_state.kind == play::PlayStateKind::Ready && ready_ticks < 200) {
     run->tick();
     ++ready_ticks;
   }
   // The ready sequence ends in the step's action pass; the same step's
   // flight update counts its second 1/60.
-  EXPECT_EQ(r.play_state.kind, PlayStateKind::Flight);
+  EXPECT_EQ(r.play_state.kind, play::PlayStateKind::Flight);
   EXPECT_EQ(demo(g).timer, 0.0333333351f);
   // 121 timed steps in all reach 2 s, though the duration is 5 s: 119 more
   // and the freeze.
@@ -279,9 +279,9 @@ TEST(Demonstration, NothingIsRecordedAndBackLeavesForTheGalleryWithTheCruiseStop
   run->tick();
   play::on_demonstration_button(g, 1);
   for (int i = 0; i < 200; ++i) run->tick();
-  PlayScene& r = play_scene(g);
+  play::PlayScene& r = play_scene(g);
   EXPECT_TRUE(r.no_records);
-  EXPECT_EQ(r.play_state.kind, PlayStateKind::Flight);
+  EXPECT_EQ(r.play_state.kind, play::PlayStateKind::Flight);
   EXPECT_EQ(save_number(g.save_store, "best_record"), 12.0);
   EXPECT_FALSE(save_number(g.save_store, "stat_total_distance"));
 
@@ -318,8 +318,8 @@ std::size_t cruise_sounds(Game& g) {
 // kiri's mode high up in the demonstration's flight: the next step starts
 // the level flight with its looping sound.
 void start_cruise(test::ReplayRun& run) {
-  PlayScene& r = play_scene(run.game());
-  r.special_mode = SpecialMode::Kiri;
+  play::PlayScene& r = play_scene(run.game());
+  r.special_mode = play::SpecialMode::Kiri;
   r.mode_gauge = 60.0f;
   r.height = 3.0f;
   run.tick();
@@ -334,7 +334,7 @@ TEST(Demonstration, TheCruiseSoundStopsOnARestartAndWhenThePageIsLeft) {
     SCOPED_TRACE(by_back_action ? "back action" : "BACK");
     auto run = heard_demo_run("Kiri");
     Game& g = run->game();
-    PlayScene& r = play_scene(g);
+    play::PlayScene& r = play_scene(g);
     play::on_demonstration_button(g, 2);
     start_cruise(*run);
     // Another button restarts the flight: the sound ends with the cruise.
@@ -368,7 +368,7 @@ TEST(Demonstration, CallsLeftByTheFlightBeforeARestartNeverPlay) {
     SCOPED_TRACE(restart);
     auto run = heard_demo_run("Youko");
     Game& g = run->game();
-    const CastMember& youko = play_scene(g).cast.at(test::kYouko);
+    const play::CastMember& youko = play_scene(g).cast.at(test::kYouko);
     play::on_demonstration_button(g, 1);
     for (int i = 0; i < 200 && youko.armed; ++i) run->tick();
     ASSERT_FALSE(youko.armed) << "youko was not hit";

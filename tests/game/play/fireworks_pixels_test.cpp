@@ -43,11 +43,11 @@ TEST(FireworksPixels, BurstsAndSpeedLinesReachTheScreen) {
     ASSERT_NE(gl, nullptr);
     run.run_until(100);
     Game& g = run.game();
-    PlayScene& r = play_scene(g);
+    play::PlayScene& r = play_scene(g);
     ASSERT_TRUE(r.scene_built);
     for (int i = 0; i < 3; ++i) play::launch_firework(g);
-    r.play_state.kind = PlayStateKind::Flight;
-    set_play_state(g, PlayState{PlayStateKind::Result, 5.0f, 89.0f, 90.0f});
+    r.play_state.kind = play::PlayStateKind::Flight;
+    play::set_play_state(g, play::PlayState{play::PlayStateKind::Result, 5.0f, 89.0f, 90.0f});
     play::set_visible(g, test::child(g, r.effect_layer, 100), true);
     // The rockets burst at the 36th step; a few steps of burning follow.
     for (int i = 0; i < 45; ++i) run.tick();

@@ -43,9 +43,9 @@ const std::vector<Triangle>& triangles_of(const Game& g, NodeHandle node) {
 
 // A burst firework of K = 1 whose particles all start at (50, 60) with the
 // velocity (2, -3): rings of 1, 2, 3 and 4 particles.
-Firework burning_firework(std::size_t trail_length, std::vector<ColorF> palette) {
-  Firework f;
-  f.particles.assign(10, FireworkParticle{50.0f, 60.0f, 2.0f, -3.0f});
+play::Firework burning_firework(std::size_t trail_length, std::vector<ColorF> palette) {
+  play::Firework f;
+  f.particles.assign(10, play::FireworkParticle{50.0f, 60.0f, 2.0f, -3.0f});
   f.palette = std::move(palette);
   f.trail_length = trail_length;
   f.strength = 1.0f;
@@ -57,8 +57,8 @@ Firework burning_firework(std::size_t trail_length, std::vector<ColorF> palette)
 }
 
 // A rocket one step below its burst point.
-Firework bursting_rocket(float strength) {
-  Firework f;
+play::Firework bursting_rocket(float strength) {
+  play::Firework f;
   f.strength = strength;
   f.rocket_position = Vec2{100.0f, 100.0f};
   f.rocket_velocity = Vec2{0.0f, -8.0f};
@@ -114,7 +114,7 @@ TEST(NewFirework, RingsOfParticlesWithTwoDrawsEach) {
        {Count{4, 8, 80}, Count{8, 8, 288}, Count{1, 8, 8}, Count{0, 8, 0}, Count{3, 0, 0}, Count{2, -1, 0}}) {
     SCOPED_TRACE(c.rings * 100 + c.ring_size);
     g.rng = 77;
-    const Firework f = play::new_firework(g, Vec2{0, 0}, 1.0f, 1.0f, c.rings, c.ring_size);
+    const play::Firework f = play::new_firework(g, Vec2{0, 0}, 1.0f, 1.0f, c.rings, c.ring_size);
     EXPECT_EQ(f.particles.size(), c.particles);
     EXPECT_EQ(g.rng, advanced(77, static_cast<int>(2 * c.particles)));
   }
@@ -122,7 +122,7 @@ TEST(NewFirework, RingsOfParticlesWithTwoDrawsEach) {
   // Two rings of 2 and 4 particles; the angle counts the particle in the
   // whole list: 0, pi | pi, 3/2 pi, 2 pi, 5/2 pi; ring 1 at half speed.
   g.rng = 0x9E3779B97F4A7C15;
-  const Firework f = play::new_firework(g, Vec2{100.0f, 200.0f}, 1.5f, 2.0f, 2, 2);
+  const play::Firework f = play::new_firework(g, Vec2{100.0f, 200.0f}, 1.5f, 2.0f, 2, 2);
   const float expected[6][2] = {{0.0269845612f, 0.742072582f},  {-0.00145400839f, -0.773328781f},
                                 {-0.0243365355f, -1.49324322f}, {-1.49214149f, 0.0262636039f},
                                 {0.0274333917f, 1.50455785f},   {1.46512353f, -0.0238153525f}};
@@ -177,11 +177,11 @@ TEST(LaunchFirework, PlaceStrengthPaletteAndTrailFromTheDraws) {
     SCOPED_TRACE(c.x);
     auto run = test::built_run(Skin::FireworkShow);
     Game& g = run->game();
-    const FireworksShow& show = *play_scene(g).fireworks_show;
+    const play::FireworksShow& show = *play_scene(g).fireworks_show;
     g.rng = c.seed;
     play::launch_firework(g);
     ASSERT_EQ(show.fireworks.size(), 1u);
-    const Firework& f = show.fireworks[0];
+    const play::Firework& f = show.fireworks[0];
     EXPECT_EQ(f.burst_height, 260.0f);
     EXPECT_EQ(f.rocket_position, (Vec2{c.x, 60.0f}));
     EXPECT_EQ(f.strength, c.strength);
@@ -203,8 +203,8 @@ TEST(LaunchFirework, EightLiveFireworksFillTheShowButTheResultAddsANinth) {
   play::launch_firework(g);
   EXPECT_EQ(play_scene(g).fireworks_show->fireworks.size(), 8u);
   EXPECT_EQ(g.rng, before);
-  play_scene(g).play_state.kind = PlayStateKind::Flight;
-  set_play_state(g, PlayState{PlayStateKind::Result, 5.0f, 89.0f, 90.0f});
+  play_scene(g).play_state.kind = play::PlayStateKind::Flight;
+  play::set_play_state(g, play::PlayState{play::PlayStateKind::Result, 5.0f, 89.0f, 90.0f});
   EXPECT_EQ(play_scene(g).fireworks_show->fireworks.size(), 9u);
 }
 
@@ -223,7 +223,7 @@ TEST(LaunchFirework, OtherSkinsHaveNoShowAndDrawNothing) {
 TEST(StepFirework, TheRocketClimbsWithAShortStreakAndBurstsAtItsHeight) {
   auto run = test::built_run(Skin::FireworkShow);
   Game& g = run->game();
-  Firework f = play::new_firework(g, Vec2{100.0f, 60.0f}, 1.85f, 2.0f, 1, 8);
+  play::Firework f = play::new_firework(g, Vec2{100.0f, 60.0f}, 1.85f, 2.0f, 1, 8);
   std::uint64_t state = 5;
   std::uint32_t bursts = 0;
   std::vector<Triangle> t;
@@ -265,7 +265,7 @@ TEST(StepFirework, OnlyAStrongBurstCountsForTheFlash) {
   for (const auto& [strength, counted] :
        {std::pair{1.85f, 1u}, std::pair{1.8f, 1u}, std::pair{1.79f, 0u}, std::pair{1.75f, 0u}}) {
     SCOPED_TRACE(strength);
-    Firework f = bursting_rocket(strength);
+    play::Firework f = bursting_rocket(strength);
     std::uint64_t state = 1;
     std::uint32_t bursts = 0;
     std::vector<Triangle> t;
@@ -277,7 +277,7 @@ TEST(StepFirework, OnlyAStrongBurstCountsForTheFlash) {
 
 TEST(StepFirework, TheBurstMovesFlickersAndColoursItsRings) {
   const ColorF a{0.9f, 0.1f, 0.1f, 1}, b{0.1f, 0.9f, 0.1f, 1}, c{0.1f, 0.1f, 0.9f, 1};
-  Firework f = burning_firework(8, {a, b, c});
+  play::Firework f = burning_firework(8, {a, b, c});
   std::uint64_t state = 12345;
   std::uint32_t bursts = 0;
   std::vector<Triangle> t;
@@ -306,7 +306,7 @@ TEST(StepFirework, TheBurstMovesFlickersAndColoursItsRings) {
   EXPECT_EQ(f.trail.size(), 1u);
 
   // Without a palette the burst is white.
-  Firework white = burning_firework(8, {});
+  play::Firework white = burning_firework(8, {});
   t.clear();
   play::step_firework(kDt, t, bursts, state, white);
   EXPECT_EQ(t[19].color.r + t[19].color.g + t[19].color.b, 3.0f);
@@ -314,8 +314,8 @@ TEST(StepFirework, TheBurstMovesFlickersAndColoursItsRings) {
 }
 
 TEST(StepFirework, TheParticlesFallInDoublePrecision) {
-  Firework f = burning_firework(1, {});
-  f.particles = {FireworkParticle{0.0f, 115.912643f, 0.0f, -4.78510284f}};
+  play::Firework f = burning_firework(1, {});
+  f.particles = {play::FireworkParticle{0.0f, 115.912643f, 0.0f, -4.78510284f}};
   std::uint64_t state = 3;
   std::uint32_t bursts = 0;
   std::vector<Triangle> t;
@@ -342,7 +342,7 @@ TEST(StepFirework, TrailsReachBackTrailLengthMinusOneSteps) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
-    Firework f = burning_firework(c.length, {});
+    play::Firework f = burning_firework(c.length, {});
     std::uint64_t state = 9;
     std::uint32_t bursts = 0;
     std::vector<Triangle> t;
@@ -361,13 +361,13 @@ TEST(StepFirework, TrailsReachBackTrailLengthMinusOneSteps) {
 TEST(UpdateFireworks, TheLastStepStillShowsItsTrianglesTheNextHidesThem) {
   auto run = test::built_run(Skin::FireworkShow);
   Game& g = run->game();
-  FireworksShow& show = play_scene(g).fireworks_show.value();
-  Firework f = burning_firework(1, {});
+  play::FireworksShow& show = play_scene(g).fireworks_show.value();
+  play::Firework f = burning_firework(1, {});
   f.life = 0.03f;
   show.fireworks.push_back(f);
   show.fireworks.push_back(bursting_rocket(1.0f));
   // A rocket whose life is over ends in its climb, after drawing its streak.
-  Firework spent = bursting_rocket(1.0f);
+  play::Firework spent = bursting_rocket(1.0f);
   spent.life = 0.0f;
   show.fireworks.push_back(spent);
   play::set_visible(g, show.firework_triangles, true);
@@ -401,7 +401,7 @@ TEST(UpdateFireworks, StrongBurstsRestartTheFlashThatFadesOnce) {
     SCOPED_TRACE(c.strengths.size());
     auto run = test::built_run(Skin::FireworkShow);
     Game& g = run->game();
-    PlayScene& r = play_scene(g);
+    play::PlayScene& r = play_scene(g);
     for (float s : c.strengths) r.fireworks_show->fireworks.push_back(bursting_rocket(s));
     play::set_visible(g, r.fireworks_show->firework_triangles, true);
     play::update_fireworks(g);
@@ -429,8 +429,8 @@ TEST(UpdateFireworks, StrongBurstsRestartTheFlashThatFadesOnce) {
 TEST(UpdateFireworks, APausedGameHoldsTheShowStill) {
   auto run = test::built_run(Skin::FireworkShow);
   Game& g = run->game();
-  PlayScene& r = play_scene(g);
-  r.play_state.kind = PlayStateKind::Flight;
+  play::PlayScene& r = play_scene(g);
+  r.play_state.kind = play::PlayStateKind::Flight;
   // High and fast: still flying when the pause comes.
   r.height = 5.0f;
   r.velocity = Vec2{10.0f, 4.0f};
@@ -438,8 +438,8 @@ TEST(UpdateFireworks, APausedGameHoldsTheShowStill) {
   for (int i = 0; i < 3; ++i) run->tick();
   const Vec2 climbing = r.fireworks_show->fireworks.at(0).rocket_position;
   EXPECT_GT(climbing.y, 60.0f);
-  ASSERT_EQ(r.play_state.kind, PlayStateKind::Flight);
-  pause_game(g);
+  ASSERT_EQ(r.play_state.kind, play::PlayStateKind::Flight);
+  play::pause_game(g);
   ASSERT_TRUE(g.paused);
   const std::uint64_t rng = g.rng;
   const float timer = r.speed_lines_timer;
@@ -449,7 +449,7 @@ TEST(UpdateFireworks, APausedGameHoldsTheShowStill) {
   EXPECT_EQ(r.fireworks_show->fireworks.at(0).rocket_position, climbing);
   EXPECT_EQ(r.speed_lines_timer, timer);
   EXPECT_EQ(g.rng, rng);
-  resume_game(g);
+  play::resume_game(g);
   run->tick();
   EXPECT_GT(r.fireworks_show->fireworks.at(0).rocket_position.y, climbing.y);
 }
@@ -457,7 +457,7 @@ TEST(UpdateFireworks, APausedGameHoldsTheShowStill) {
 TEST(SpeedLines, AFanOfWedgesFromStraightUpAroundTheCentre) {
   auto run = test::built_run(Skin::WayToSchool);
   Game& g = run->game();
-  PlayScene& r = play_scene(g);
+  play::PlayScene& r = play_scene(g);
   const NodeHandle lines = test::child(g, r.effect_layer, 100);
   play::set_visible(g, lines, true);
   r.speed_lines_timer = 0.07f;
@@ -480,7 +480,7 @@ TEST(SpeedLines, AFanOfWedgesFromStraightUpAroundTheCentre) {
 TEST(SpeedLines, RedrawnEveryFifthStepWhileShown) {
   auto run = test::built_run(Skin::WayToSchool);
   Game& g = run->game();
-  PlayScene& r = play_scene(g);
+  play::PlayScene& r = play_scene(g);
   const NodeHandle lines = test::child(g, r.effect_layer, 100);
   r.speed_lines_timer = 0.0f;
   // Hidden: the timer runs on, nothing is drawn.

@@ -22,8 +22,8 @@ constexpr float kH = 320.0f;
 struct BoxRun {
   std::unique_ptr<test::ReplayRun> run = test::built_tutorial();
   Game& g() { return run->game(); }
-  MessageBox& box() {
-    Tutorial& t = *play_scene(g()).tutorial;
+  play::MessageBox& box() {
+    play::Tutorial& t = *play_scene(g()).tutorial;
     if (!t.message_box) t.message_box = play::make_message_box(g());
     return *t.message_box;
   }
@@ -41,7 +41,7 @@ struct BoxRun {
 TEST(MessageBox, BuildsItsNodesUnderThePlayRoot) {
   BoxRun r;
   Game& g = r.g();
-  const MessageBox& box = r.box();
+  const play::MessageBox& box = r.box();
   const NodeHandle root = play_scene(g).play_root;
   EXPECT_EQ(test::child(g, root, 8000), box.container);
   const Node& container = test::node_of(g, box.container);
@@ -105,7 +105,7 @@ TEST(MessageBox, TypesOneCharacterOrCodePerStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     BoxRun r;
-    MessageBox& box = r.box();
+    play::MessageBox& box = r.box();
     play::set_message_box_text(r.g(), box, c.text);
     EXPECT_EQ(box.lines, c.lines);
     EXPECT_TRUE(box.typing);
@@ -149,7 +149,7 @@ TEST(MessageBox, MarkupSetsAlignmentSizeAndFace) {
     SCOPED_TRACE(c.text);
     BoxRun r;
     Game& g = r.g();
-    MessageBox& box = r.box();
+    play::MessageBox& box = r.box();
     play::set_message_box_text(g, box, c.text);
     r.type_out();
     EXPECT_EQ(box.align_h, c.h);
@@ -166,7 +166,7 @@ TEST(MessageBox, MarkupSetsAlignmentSizeAndFace) {
 TEST(MessageBox, NewTextRestartsTheTypewriter) {
   BoxRun r;
   Game& g = r.g();
-  MessageBox& box = r.box();
+  play::MessageBox& box = r.box();
   play::set_message_box_text(g, box, "$t2Done");
   EXPECT_EQ(r.type_out(), 5);
   ASSERT_TRUE(box.finished);
@@ -212,7 +212,7 @@ TEST(MessageBox, LayoutsInEachLanguage) {
       BoxRun r;
       Game& g = r.g();
       test::use_language(g, language);
-      MessageBox& box = r.box();
+      play::MessageBox& box = r.box();
       play::layout_message_box(g, box, layout.height, layout.face);
       EXPECT_EQ(box.size, (Size2{400.0f, layout.height}));
       EXPECT_EQ(test::node_of(g, box.container).content_size, (Size2{400.0f, layout.height}));
@@ -280,7 +280,7 @@ TEST(MessageBox, PopInGrowsTheContainer) {
 TEST(MessageBox, TheFinishedDaggerFlipsEveryTwoAndAHalfSeconds) {
   BoxRun r;
   Game& g = r.g();
-  MessageBox& box = r.box();
+  play::MessageBox& box = r.box();
   play::set_message_box_text(g, box, "Ab");
   r.type_out();
   ASSERT_TRUE(box.finished);
@@ -308,7 +308,7 @@ TEST(MessageBox, TutorialOperations) {
   EXPECT_FALSE(play_scene(g).tutorial->message_box);
   EXPECT_FALSE(child_by_tag(g.nodes, play_scene(g).play_root, 8000));
 
-  MessageBox& box = r.box();
+  play::MessageBox& box = r.box();
   play::place_tutorial_message_box(g, 60.0f, false, 0.7f);
   EXPECT_EQ(test::node_of(g, box.container).position, (Vec2{84.4444580078125f, 224.0f}));
   EXPECT_EQ(box.size, (Size2{400.0f, 60.0f}));

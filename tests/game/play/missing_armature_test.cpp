@@ -56,7 +56,7 @@ BuiltCast look_at_cast(Game& g, const MissingArmature& missing) {
   const auto cache = g.assets->armatures.reading();
   out.cached_armatures = cache->size();
   out.name_cached = cache->find(missing.name) != cache->end();
-  const PlayScene& run = play_scene(g);
+  const play::PlayScene& run = play_scene(g);
   for (const MissingArmature& c : kCast) {
     std::optional<NodeKind> kind;
     if (const std::optional<NodeHandle> outer = child_by_tag(g.nodes, run.world_layer, c.id)) {
@@ -91,9 +91,9 @@ TEST_P(MissingArmatureTest, TheRunGoesOnWithAnEmptyNodeInTheCharactersPlace) {
         ++ticks;
         if (loaded_tick == 0 && g.loader.progress == 1.0f) loaded_tick = ticks;
         if (scene_kind(g) != Scene::Run) return;
-        const PlayScene& run = play_scene(g);
+        const play::PlayScene& run = play_scene(g);
         if (run.scene_built && !built.seen) built = look_at_cast(g, missing);
-        flight = flight || run.play_state.kind == PlayStateKind::Flight;
+        flight = flight || run.play_state.kind == play::PlayStateKind::Flight;
       });
 
   // The skipped file counts as loaded: nine armature steps and 55 sound

@@ -26,8 +26,8 @@ std::vector<float> ys(const Game& g, const std::vector<NodeHandle>& tiles) {
 TEST(PlayBackgrounds, WayToSchool) {
   auto run = test::built_run(Skin::WayToSchool);
   Game& g = run->game();
-  PlayScene& r = play_scene(g);
-  const auto& l = std::get<WayToSchoolLayers>(r.background_layers);
+  play::PlayScene& r = play_scene(g);
+  const auto& l = std::get<play::WayToSchoolLayers>(r.background_layers);
   // As built: tiles of their frame's width (the rail 512), the clouds at
   // their first places.
   EXPECT_EQ(xs(g, l.rail), (std::vector<float>{0, 512, 1024, 1536, 2048, 2560}));
@@ -74,8 +74,8 @@ TEST(PlayBackgrounds, WayToSchool) {
 TEST(PlayBackgrounds, LastSummer) {
   auto run = test::built_run(Skin::LastSummer);
   Game& g = run->game();
-  PlayScene& r = play_scene(g);
-  const auto& l = std::get<LastSummerLayers>(r.background_layers);
+  play::PlayScene& r = play_scene(g);
+  const auto& l = std::get<play::LastSummerLayers>(r.background_layers);
   ASSERT_EQ(l.palms.size(), 11u);
   // t mod 4 picks the picture (0 and 3 "palmtree.png") and, at 0 and 2, a
   // mirrored palm at y = -trunc(t / 4).
@@ -147,7 +147,7 @@ TEST(PlayBackgrounds, LastSummer) {
 TEST(PlayBackgrounds, FireworkShow) {
   auto run = test::built_run(Skin::FireworkShow);
   Game& g = run->game();
-  const auto& l = std::get<FireworkShowLayers>(play_scene(g).background_layers);
+  const auto& l = std::get<play::FireworkShowLayers>(play_scene(g).background_layers);
   struct Case {
     float height;
     float mountain_y;
@@ -191,7 +191,7 @@ TEST(PlayBackgrounds, TheBeachObjectsPictureByTheDraw) {
     SCOPED_TRACE(frame);
     auto run = test::built_run(Skin::LastSummer);
     Game& g = run->game();
-    const auto& l = std::get<LastSummerLayers>(play_scene(g).background_layers);
+    const auto& l = std::get<play::LastSummerLayers>(play_scene(g).background_layers);
     g.rng = seed;
     play::scroll_play_backgrounds(g, 39.8f, 0.0f);
     EXPECT_TRUE(test::shows_frame(g, l.beach_object, frame));
@@ -211,7 +211,7 @@ TEST(PlayBackgrounds, EachLayerSlidesByItsOwnPeriod) {
   };
   struct Pair {
     const char* name;
-    NodePair nodes;
+    play::NodePair nodes;
     float spacing;
     float period;
   };
@@ -228,23 +228,23 @@ TEST(PlayBackgrounds, EachLayerSlidesByItsOwnPeriod) {
   };
   const auto cases_of = [](Game& g) {
     Skinned c{};
-    const BackgroundLayers& layers = play_scene(g).background_layers;
-    if (const auto* l = std::get_if<WayToSchoolLayers>(&layers)) {
+    const play::BackgroundLayers& layers = play_scene(g).background_layers;
+    if (const auto* l = std::get_if<play::WayToSchoolLayers>(&layers)) {
       c.rows = {{"rail", l->rail, 6, 512.0f, 5.0f},
                 {"woods0", l->woods0, 7, 581.0f, 8.7f},
                 {"woods1", l->woods1, 6, 581.0f, 20.3f},
                 {"woods2", l->woods2, 6, 431.0f, 20.0f}};
       c.pairs = {{"clouds a", l->clouds_a, 600.0f, 450.0f}, {"clouds b", l->clouds_b, 500.0f, 300.0f}};
       c.singles = {{"shrine", {l->shrine}, 121.8f, {1408.0f}}};
-    } else if (const auto* l = std::get_if<LastSummerLayers>(&layers)) {
+    } else if (const auto* l = std::get_if<play::LastSummerLayers>(&layers)) {
       c.rows = {{"shorefront", l->shorefront, 7, 356.0f, 5.0f}, {"shoreback", l->shoreback, 8, 356.0f, 25.0f}};
-      c.pairs = {{"islands", NodePair{l->island_1, l->island_2}, 700.0f, 3000.0f},
+      c.pairs = {{"islands", play::NodePair{l->island_1, l->island_2}, 700.0f, 3000.0f},
                  {"clouds a", l->clouds_a, 700.0f, 1500.0f},
                  {"clouds b", l->clouds_b, 700.0f, 1000.0f}};
       c.singles = {{"palms", {l->palms[0], l->palms[1], l->palms[10]}, 24.0f, {-700.0f, -300.0f, 3300.0f}},
                    {"sea line", l->sealine, 500.0f, {-800.0f, -160.0f, 480.0f, 1120.0f}},
                    {"beach object", {l->beach_object}, 40.0f, {-240.0f}}};
-    } else if (const auto* l = std::get_if<FireworkShowLayers>(&layers)) {
+    } else if (const auto* l = std::get_if<play::FireworkShowLayers>(&layers)) {
       c.rows = {{"n_woods0", l->n_woods0, 8, 355.0f, 15.0f},
                 {"n_woods1", l->n_woods1, 7, 355.0f, 25.0f},
                 {"n_rail", l->n_rail, 7, 355.0f, 5.0f},
@@ -263,7 +263,7 @@ TEST(PlayBackgrounds, EachLayerSlidesByItsOwnPeriod) {
     Skinned c = cases_of(g);
     if (skin == Skin::WayToSchool) {
       c.rows.push_back(
-          {"mountain", std::get<WayToSchoolLayers>(play_scene(g).background_layers).mountain, 6, 172.0f, 300.0f});
+          {"mountain", std::get<play::WayToSchoolLayers>(play_scene(g).background_layers).mountain, 6, 172.0f, 300.0f});
     }
     for (const Row& row : c.rows) {
       SCOPED_TRACE(row.name);
@@ -300,7 +300,7 @@ TEST(PlayBackgrounds, NothingBeforeTheBuildAndStaleTilesAreSkipped) {
   EXPECT_TRUE(std::holds_alternative<std::monostate>(play_scene(g).background_layers));
   auto built = test::built_run(Skin::WayToSchool);
   Game& b = built->game();
-  const auto& l = std::get<WayToSchoolLayers>(play_scene(b).background_layers);
+  const auto& l = std::get<play::WayToSchoolLayers>(play_scene(b).background_layers);
   remove_node_tree(b.nodes, l.rail[2]);
   play::scroll_play_backgrounds(b, 0.0f, 0.0f);
   EXPECT_EQ(test::node_of(b, l.rail[3]).position.x, 1024.0f);

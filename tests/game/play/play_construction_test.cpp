@@ -56,7 +56,7 @@ TEST(PlayConstruction, PlayRootChildrenInDrawingOrder) {
 TEST(PlayConstruction, WorldLayerChildrenAndTheLaunchSite) {
   auto run = test::built_run(Skin::WayToSchool);
   Game& g = run->game();
-  const PlayScene& r = play_scene(g);
+  const play::PlayScene& r = play_scene(g);
   EXPECT_EQ(attached_children(g, r.world_layer), (std::vector<TagZ>{{100, 272},
                                                                     {105, 100},
                                                                     {113, 120},
@@ -97,7 +97,7 @@ TEST(PlayConstruction, WorldLayerChildrenAndTheLaunchSite) {
 TEST(PlayConstruction, HiddenAndVisibleAfterTheBuild) {
   auto run = test::built_run(Skin::WayToSchool);
   Game& g = run->game();
-  const PlayScene& r = play_scene(g);
+  const play::PlayScene& r = play_scene(g);
   for (const NodeHandle n : {r.flyer_node, r.launch_meter, r.pause_panel, r.record_label, r.best_record_label,
                              r.height_marker, r.special_prompt, r.approach_indicator}) {
     EXPECT_FALSE(test::node_of(g, n).visible);
@@ -114,7 +114,7 @@ TEST(PlayConstruction, HiddenAndVisibleAfterTheBuild) {
   }
   EXPECT_FALSE(test::node_of(g, r.heroine.outer_node).visible);
   EXPECT_FALSE(test::node_of(g, r.youko_block.outer_node).visible);
-  for (const CastMember& m : r.cast) EXPECT_FALSE(test::node_of(g, m.outer_node).visible) << m.id;
+  for (const play::CastMember& m : r.cast) EXPECT_FALSE(test::node_of(g, m.outer_node).visible) << m.id;
   for (const NodeHandle n : {r.aerial_icon, r.crash_gauge_group, r.crash_gauge_label, r.speed_group, r.specials_panel,
                              r.pause_button_menu}) {
     EXPECT_TRUE(test::node_of(g, n).visible);
@@ -130,7 +130,7 @@ TEST(PlayConstruction, HiddenAndVisibleAfterTheBuild) {
 TEST(PlayConstruction, TheCastAndItsEventCallbacks) {
   auto run = test::built_run(Skin::WayToSchool);
   Game& g = run->game();
-  const PlayScene& r = play_scene(g);
+  const play::PlayScene& r = play_scene(g);
   struct Expected {
     std::uint32_t id;
     std::uint8_t slot;
@@ -147,14 +147,14 @@ TEST(PlayConstruction, TheCastAndItsEventCallbacks) {
                                {106, 7, 0.25f, 1.25f, {11.0f, 20.0f}}};
   ASSERT_EQ(r.cast.size(), std::size(expected));
   for (std::size_t i = 0; i < r.cast.size(); ++i) {
-    const CastMember& m = r.cast[i];
+    const play::CastMember& m = r.cast[i];
     EXPECT_EQ(m.id, expected[i].id);
     EXPECT_EQ(m.slot, expected[i].slot);
     EXPECT_EQ(m.hit_margin, expected[i].margin);
     EXPECT_EQ(m.hit_height, expected[i].height);
     EXPECT_EQ(m.kick, expected[i].kick);
     EXPECT_EQ(m.x, -1.0f);
-    EXPECT_EQ(m.state, CastState::Pending);
+    EXPECT_EQ(m.state, play::CastState::Pending);
     EXPECT_FLOAT_EQ(m.screen_offset, 2.3444445f);
     EXPECT_EQ(test::node_of(g, m.outer_node).position, (Vec2{kW / 2.0f, 0.0f}));
     EXPECT_TRUE(g.event_callbacks.contains(m.armature_node)) << m.id;
@@ -175,7 +175,7 @@ TEST(PlayConstruction, TheCastAndItsEventCallbacks) {
   EXPECT_TRUE(g.event_callbacks.contains(r.youko_block.armature_node));
   EXPECT_EQ(g.event_callbacks.size(), 8u);
   // Only touko's node holds the marks 1001 to 1004.
-  for (const CastMember& m : r.cast) {
+  for (const play::CastMember& m : r.cast) {
     const std::vector<TagZ> children = attached_children(g, m.outer_node);
     if (m.id == 106) {
       EXPECT_EQ(children, (std::vector<TagZ>{{999, 1}, {1001, 1001}, {1002, 1002}, {1003, 1003}, {1004, 1004}}));
@@ -242,7 +242,7 @@ TEST(PlayConstruction, SkinVariants) {
     }
     auto run = test::built_run(std::nullopt, extra);
     Game& g = run->game();
-    const PlayScene& r = play_scene(g);
+    const play::PlayScene& r = play_scene(g);
     const Node& gradient = test::node_of(g, drawing_order(g.nodes, r.play_root).children.front());
     const auto& corners = std::get<ColorLayerContent>(gradient.node_content).corner_colors;
     EXPECT_EQ(corners, (std::array<Color4, 4>{c.bottom, c.bottom, c.top, c.top}));
@@ -281,7 +281,7 @@ TEST(PlayConstruction, BeforeTheBuildEveryHandleNamesThePlaceholder) {
   test::ReplayRun run(test::run_setup(Skin::WayToSchool));
   run.tick();
   Game& g = run.game();
-  PlayScene& r = play_scene(g);
+  play::PlayScene& r = play_scene(g);
   ASSERT_FALSE(r.scene_built);
   const NodeHandle p = r.placeholder_node;
   ASSERT_TRUE(g.nodes.alive(p));
@@ -296,14 +296,14 @@ TEST(PlayConstruction, BeforeTheBuildEveryHandleNamesThePlaceholder) {
   EXPECT_EQ(root.tag, 4660);
   EXPECT_EQ(root.content_size, (Size2{kW, kH}));
   EXPECT_EQ(root.parent, g.root);
-  EXPECT_EQ(r.play_state.kind, PlayStateKind::Loading);
-  EXPECT_EQ(r.saved_play_state.kind, PlayStateKind::None);
+  EXPECT_EQ(r.play_state.kind, play::PlayStateKind::Loading);
+  EXPECT_EQ(r.saved_play_state.kind, play::PlayStateKind::None);
   EXPECT_EQ(r.beach_object_base, 400.0f);
-  EXPECT_EQ(r.speedometer_mode, SpeedometerMode::AlongFlight);
+  EXPECT_EQ(r.speedometer_mode, play::SpeedometerMode::AlongFlight);
   // Entry actions on the placeholder change nothing drawn.
-  r.play_state.kind = PlayStateKind::Start;
-  set_play_state(g, PlayState{PlayStateKind::Ready});
-  show_pause_menu(g);
+  r.play_state.kind = play::PlayStateKind::Start;
+  play::set_play_state(g, play::PlayState{play::PlayStateKind::Ready});
+  play::show_pause_menu(g);
   EXPECT_FALSE(test::node_of(g, p).parent);
   EXPECT_TRUE(test::node_of(g, p).children.empty());
 }

@@ -26,20 +26,20 @@ constexpr float kStep = 0.016666668f;
 std::unique_ptr<test::ReplayRun> launched(float angle, float power) {
   auto run = test::built_run(Skin::WayToSchool);
   Game& g = run->game();
-  PlayScene& r = play_scene(g);
+  play::PlayScene& r = play_scene(g);
   stop_all_actions(g.nodes, r.play_root);
   // Without a cast nothing but the flight's own rules moves the character.
   r.cast.clear();
   r.chosen_angle = angle;
   r.chosen_power = power;
-  set_play_state(g, PlayState{PlayStateKind::Flight});
+  play::set_play_state(g, play::PlayState{play::PlayStateKind::Flight});
   return run;
 }
 
 // The flight from a given state, high enough that the ground is far.
 std::unique_ptr<test::ReplayRun> flying_at(float height, Vec2 velocity) {
   auto run = launched(45.0f, 50.0f);
-  PlayScene& r = play_scene(run->game());
+  play::PlayScene& r = play_scene(run->game());
   r.height = height;
   r.velocity = velocity;
   return run;
@@ -95,14 +95,14 @@ TEST(PlayFlight, LaunchesFollowedToTheirRest) {
     SCOPED_TRACE(testing::Message() << c.angle << " degrees, power " << c.power);
     auto run = launched(c.angle, c.power);
     Game& g = run->game();
-    const PlayScene& r = play_scene(g);
+    const play::PlayScene& r = play_scene(g);
     EXPECT_EQ(r.height, 0.75f);
     EXPECT_EQ(r.launch_angle, c.angle);
     EXPECT_EQ(r.launch_power, c.power);
     std::size_t next = 0;
     for (int call = 1; call < c.rest_call; ++call) {
       play::play_step(g);
-      ASSERT_EQ(r.play_state.kind, PlayStateKind::Flight) << "call " << call;
+      ASSERT_EQ(r.play_state.kind, play::PlayStateKind::Flight) << "call " << call;
       if (next < c.steps.size() && c.steps[next].step == call) {
         const StepValues& v = c.steps[next++];
         EXPECT_EQ(r.distance, v.distance) << "step " << call;
@@ -113,7 +113,7 @@ TEST(PlayFlight, LaunchesFollowedToTheirRest) {
     }
     EXPECT_EQ(next, c.steps.size());
     play::play_step(g);
-    EXPECT_EQ(r.play_state.kind, PlayStateKind::Result);
+    EXPECT_EQ(r.play_state.kind, play::PlayStateKind::Result);
     EXPECT_EQ(r.play_state.distance, c.rest_distance);
     EXPECT_EQ(r.play_state.angle, c.angle);
     EXPECT_EQ(r.play_state.power, c.power);
@@ -194,7 +194,7 @@ TEST(PlayFlight, ZoomByHeight) {
   // background does not zoom.
   auto run = launched(45.0f, 100.0f);
   Game& g = run->game();
-  const PlayScene& r = play_scene(g);
+  const play::PlayScene& r = play_scene(g);
   for (int i = 0; i < 6; ++i) play::play_step(g);
   for (const NodeHandle layer : {r.world_layer, r.near_background}) {
     EXPECT_EQ(test::node_of(g, layer).scale, (Vec2{0.8857963681221008f, 0.8857963681221008f}));
@@ -222,7 +222,7 @@ TEST(PlayFlight, SpinOfThePicture) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.spin << " at vx " << c.vx);
     auto run = flying_at(20.0f, Vec2{c.vx, 0.0f});
-    PlayScene& r = play_scene(run->game());
+    play::PlayScene& r = play_scene(run->game());
     r.spin = c.spin;
     play::play_step(run->game());
     EXPECT_EQ(r.spin, c.spin_after);
@@ -249,7 +249,7 @@ TEST(PlayFlight, TheCrashGaugeFollowsTheHeightAndTheIcon) {
     SCOPED_TRACE(testing::Message() << c.height << " vy " << c.vy);
     auto run = flying_at(c.height, Vec2{10.0f, c.vy});
     Game& g = run->game();
-    PlayScene& r = play_scene(g);
+    play::PlayScene& r = play_scene(g);
     r.flat_flight = true;
     play::play_step(g);
     EXPECT_EQ(r.crash_gauge_state, c.state);
@@ -283,13 +283,13 @@ TEST(PlayFlight, KicksBySpecialMode) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " gauge " << c.gauge);
     auto run = flying_at(5.0f, Vec2{10.0f, -5.0f});
     Game& g = run->game();
-    PlayScene& r = play_scene(g);
-    r.special_mode = static_cast<SpecialMode>(c.mode);
+    play::PlayScene& r = play_scene(g);
+    r.special_mode = static_cast<play::SpecialMode>(c.mode);
     r.mode_gauge = c.gauge;
     play::apply_kick(g, 20.0f, 45.0f);
     EXPECT_EQ(r.velocity, c.velocity);
     EXPECT_EQ(r.mode_gauge, c.gauge_after);
-    EXPECT_EQ(r.special_mode, static_cast<SpecialMode>(c.mode_after));
+    EXPECT_EQ(r.special_mode, static_cast<play::SpecialMode>(c.mode_after));
     EXPECT_EQ(r.slow_steps, c.slow_steps);
     if (c.mode == 0) {
       EXPECT_EQ(r.slow_step, 1.0f);
@@ -303,11 +303,11 @@ TEST(PlayFlight, ToukosChargeIsReleasedNearTheGround) {
   // 40 goes off as a kick at 45 degrees, itself charged (x 0.9).
   auto run = flying_at(0.001f, Vec2{1.0f, -0.1f});
   Game& g = run->game();
-  PlayScene& r = play_scene(g);
-  r.special_mode = SpecialMode::Touko;
+  play::PlayScene& r = play_scene(g);
+  r.special_mode = play::SpecialMode::Touko;
   r.mode_gauge = 40.0f;
   play::play_step(g);
-  EXPECT_EQ(r.special_mode, SpecialMode::None);
+  EXPECT_EQ(r.special_mode, play::SpecialMode::None);
   EXPECT_EQ(r.mode_gauge, 0.0f);
   EXPECT_EQ(r.kick_count, 1u);
   EXPECT_EQ(r.velocity.x, 26.45585823059082f);
@@ -329,13 +329,13 @@ TEST(PlayFlight, ToukosChargeIsReleasedNearTheGround) {
   // Not while the aerial crash runs, nor in slow motion.
   for (const bool crash_running : {true, false}) {
     auto held = flying_at(0.001f, Vec2{1.0f, -0.1f});
-    PlayScene& h = play_scene(held->game());
-    h.special_mode = SpecialMode::Touko;
+    play::PlayScene& h = play_scene(held->game());
+    h.special_mode = play::SpecialMode::Touko;
     h.mode_gauge = 40.0f;
     h.aerial_crash_idle = !crash_running;
     if (!crash_running) h.slow_steps = 1.0f;
     play::play_step(held->game());
-    EXPECT_EQ(h.special_mode, SpecialMode::Touko);
+    EXPECT_EQ(h.special_mode, play::SpecialMode::Touko);
     EXPECT_EQ(h.mode_gauge, 40.0f);
   }
   // Each condition on both sides of its bound.
@@ -364,14 +364,14 @@ TEST(PlayFlight, ToukosChargeIsReleasedNearTheGround) {
   for (const Condition& k : conditions) {
     SCOPED_TRACE(k.name);
     auto held = flying_at(k.height, k.velocity);
-    PlayScene& h = play_scene(held->game());
-    h.special_mode = SpecialMode::Touko;
+    play::PlayScene& h = play_scene(held->game());
+    h.special_mode = play::SpecialMode::Touko;
     h.mode_gauge = 40.0f;
     h.slow_steps = k.slow_steps;
     h.slow_step = kStep;
     h.flat_flight = k.flat;
     play::play_step(held->game());
-    EXPECT_EQ(h.special_mode, k.released ? SpecialMode::None : SpecialMode::Touko);
+    EXPECT_EQ(h.special_mode, k.released ? play::SpecialMode::None : play::SpecialMode::Touko);
     EXPECT_EQ(h.mode_gauge, k.released ? 0.0f : 40.0f);
   }
 }
@@ -411,7 +411,7 @@ TEST(PlayFlight, SlowMotionAndHitStop) {
   {
     auto run = flying_at(5.0f, Vec2{3.0f, 4.0f});
     Game& g = run->game();
-    PlayScene& r = play_scene(g);
+    play::PlayScene& r = play_scene(g);
     play::start_slow_motion(g);
     EXPECT_EQ(r.slow_steps, 60.0f);
     EXPECT_EQ(r.slow_step, 0.0033333334140479565f);
@@ -431,7 +431,7 @@ TEST(PlayFlight, SlowMotionAndHitStop) {
   {
     auto run = flying_at(3.0f, Vec2{10.0f, 2.0f});
     Game& g = run->game();
-    PlayScene& r = play_scene(g);
+    play::PlayScene& r = play_scene(g);
     play::play_step(g);
     const float d = r.distance, h = r.height, spin = r.spin;
     const Vec2 v = r.velocity;
@@ -455,7 +455,7 @@ TEST(PlayFlight, SlowMotionAndHitStop) {
   {
     auto run = flying_at(5.0f, Vec2{50.0f, 0.0f});
     Game& g = run->game();
-    PlayScene& r = play_scene(g);
+    play::PlayScene& r = play_scene(g);
     r.slow_steps = 10.0f;
     r.slow_step = 1.0f;
     play::play_step(g);
@@ -465,7 +465,7 @@ TEST(PlayFlight, SlowMotionAndHitStop) {
   {
     auto run = flying_at(5.0f, Vec2{10.0f, 2.0f});
     Game& g = run->game();
-    PlayScene& r = play_scene(g);
+    play::PlayScene& r = play_scene(g);
     r.base_step = 0.0f;
     r.slow_steps = 10.0f;
     r.slow_step = 1.0f;
@@ -484,10 +484,10 @@ TEST(PlayFlight, BouncesAndTheEndOfTheRun) {
     SCOPED_TRACE(miki ? "miki" : "normal");
     auto run = flying_at(0.01f, Vec2{10.0f, -5.0f});
     Game& g = run->game();
-    PlayScene& r = play_scene(g);
+    play::PlayScene& r = play_scene(g);
     r.special_flags = {true, true, true, true};
     if (miki) {
-      r.special_mode = SpecialMode::Miki;
+      r.special_mode = play::SpecialMode::Miki;
       r.mode_gauge = 10.0f;
     }
     play::play_step(g);
@@ -542,10 +542,10 @@ TEST(PlayFlight, BouncesAndTheEndOfTheRun) {
     for (const bool no_records : {false, true}) {
       auto run = flying_at(e.height, e.velocity);
       Game& g = run->game();
-      PlayScene& r = play_scene(g);
+      play::PlayScene& r = play_scene(g);
       r.no_records = no_records;
       play::play_step(g);
-      EXPECT_EQ(r.play_state.kind, e.ends && !no_records ? PlayStateKind::Result : PlayStateKind::Flight);
+      EXPECT_EQ(r.play_state.kind, e.ends && !no_records ? play::PlayStateKind::Result : play::PlayStateKind::Flight);
       if (e.ends) {
         EXPECT_EQ(r.velocity, (Vec2{0.0f, 0.0f}));
       }
@@ -610,9 +610,9 @@ TEST(PlayFlight, BounceImpactSounds) {
     auto run = flying_at(0.0f, c.velocity);
     Game& g = run->game();
     give_audio_output(g);
-    PlayScene& r = play_scene(g);
+    play::PlayScene& r = play_scene(g);
     if (c.miki) {
-      r.special_mode = SpecialMode::Miki;
+      r.special_mode = play::SpecialMode::Miki;
       r.mode_gauge = 6.0f;
     }
     play::play_step(g);
@@ -621,7 +621,7 @@ TEST(PlayFlight, BounceImpactSounds) {
     EXPECT_EQ(volumes_of(g, "seogg/se19.ogg").size(), c.miki ? 1u : 0u);
     if (c.miki) {
       EXPECT_EQ(r.mode_gauge, 0.0f);
-      EXPECT_EQ(r.special_mode, SpecialMode::None);
+      EXPECT_EQ(r.special_mode, play::SpecialMode::None);
     }
   }
 }
@@ -631,8 +631,8 @@ std::unique_ptr<test::ReplayRun> cruising() {
   auto run = flying_at(3.0f, Vec2{20.0f, 5.0f});
   Game& g = run->game();
   give_audio_output(g);
-  PlayScene& r = play_scene(g);
-  r.special_mode = SpecialMode::Kiri;
+  play::PlayScene& r = play_scene(g);
+  r.special_mode = play::SpecialMode::Kiri;
   r.mode_gauge = 60.0f;
   r.flat_flight = true;
   r.saved_velocity = Vec2{20.0f, 5.0f};
@@ -652,7 +652,7 @@ TEST(PlayCruise, TheWindLinesRunAndWrap) {
   // at their eleventh (-65.9999924 and -131.999985 stay short of theirs).
   auto run = cruising();
   Game& g = run->game();
-  PlayScene& r = play_scene(g);
+  play::PlayScene& r = play_scene(g);
   const auto line_x = [&](std::int32_t tag) {
     return test::node_of(g, test::child(g, r.wind_lines_node, tag)).position.x;
   };
@@ -669,7 +669,7 @@ TEST(PlayCruise, TheWindLinesRunAndWrap) {
 TEST(PlayCruise, TheLevelFlightAndItsLoopingSound) {
   auto run = cruising();
   Game& g = run->game();
-  PlayScene& r = play_scene(g);
+  play::PlayScene& r = play_scene(g);
   EXPECT_TRUE(r.cruise);
   EXPECT_EQ(r.height, 2.3f);
   EXPECT_EQ(r.velocity, (Vec2{55.0f, 0.0f}));
@@ -703,7 +703,7 @@ TEST(PlayCruise, TheLevelFlightAndItsLoopingSound) {
   play::play_step(g);
   EXPECT_FALSE(r.cruise);
   EXPECT_FALSE(r.flat_flight);
-  EXPECT_EQ(r.special_mode, SpecialMode::None);
+  EXPECT_EQ(r.special_mode, play::SpecialMode::None);
   EXPECT_EQ(r.mode_gauge, 0.0f);
   EXPECT_EQ(r.velocity.x, 20.0f);
   EXPECT_EQ(r.wobble_counter, -1);
@@ -718,7 +718,7 @@ TEST(PlayCruise, TheSoundNeverOutlivesItsCruise) {
   {
     auto run = cruising();
     Game& g = run->game();
-    PlayScene& r = play_scene(g);
+    play::PlayScene& r = play_scene(g);
     ASSERT_EQ(looping_voices(g).size(), 1u);
     play::start_flight(g);
     EXPECT_TRUE(looping_voices(g).empty());
@@ -747,7 +747,7 @@ std::string charmap_text(const Game& g, NodeHandle label) {
 // (no gravity: the height moves by vy / 60 a step) its labels show the state.
 std::unique_ptr<test::ReplayRun> level_flight(float height, Vec2 velocity, float distance) {
   auto run = flying_at(height, velocity);
-  PlayScene& r = play_scene(run->game());
+  play::PlayScene& r = play_scene(run->game());
   r.flat_flight = true;
   r.distance = distance;
   return run;
@@ -786,8 +786,8 @@ TEST(PlayFlightHud, DistanceHeightAndSpeedWithTheirAchievements) {
                                     << c.speedometer_mode);
     auto run = level_flight(c.height, c.velocity, 10.0f);
     Game& g = run->game();
-    PlayScene& r = play_scene(g);
-    r.speedometer_mode = static_cast<SpeedometerMode>(c.speedometer_mode);
+    play::PlayScene& r = play_scene(g);
+    r.speedometer_mode = static_cast<play::SpeedometerMode>(c.speedometer_mode);
     r.no_records = c.no_records;
     test::set_label_pair_red(g, r.record_label);
     play::play_step(g);
@@ -819,7 +819,7 @@ TEST(PlayFlightHud, TheFlyerUpTo14AndTheMarkerAbove12_9) {
     SCOPED_TRACE(c.height);
     auto run = level_flight(c.height, Vec2{10.0f, 0.0f}, 0.0f);
     Game& g = run->game();
-    PlayScene& r = play_scene(g);
+    play::PlayScene& r = play_scene(g);
     five_steps(g);
     EXPECT_EQ(test::node_of(g, r.flyer_node).visible, c.flyer_shown);
     if (c.flyer_shown) {
@@ -834,7 +834,7 @@ TEST(PlayFlight, TheHeroineStaysInSightUpTo1350) {
   for (const auto& [distance, shown] : {std::pair{12.49f, true}, std::pair{12.5f, false}}) {
     auto run = level_flight(5.0f, Vec2{0.0f, 0.0f}, distance);
     Game& g = run->game();
-    PlayScene& r = play_scene(g);
+    play::PlayScene& r = play_scene(g);
     r.heroine.x = -1.0f;
     play::play_step(g);
     EXPECT_EQ(test::node_of(g, r.heroine.outer_node).visible, shown) << distance;
@@ -857,7 +857,7 @@ TEST(PlayFlightHud, TheRecordLabelAndItsMark) {
     SCOPED_TRACE(c.distance);
     auto run = level_flight(5.0f, Vec2{0.0f, 0.0f}, c.distance);
     Game& g = run->game();
-    PlayScene& r = play_scene(g);
+    play::PlayScene& r = play_scene(g);
     r.best_record = c.best;
     five_steps(g);
     EXPECT_EQ(charmap_text(g, test::child(g, r.record_label, 1)), c.text);
@@ -874,7 +874,7 @@ TEST(PlayFlightHud, TheRecordLabelAndItsMark) {
 TEST(PlayFlightHud, SpecialsPanelAndHiddenSpeedometer) {
   auto run = level_flight(5.0f, Vec2{10.0f, 0.0f}, 0.0f);
   Game& g = run->game();
-  PlayScene& r = play_scene(g);
+  play::PlayScene& r = play_scene(g);
   const NodeHandle panel = test::child(g, r.specials_panel, 1);
   const auto colour_of = [&](std::int32_t tag) { return test::node_of(g, test::child(g, panel, tag)).color; };
   const auto shown = [&](std::int32_t tag) { return test::node_of(g, test::child(g, panel, tag)).visible; };

@@ -48,7 +48,7 @@ TEST(PlayHud, SpecialShineFromKamcordState) {
     if (value) extra["kamcord_state"] = *value;
     auto run = test::built_run(Skin::WayToSchool, extra);
     Game& g = run->game();
-    const PlayScene& r = play_scene(g);
+    const play::PlayScene& r = play_scene(g);
     EXPECT_EQ(r.special_shine, shine);
     const NodeHandle icon = test::child(g, r.special_prompt, 1);
     const Node& n = test::node_of(g, icon);
@@ -82,17 +82,17 @@ TEST(PlayHud, SpeedometerModeFromTheSetting) {
   for (const auto& [value, mode] : cases) {
     SaveStore store;
     if (value) store.values["speedmeter_state"] = *value;
-    EXPECT_EQ(play::speedometer_mode_setting(store), static_cast<SpeedometerMode>(mode))
+    EXPECT_EQ(play::speedometer_mode_setting(store), static_cast<play::SpeedometerMode>(mode))
         << (value ? value->number : -99.0);
   }
   auto run = test::built_run(Skin::WayToSchool, SaveMap{{"speedmeter_state", SaveValue::of_number(2.0)}});
-  EXPECT_EQ(play_scene(run->game()).speedometer_mode, SpeedometerMode::Vertical);
+  EXPECT_EQ(play_scene(run->game()).speedometer_mode, play::SpeedometerMode::Vertical);
 }
 
 TEST(PlayHud, RecordLabelPairsAndTheirPlaces) {
   auto run = test::built_run(Skin::WayToSchool);
   Game& g = run->game();
-  const PlayScene& r = play_scene(g);
+  const play::PlayScene& r = play_scene(g);
   for (const auto& [pair, y] : {std::pair{r.record_label, kH - 50.0f}, std::pair{r.best_record_label, kH - 30.0f}}) {
     const Node& n = test::node_of(g, pair);
     const NodeHandle value = test::child(g, pair, 1);
@@ -142,7 +142,7 @@ TEST(PlayHud, SetLabelPairColorReachesTheGlyphs) {
 TEST(PlayHud, TheOtherHudNodes) {
   auto run = test::built_run(Skin::WayToSchool);
   Game& g = run->game();
-  const PlayScene& r = play_scene(g);
+  const play::PlayScene& r = play_scene(g);
   EXPECT_EQ(test::node_of(g, r.height_marker).position, (Vec2{kW / 2.0f, kH}));
   EXPECT_EQ(test::node_of(g, r.height_marker).content_size, (Size2{24.0f, 20.0f}));
   EXPECT_EQ(test::node_of(g, r.height_label).position, (Vec2{55.0f, -90.0f}));

@@ -54,8 +54,8 @@ TEST(LaunchMeter, TheArrowSwingsOneCyclePerSecond) {
   };
   for (const auto& [tick, rotation] : ticks) {
     run.run_until(tick);
-    const PlayScene& r = play_scene(run.game());
-    ASSERT_EQ(r.play_state.kind, PlayStateKind::Start);
+    const play::PlayScene& r = play_scene(run.game());
+    ASSERT_EQ(r.play_state.kind, play::PlayStateKind::Start);
     EXPECT_EQ(test::node_of(run.game(), meter_child(run.game(), 2)).rotation, (Vec2{rotation, rotation})) << tick;
     EXPECT_FALSE(r.release_gate);
   }
@@ -94,14 +94,14 @@ TEST(LaunchMeter, PressFixesTheAngleReleaseThePower) {
     test::ReplayRun run(setup);
     run.run_until(c.release - 1);
     Game& g = run.game();
-    const PlayScene& r = play_scene(g);
+    const play::PlayScene& r = play_scene(g);
     if (c.release > c.press) {
       EXPECT_TRUE(r.release_gate);
       EXPECT_FALSE(test::node_of(g, meter_child(g, 7)).visible);
       EXPECT_TRUE(test::node_of(g, meter_child(g, 8)).visible);
     }
     run.run_until(c.release);
-    EXPECT_EQ(r.play_state.kind, PlayStateKind::Ready);
+    EXPECT_EQ(r.play_state.kind, play::PlayStateKind::Ready);
     EXPECT_EQ(r.chosen_angle, c.angle);
     EXPECT_EQ(std::signbit(r.chosen_angle), std::signbit(c.angle));
     EXPECT_EQ(r.chosen_power, c.power);
@@ -154,13 +154,13 @@ TEST(LaunchMeter, GatesOfThePressAndTheRelease) {
     early.script.push_back(pointer(92, ReplayEventKind::PointerRelease));
     test::ReplayRun run(early);
     run.run_until(92);
-    const PlayScene& r = play_scene(run.game());
+    const play::PlayScene& r = play_scene(run.game());
     ASSERT_TRUE(r.scene_built);
-    ASSERT_EQ(r.play_state.kind, PlayStateKind::Loading);
+    ASSERT_EQ(r.play_state.kind, play::PlayStateKind::Loading);
     EXPECT_FALSE(r.release_gate);
     EXPECT_TRUE(test::node_of(run.game(), meter_child(run.game(), 1)).actions.empty());
     run.run_until(110);
-    EXPECT_EQ(r.play_state.kind, PlayStateKind::Start);
+    EXPECT_EQ(r.play_state.kind, play::PlayStateKind::Start);
     EXPECT_FALSE(r.release_gate);
     EXPECT_EQ(test::node_of(run.game(), meter_child(run.game(), 1)).scale, (Vec2{0.0f, 0.0f}));
   }
@@ -168,17 +168,17 @@ TEST(LaunchMeter, GatesOfThePressAndTheRelease) {
   test::ReplayRun run(setup);
   run.run_until(110);
   Game& g = run.game();
-  PlayScene& r = play_scene(g);
+  play::PlayScene& r = play_scene(g);
   const NodeHandle pause_button = test::node_of(g, r.pause_button_menu).children.at(0);
   const Vec2 on_button = node_center(g.nodes, pause_button);
   on_pointer_press(g, on_button.x, on_button.y);
   EXPECT_FALSE(r.release_gate);
   on_pointer_release(g, on_button.x, on_button.y);
   // The button's tap paused the run; the meter was not touched.
-  EXPECT_EQ(r.play_state.kind, PlayStateKind::Pause);
+  EXPECT_EQ(r.play_state.kind, play::PlayStateKind::Pause);
   EXPECT_EQ(r.chosen_angle, 0.0f);
   EXPECT_EQ(test::node_of(g, meter_child(g, 1)).scale, (Vec2{0.0f, 0.0f}));
-  resume_game(g);
+  play::resume_game(g);
 
   on_pointer_press(g, kField.x, kField.y);
   ASSERT_TRUE(r.release_gate);
@@ -187,7 +187,7 @@ TEST(LaunchMeter, GatesOfThePressAndTheRelease) {
   EXPECT_TRUE(test::node_of(g, meter_child(g, 2)).actions.empty());
   run.run_until(120);
   const float scale = test::node_of(g, meter_child(g, 1)).scale.x;
-  press_in_play(g, kField.x, kField.y);
+  play::press_in_play(g, kField.x, kField.y);
   EXPECT_EQ(test::node_of(g, meter_child(g, 1)).scale.x, scale);
   EXPECT_EQ(test::node_of(g, meter_child(g, 1)).actions.size(), 1u);
 }
@@ -196,8 +196,8 @@ TEST(LaunchMeter, ASecondStartAndTheReset) {
   auto run = test::built_run(Skin::WayToSchool);
   run->run_until(110);
   Game& g = run->game();
-  PlayScene& r = play_scene(g);
-  ASSERT_EQ(r.play_state.kind, PlayStateKind::Start);
+  play::PlayScene& r = play_scene(g);
+  ASSERT_EQ(r.play_state.kind, play::PlayStateKind::Start);
   // Two starts leave one swing, from rotation 0.
   play::start_launch_meter(g);
   EXPECT_EQ(test::node_of(g, meter_child(g, 2)).actions.size(), 1u);
@@ -242,8 +242,8 @@ TEST(LaunchMeterDeath, EveryOperationChecksTheRun) {
   EXPECT_DEATH(play::start_launch_meter(g), "la partie n'est pas la sc");
   EXPECT_DEATH(play::start_power_bar(g), "la partie n'est pas la sc");
   EXPECT_DEATH(play::reset_launch_meter(g), "la partie n'est pas la sc");
-  EXPECT_DEATH(finish_launch_meter(g), "la partie n'est pas la sc");
-  EXPECT_DEATH(press_in_play(g, 0.0f, 0.0f), "la partie n'est pas la sc");
+  EXPECT_DEATH(play::finish_launch_meter(g), "la partie n'est pas la sc");
+  EXPECT_DEATH(play::press_in_play(g, 0.0f, 0.0f), "la partie n'est pas la sc");
 }
 
 }  // namespace

@@ -65,32 +65,32 @@ TEST(PlayPause, RoutesAndTheirGates) {
   enum class Gate { None, Tutorial, GalleryPage, PendingSwitch, Transition };
   struct Case {
     Route route;
-    PlayStateKind kind;
+    play::PlayStateKind kind;
     Gate gate;
     bool pauses;
   };
   const Case cases[] = {
-      {Route::Button, PlayStateKind::Start, Gate::None, true},
-      {Route::Button, PlayStateKind::Flight, Gate::None, true},
-      {Route::Button, PlayStateKind::Ready, Gate::None, false},
-      {Route::Button, PlayStateKind::Loading, Gate::None, false},
-      {Route::Button, PlayStateKind::Result, Gate::None, false},
+      {Route::Button, play::PlayStateKind::Start, Gate::None, true},
+      {Route::Button, play::PlayStateKind::Flight, Gate::None, true},
+      {Route::Button, play::PlayStateKind::Ready, Gate::None, false},
+      {Route::Button, play::PlayStateKind::Loading, Gate::None, false},
+      {Route::Button, play::PlayStateKind::Result, Gate::None, false},
       // The button checks none of the toggle's conditions.
-      {Route::Button, PlayStateKind::Start, Gate::Tutorial, true},
-      {Route::Button, PlayStateKind::Flight, Gate::GalleryPage, true},
-      {Route::Button, PlayStateKind::Start, Gate::PendingSwitch, true},
-      {Route::KeyP, PlayStateKind::Start, Gate::None, true},
-      {Route::KeyP, PlayStateKind::Flight, Gate::None, true},
-      {Route::KeyP, PlayStateKind::Ready, Gate::None, false},
-      {Route::KeyP, PlayStateKind::Loading, Gate::None, false},
-      {Route::KeyP, PlayStateKind::Result, Gate::None, false},
-      {Route::KeyP, PlayStateKind::Start, Gate::Tutorial, false},
-      {Route::KeyP, PlayStateKind::Flight, Gate::GalleryPage, false},
-      {Route::KeyP, PlayStateKind::Start, Gate::PendingSwitch, false},
-      {Route::KeyP, PlayStateKind::Flight, Gate::Transition, false},
+      {Route::Button, play::PlayStateKind::Start, Gate::Tutorial, true},
+      {Route::Button, play::PlayStateKind::Flight, Gate::GalleryPage, true},
+      {Route::Button, play::PlayStateKind::Start, Gate::PendingSwitch, true},
+      {Route::KeyP, play::PlayStateKind::Start, Gate::None, true},
+      {Route::KeyP, play::PlayStateKind::Flight, Gate::None, true},
+      {Route::KeyP, play::PlayStateKind::Ready, Gate::None, false},
+      {Route::KeyP, play::PlayStateKind::Loading, Gate::None, false},
+      {Route::KeyP, play::PlayStateKind::Result, Gate::None, false},
+      {Route::KeyP, play::PlayStateKind::Start, Gate::Tutorial, false},
+      {Route::KeyP, play::PlayStateKind::Flight, Gate::GalleryPage, false},
+      {Route::KeyP, play::PlayStateKind::Start, Gate::PendingSwitch, false},
+      {Route::KeyP, play::PlayStateKind::Flight, Gate::Transition, false},
       // The back action neither opens the pause menu.
-      {Route::Escape, PlayStateKind::Start, Gate::None, false},
-      {Route::Escape, PlayStateKind::Flight, Gate::None, false},
+      {Route::Escape, play::PlayStateKind::Start, Gate::None, false},
+      {Route::Escape, play::PlayStateKind::Flight, Gate::None, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "route " << static_cast<int>(c.route) << ", state " << static_cast<int>(c.kind)
@@ -98,8 +98,8 @@ TEST(PlayPause, RoutesAndTheirGates) {
     auto run = test::built_run(Skin::WayToSchool);
     run->run_until(110);
     Game& g = run->game();
-    PlayScene& r = play_scene(g);
-    ASSERT_EQ(r.play_state.kind, PlayStateKind::Start);
+    play::PlayScene& r = play_scene(g);
+    ASSERT_EQ(r.play_state.kind, play::PlayStateKind::Start);
     r.play_state.kind = c.kind;
     switch (c.gate) {
       case Gate::Tutorial:
@@ -117,12 +117,12 @@ TEST(PlayPause, RoutesAndTheirGates) {
       case Gate::None:
         break;
     }
-    if (c.route == Route::Button) pause_game(g);
+    if (c.route == Route::Button) play::pause_game(g);
     if (c.route == Route::KeyP) g.key_down(Key::P, {}, false);
     if (c.route == Route::Escape) g.key_down(Key::Escape, {}, false);
     EXPECT_EQ(g.paused, c.pauses);
-    EXPECT_EQ(r.play_state.kind, c.pauses ? PlayStateKind::Pause : c.kind);
-    EXPECT_EQ(r.saved_play_state.kind, c.pauses ? c.kind : PlayStateKind::None);
+    EXPECT_EQ(r.play_state.kind, c.pauses ? play::PlayStateKind::Pause : c.kind);
+    EXPECT_EQ(r.saved_play_state.kind, c.pauses ? c.kind : play::PlayStateKind::None);
     EXPECT_EQ(test::node_of(g, r.pause_panel).visible, c.pauses);
   }
 }
@@ -140,10 +140,10 @@ TEST(PlayPause, PadStartTogglesUnlessBackIsHeld) {
   EXPECT_FALSE(run.game().paused);
   run.run_until(112);
   EXPECT_TRUE(run.game().paused);
-  EXPECT_EQ(play_scene(run.game()).saved_play_state.kind, PlayStateKind::Start);
+  EXPECT_EQ(play_scene(run.game()).saved_play_state.kind, play::PlayStateKind::Start);
   run.run_until(122);
   EXPECT_FALSE(run.game().paused);
-  EXPECT_EQ(play_scene(run.game()).play_state.kind, PlayStateKind::Start);
+  EXPECT_EQ(play_scene(run.game()).play_state.kind, play::PlayStateKind::Start);
   run.run_until(140);
   EXPECT_FALSE(run.game().paused);
 }
@@ -169,11 +169,11 @@ TEST(PlayPause, WhilePausedTheRunStandsStillAndGoesOnAfterTheResume) {
     float bar;
     float distance;
     float height;
-    PlayStateKind kind;
+    play::PlayStateKind kind;
   };
   const auto seen = [](test::ReplayRun& run) {
     Game& g = run.game();
-    const PlayScene& r = play_scene(g);
+    const play::PlayScene& r = play_scene(g);
     return Seen{test::node_of(g, test::child(g, r.launch_meter, 1)).scale.x, r.distance, r.height, r.play_state.kind};
   };
   for (const int pause_at : {120, 260}) {
@@ -189,7 +189,7 @@ TEST(PlayPause, WhilePausedTheRunStandsStillAndGoesOnAfterTheResume) {
     EXPECT_EQ(during.bar, before.bar);
     EXPECT_EQ(during.distance, before.distance);
     EXPECT_EQ(during.height, before.height);
-    EXPECT_EQ(during.kind, PlayStateKind::Pause);
+    EXPECT_EQ(during.kind, play::PlayStateKind::Pause);
     for (int n = 0; n < 60; ++n) {
       plain.run_until(pause_at + n);
       paused.run_until(pause_at + 30 + n);
@@ -200,7 +200,7 @@ TEST(PlayPause, WhilePausedTheRunStandsStillAndGoesOnAfterTheResume) {
           << "tick " << pause_at + n;
       ASSERT_EQ(a.kind, b.kind);
     }
-    EXPECT_EQ(seen(paused).kind, pause_at < 130 ? PlayStateKind::Ready : PlayStateKind::Flight);
+    EXPECT_EQ(seen(paused).kind, pause_at < 130 ? play::PlayStateKind::Ready : play::PlayStateKind::Flight);
   }
 }
 
@@ -209,20 +209,20 @@ TEST(PlayPause, TheMusicPausedResumedAndStopped) {
   Game& g = run->game();
   g.audio.mixer->set_output_format(2, 48000);
   g.audio.output = std::make_unique<SilentOutput>();
-  PlayScene& r = play_scene(g);
+  play::PlayScene& r = play_scene(g);
   stop_all_actions(g.nodes, r.play_root);
-  set_play_state(g, PlayState{PlayStateKind::Flight});
+  play::set_play_state(g, play::PlayState{play::PlayStateKind::Flight});
   ASSERT_TRUE(is_music_playing(g.audio));
   play_sound(g.audio, asset_reader(g.assets), "seogg/se09.ogg", true, 1.0f);
-  pause_game(g);
+  play::pause_game(g);
   EXPECT_FALSE(is_music_playing(g.audio));
   ASSERT_EQ(g.audio.mixer->voices().size(), 1u);  // the effect stopped, the music kept
-  resume_game(g);
+  play::resume_game(g);
   EXPECT_TRUE(is_music_playing(g.audio));
   // Back in the start state the music stays paused.
-  r.play_state.kind = PlayStateKind::Start;
-  pause_game(g);
-  resume_game(g);
+  r.play_state.kind = play::PlayStateKind::Start;
+  play::pause_game(g);
+  play::resume_game(g);
   EXPECT_FALSE(is_music_playing(g.audio));
   // QUIT stops it.
   play::on_pause_quit(g, r.pause_menu);
@@ -232,10 +232,10 @@ TEST(PlayPause, TheMusicPausedResumedAndStopped) {
 TEST(PlayPause, FromTheFlightAllThreeAndInTheResultNoResume) {
   auto run = test::built_run(Skin::WayToSchool);
   Game& g = run->game();
-  PlayScene& r = play_scene(g);
+  play::PlayScene& r = play_scene(g);
   stop_all_actions(g.nodes, r.play_root);
-  set_play_state(g, PlayState{PlayStateKind::Flight});
-  pause_game(g);
+  play::set_play_state(g, play::PlayState{play::PlayStateKind::Flight});
+  play::pause_game(g);
   Items items = menu_items(g);
   EXPECT_EQ(items.enabled, (std::vector<bool>{true, true, true, false}));
   EXPECT_EQ(items.shown, (std::vector<bool>{true, true, true, false}));
@@ -246,11 +246,11 @@ TEST(PlayPause, FromTheFlightAllThreeAndInTheResultNoResume) {
               (Vec2{75.0f, kH - 27.0f - 40.0f * static_cast<float>(j)}));
   }
   const float panel_y = test::node_of(g, r.pause_panel).position.y;
-  resume_game(g);
-  EXPECT_EQ(r.play_state.kind, PlayStateKind::Flight);
+  play::resume_game(g);
+  EXPECT_EQ(r.play_state.kind, play::PlayStateKind::Flight);
 
   // The result: the menu drops in from 200 above and rests 40 higher.
-  set_play_state(g, PlayState{PlayStateKind::Result, 12.5f, 30.0f, 50.0f});
+  play::set_play_state(g, play::PlayState{play::PlayStateKind::Result, 12.5f, 30.0f, 50.0f});
   EXPECT_FALSE(g.paused);
   items = menu_items(g);
   EXPECT_EQ(items.enabled, (std::vector<bool>{false, true, true, false}));
@@ -264,26 +264,26 @@ TEST(PlayPause, FromTheFlightAllThreeAndInTheResultNoResume) {
   run->run_until(run->ticks() + 15);
   EXPECT_EQ(test::node_of(g, r.pause_panel).position.y, panel_y + 40.0f);
   // Neither the button nor the toggle pauses the result.
-  pause_game(g);
+  play::pause_game(g);
   g.key_down(Key::P, {}, false);
   EXPECT_FALSE(g.paused);
-  EXPECT_EQ(r.play_state.kind, PlayStateKind::Result);
+  EXPECT_EQ(r.play_state.kind, play::PlayStateKind::Result);
 }
 
 TEST(PlayPause, AgainAndQuitFromTheResult) {
   for (const bool again : {false, true}) {
     auto run = test::built_run(Skin::WayToSchool);
     Game& g = run->game();
-    PlayScene& r = play_scene(g);
+    play::PlayScene& r = play_scene(g);
     stop_all_actions(g.nodes, r.play_root);
-    set_play_state(g, PlayState{PlayStateKind::Flight});
-    set_play_state(g, PlayState{PlayStateKind::Result, 12.5f, 30.0f, 50.0f});
+    play::set_play_state(g, play::PlayState{play::PlayStateKind::Flight});
+    play::set_play_state(g, play::PlayState{play::PlayStateKind::Result, 12.5f, 30.0f, 50.0f});
     if (again)
       play::on_pause_again(g, r.pause_menu);
     else
       play::on_pause_quit(g, r.pause_menu);
     EXPECT_FALSE(g.paused);
-    EXPECT_EQ(r.play_state.kind, PlayStateKind::Result);
+    EXPECT_EQ(r.play_state.kind, play::PlayStateKind::Result);
     EXPECT_FALSE(test::node_of(g, r.pause_panel).visible);
     ASSERT_TRUE(g.scene_request);
     EXPECT_EQ(g.scene_request->target.scene, again ? Scene::Interlude : Scene::Title);
@@ -298,16 +298,16 @@ TEST(PlayPause, AMenuLackingAnItemIsLeftAloneButThePauseHolds) {
   auto run = test::built_run(Skin::WayToSchool);
   run->run_until(110);
   Game& g = run->game();
-  PlayScene& r = play_scene(g);
+  play::PlayScene& r = play_scene(g);
   remove_node_tree(g.nodes, test::child(g, r.pause_menu, 3));
-  pause_game(g);
+  play::pause_game(g);
   EXPECT_TRUE(g.paused);
-  EXPECT_EQ(r.play_state.kind, PlayStateKind::Pause);
+  EXPECT_EQ(r.play_state.kind, play::PlayStateKind::Pause);
   EXPECT_FALSE(test::node_of(g, r.pause_panel).visible);
   // P twice: paused again after a resume; the second press takes kind 5.
   g.key_down(Key::P, {}, false);
   EXPECT_FALSE(g.paused);
-  EXPECT_EQ(r.play_state.kind, PlayStateKind::Start);
+  EXPECT_EQ(r.play_state.kind, play::PlayStateKind::Start);
   g.key_down(Key::P, {}, false);
   EXPECT_TRUE(g.paused);
   // Escape does not close it.

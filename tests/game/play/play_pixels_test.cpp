@@ -41,7 +41,7 @@ TEST(PlayPixels, TheBuiltRunSceneInTheStartState) {
     // The start state (tick 97) with the opening zoom done.
     run.run_until(100);
     Game& g = run.game();
-    ASSERT_EQ(play_scene(g).play_state.kind, PlayStateKind::Start);
+    ASSERT_EQ(play_scene(g).play_state.kind, play::PlayStateKind::Start);
     g.draw();
     bytes = gl->read_pixels(PixelRect{0, 0, kWidth, kHeight});
   }

@@ -43,8 +43,8 @@ void add_marker(Game& g, int& calls) {
 
 TEST(PlayStates, SetPlayStateSideEffects) {
   struct Case {
-    PlayStateKind from;
-    PlayStateKind to;
+    play::PlayStateKind from;
+    play::PlayStateKind to;
     // play_root's Actions afterwards: the marker kept or not, plus those the
     // entry starts.
     std::size_t root_actions;
@@ -54,26 +54,26 @@ TEST(PlayStates, SetPlayStateSideEffects) {
     bool achievement_0;
   };
   const Case cases[] = {
-      {PlayStateKind::Loading, PlayStateKind::Start, 1, true, true, false, false},
-      {PlayStateKind::Start, PlayStateKind::Ready, 1, false, false, false, true},
-      {PlayStateKind::Ready, PlayStateKind::Flight, 0, false, false, true, false},
-      {PlayStateKind::Start, PlayStateKind::Start, 0, false, true, false, false},
-      {PlayStateKind::Flight, PlayStateKind::Ready, 2, true, false, false, true},
-      {PlayStateKind::Flight, PlayStateKind::Result, 2, true, false, false, false},
-      {PlayStateKind::Start, PlayStateKind::Result, 1, false, false, false, false},
-      {PlayStateKind::Loading, PlayStateKind::Pause, 1, true, false, false, false},
+      {play::PlayStateKind::Loading, play::PlayStateKind::Start, 1, true, true, false, false},
+      {play::PlayStateKind::Start, play::PlayStateKind::Ready, 1, false, false, false, true},
+      {play::PlayStateKind::Ready, play::PlayStateKind::Flight, 0, false, false, true, false},
+      {play::PlayStateKind::Start, play::PlayStateKind::Start, 0, false, true, false, false},
+      {play::PlayStateKind::Flight, play::PlayStateKind::Ready, 2, true, false, false, true},
+      {play::PlayStateKind::Flight, play::PlayStateKind::Result, 2, true, false, false, false},
+      {play::PlayStateKind::Start, play::PlayStateKind::Result, 1, false, false, false, false},
+      {play::PlayStateKind::Loading, play::PlayStateKind::Pause, 1, true, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.from) * 10 + static_cast<int>(c.to));
     auto run = test::built_run(Skin::WayToSchool);
     Game& g = run->game();
-    PlayScene& r = play_scene(g);
+    play::PlayScene& r = play_scene(g);
     stop_all_actions(g.nodes, r.play_root);
     r.play_state.kind = c.from;
     int calls = 0;
     add_marker(g, calls);
     test::set_label_pair_red(g, r.record_label);
-    set_play_state(g, PlayState{c.to});
+    play::set_play_state(g, play::PlayState{c.to});
     EXPECT_EQ(r.play_state.kind, c.to);
     EXPECT_EQ(action_count(g, r.play_root), c.root_actions);
     const bool recoloured = test::node_of(g, test::child(g, r.record_label, 1)).color == Color3{0, 0, 0};
@@ -88,10 +88,10 @@ TEST(PlayStates, SetPlayStateSideEffects) {
 TEST(PlayStates, ReadyStatePlacesTheFlyerAndTheHeroine) {
   auto run = test::built_run(Skin::WayToSchool);
   Game& g = run->game();
-  PlayScene& r = play_scene(g);
-  r.play_state.kind = PlayStateKind::Start;
+  play::PlayScene& r = play_scene(g);
+  r.play_state.kind = play::PlayStateKind::Start;
   r.heroine.x = 7.0f;
-  set_play_state(g, PlayState{PlayStateKind::Ready});
+  play::set_play_state(g, play::PlayState{play::PlayStateKind::Ready});
   // The body frame is 80 x 80 pixels: the flyer is 40 units high.
   EXPECT_EQ(test::node_of(g, r.flyer_node).position, (Vec2{kW * 0.5f + 50.0f, 20.0f}));
   // Placed at 0, then the heroine's start animation leaves her record at -1.
@@ -120,12 +120,12 @@ TEST(PlayStates, LaunchAchievementRoundsHalvesAwayFromZero) {
     SCOPED_TRACE(c.angle);
     auto run = test::built_run(Skin::WayToSchool);
     Game& g = run->game();
-    PlayScene& r = play_scene(g);
-    r.play_state.kind = PlayStateKind::Ready;
+    play::PlayScene& r = play_scene(g);
+    r.play_state.kind = play::PlayStateKind::Ready;
     r.chosen_power = c.power;
     r.chosen_angle = c.angle;
     r.no_records = true;
-    set_play_state(g, PlayState{PlayStateKind::Flight});
+    play::set_play_state(g, play::PlayState{play::PlayStateKind::Flight});
     EXPECT_EQ(test::unlocked(g, 7), c.unlocked);
     EXPECT_FALSE(r.no_records);
   }
@@ -281,9 +281,9 @@ TEST(PlayResult, RecordsStatisticsAndAchievements) {
     if (c.total) extra["stat_total_distance"] = SaveValue::of_number(*c.total);
     auto run = test::built_run(Skin::WayToSchool, extra);
     Game& g = run->game();
-    PlayScene& r = play_scene(g);
-    r.play_state.kind = PlayStateKind::Flight;
-    set_play_state(g, PlayState{PlayStateKind::Result, c.d, 30.0f, 50.0f});
+    play::PlayScene& r = play_scene(g);
+    r.play_state.kind = play::PlayStateKind::Flight;
+    play::set_play_state(g, play::PlayState{play::PlayStateKind::Result, c.d, 30.0f, 50.0f});
     const auto stored = [&](const char* key) { return save_number(g.save_store, key); };
     EXPECT_EQ(stored("best_record"), c.best_after);
     EXPECT_EQ(stored("stat_total_distance"), c.total_after);
@@ -302,9 +302,9 @@ TEST(PlayResult, RecordsStatisticsAndAchievements) {
 TEST(PlayResult, TheMenuIgnoresTouchesForTheFirstTenthOfASecond) {
   auto run = test::built_run(Skin::WayToSchool);
   Game& g = run->game();
-  PlayScene& r = play_scene(g);
-  r.play_state.kind = PlayStateKind::Flight;
-  set_play_state(g, PlayState{PlayStateKind::Result, 321.0f, 30.0f, 50.0f});
+  play::PlayScene& r = play_scene(g);
+  r.play_state.kind = play::PlayStateKind::Flight;
+  play::set_play_state(g, play::PlayState{play::PlayStateKind::Result, 321.0f, 30.0f, 50.0f});
   const auto menu_enabled = [&] { return std::get<MenuContent>(test::node_of(g, r.pause_menu).node_content).enabled; };
   EXPECT_FALSE(menu_enabled());
   EXPECT_FALSE(test::node_of(g, r.pause_button_menu).visible);
@@ -360,10 +360,10 @@ TEST(PlayResult, TheSpecialResultBySkin) {
     SCOPED_TRACE(c.angle + c.power + c.d);
     auto run = test::built_run(c.skin);
     Game& g = run->game();
-    PlayScene& r = play_scene(g);
-    r.play_state.kind = PlayStateKind::Flight;
+    play::PlayScene& r = play_scene(g);
+    r.play_state.kind = play::PlayStateKind::Flight;
     const std::uint64_t rng = g.rng;
-    set_play_state(g, PlayState{PlayStateKind::Result, c.d, c.angle, c.power});
+    play::set_play_state(g, play::PlayState{play::PlayStateKind::Result, c.d, c.angle, c.power});
     const std::optional<NodeHandle> sprite = child_by_tag(g.nodes, r.play_root, 0);
     EXPECT_EQ(sprite.has_value(), c.sprite != nullptr);
     if (c.sprite) {
@@ -377,7 +377,7 @@ TEST(PlayResult, TheSpecialResultBySkin) {
     if (c.skin == Skin::FireworkShow) {
       ASSERT_TRUE(r.fireworks_show);
       ASSERT_EQ(r.fireworks_show->fireworks.size(), 1u);
-      const Firework& f = r.fireworks_show->fireworks[0];
+      const play::Firework& f = r.fireworks_show->fireworks[0];
       EXPECT_EQ(f.burst_height, kH * 0.5f + 100.0f);
       EXPECT_EQ(f.rocket_position, (Vec2{kW * 0.5f, kH * 0.5f - 100.0f}));
       EXPECT_EQ(f.strength, 3.0f);
@@ -413,13 +413,13 @@ TEST(PlayStates, TheLoadingWaitNeedsExactlyOneAndBuildsOnce) {
   Game& g = run.game();
   g.loader.active = false;
   g.loader.progress = 0.99999994f;
-  update_play_scene(g);
+  play::update_play_scene(g);
   EXPECT_FALSE(play_scene(g).scene_built);
   g.loader.progress = 1.0f;
-  update_play_scene(g);
+  play::update_play_scene(g);
   EXPECT_TRUE(play_scene(g).scene_built);
   const std::size_t live = live_node_handles(g.nodes).size();
-  update_play_scene(g);
+  play::update_play_scene(g);
   EXPECT_EQ(live_node_handles(g.nodes).size(), live);
 }
 
@@ -429,18 +429,18 @@ TEST(PlayStates, ADemonstrationFliesFromItsKickWithoutRecords) {
   Game& g = run.game();
   play_scene(g).demonstration_name = "demo_kiri";
   run.run_until(70);
-  PlayScene& r = play_scene(g);
+  play::PlayScene& r = play_scene(g);
   ASSERT_TRUE(r.scene_built);
   // The demonstration's start, not the normal one: no opening zoom.
   EXPECT_EQ(test::node_of(g, r.play_root).scale, (Vec2{1.0f, 1.0f}));
-  r.demonstration = Demonstration{};
+  r.demonstration = play::Demonstration{};
   r.no_records = true;
-  r.play_state.kind = PlayStateKind::Ready;
+  r.play_state.kind = play::PlayStateKind::Ready;
   // The ready sequence of a demonstration starts with the flyer hidden.
   ASSERT_NE(g.nodes.resolve(r.flyer_node), nullptr);
   g.nodes.resolve(r.flyer_node)->visible = false;
   play::on_ready_finished(g, r.play_root);
-  EXPECT_EQ(r.play_state.kind, PlayStateKind::Flight);
+  EXPECT_EQ(r.play_state.kind, play::PlayStateKind::Flight);
   EXPECT_TRUE(r.no_records);
   // No start_flight: the flyer stays hidden and the launch is not copied.
   EXPECT_FALSE(test::node_of(g, r.flyer_node).visible);
@@ -450,11 +450,11 @@ TEST(PlayPause, PauseFromTheStartGreysAgainAndResumeRestores) {
   auto run = test::built_run(Skin::WayToSchool);
   run->run_until(100);
   Game& g = run->game();
-  PlayScene& r = play_scene(g);
-  ASSERT_EQ(r.play_state.kind, PlayStateKind::Start);
-  pause_game(g);
+  play::PlayScene& r = play_scene(g);
+  ASSERT_EQ(r.play_state.kind, play::PlayStateKind::Start);
+  play::pause_game(g);
   EXPECT_TRUE(g.paused);
-  EXPECT_EQ(r.saved_play_state.kind, PlayStateKind::Start);
+  EXPECT_EQ(r.saved_play_state.kind, play::PlayStateKind::Start);
   std::vector<Color3> colours;
   std::vector<bool> enabled;
   for (std::int32_t tag = 1; tag <= 4; ++tag) {
@@ -467,17 +467,18 @@ TEST(PlayPause, PauseFromTheStartGreysAgainAndResumeRestores) {
   EXPECT_EQ(colours[0], kWhite);
   EXPECT_EQ(test::node_of(g, test::child(g, r.pause_menu, 2)).position, (Vec2{75.0f, kH - 27.0f - 40.0f}));
   // Refused while paused, in the ready state and at the result.
-  for (const PlayStateKind k : {PlayStateKind::Pause, PlayStateKind::Ready, PlayStateKind::Result}) {
-    const PlayState before = r.play_state;
+  for (const play::PlayStateKind k :
+       {play::PlayStateKind::Pause, play::PlayStateKind::Ready, play::PlayStateKind::Result}) {
+    const play::PlayState before = r.play_state;
     r.play_state.kind = k;
-    pause_game(g);
+    play::pause_game(g);
     EXPECT_EQ(r.play_state.kind, k);
     r.play_state = before;
   }
-  resume_game(g);
+  play::resume_game(g);
   EXPECT_FALSE(g.paused);
-  EXPECT_EQ(r.play_state.kind, PlayStateKind::Start);
-  EXPECT_EQ(r.saved_play_state.kind, PlayStateKind::None);
+  EXPECT_EQ(r.play_state.kind, play::PlayStateKind::Start);
+  EXPECT_EQ(r.saved_play_state.kind, play::PlayStateKind::None);
   EXPECT_FALSE(test::node_of(g, r.pause_panel).visible);
 }
 
@@ -485,16 +486,16 @@ TEST(PlayPause, QuitAndAgainRequestTheirScenes) {
   for (const bool again : {false, true}) {
     auto run = test::built_run(Skin::WayToSchool);
     Game& g = run->game();
-    PlayScene& r = play_scene(g);
-    r.play_state.kind = PlayStateKind::Flight;
-    pause_game(g);
+    play::PlayScene& r = play_scene(g);
+    r.play_state.kind = play::PlayStateKind::Flight;
+    play::pause_game(g);
     ASSERT_TRUE(g.paused);
     if (again)
       play::on_pause_again(g, r.pause_menu);
     else
       play::on_pause_quit(g, r.pause_menu);
     EXPECT_FALSE(g.paused);
-    EXPECT_EQ(r.play_state.kind, PlayStateKind::Flight);
+    EXPECT_EQ(r.play_state.kind, play::PlayStateKind::Flight);
     ASSERT_TRUE(g.scene_request);
     const SceneRequest& q = *g.scene_request;
     EXPECT_EQ(q.kind, TransitionKind::Shutter);
@@ -516,11 +517,11 @@ TEST(PlayStatesDeath, EveryOperationChecksTheRun) {
   test::ReplayRun run(test::ReplaySetup{});
   Game& g = run.game();
   ASSERT_EQ(scene_kind(g), Scene::Title);
-  EXPECT_DEATH(set_play_state(g, PlayState{PlayStateKind::Start}), "la partie n'est pas la sc");
-  EXPECT_DEATH(update_play_scene(g), "la partie n'est pas la sc");
+  EXPECT_DEATH(play::set_play_state(g, play::PlayState{play::PlayStateKind::Start}), "la partie n'est pas la sc");
+  EXPECT_DEATH(play::update_play_scene(g), "la partie n'est pas la sc");
   EXPECT_DEATH(play::award_result_achievements(g, 1.0f, 1.0f, 1.0f), "la partie n'est pas la sc");
   EXPECT_DEATH(play::build_play_scene(g), "la partie n'est pas la sc");
-  EXPECT_DEATH(pause_game(g), "la partie n'est pas la sc");
+  EXPECT_DEATH(play::pause_game(g), "la partie n'est pas la sc");
 }
 
 }  // namespace

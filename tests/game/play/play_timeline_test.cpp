@@ -24,7 +24,7 @@ ReplayEvent pointer(int tick, ReplayEventKind kind, float x, float y) {
 }
 
 struct Seen {
-  PlayStateKind kind = PlayStateKind::None;
+  play::PlayStateKind kind = play::PlayStateKind::None;
   bool built = false;
   float progress = 0.0f;
   Vec2 root_scale;
@@ -45,7 +45,7 @@ TEST(PlayTimeline, FromTheRequestToTheFlight) {
     run.tick();
     Game& g = run.game();
     ASSERT_EQ(scene_kind(g), Scene::Run) << tick;
-    const PlayScene& r = play_scene(g);
+    const play::PlayScene& r = play_scene(g);
     const std::optional<NodeHandle> sign = child_by_tag(g.nodes, r.world_layer, 202);
     seen.push_back(Seen{r.play_state.kind, r.scene_built, g.loader.progress, test::node_of(g, r.play_root).scale,
                         g.nodes.resolve(r.launch_meter)->visible, test::node_of(g, r.play_root).anchor,
@@ -53,13 +53,13 @@ TEST(PlayTimeline, FromTheRequestToTheFlight) {
   }
   // The Cut switches at the end of tick 1; ticks 2 to 65 are the 9 armature
   // and 55 sound steps of the loader, the last one reaching 1.0 exactly.
-  EXPECT_EQ(seen[1].kind, PlayStateKind::Loading);
+  EXPECT_EQ(seen[1].kind, play::PlayStateKind::Loading);
   EXPECT_LT(seen[64].progress, 1.0f);
   EXPECT_EQ(seen[65].progress, 1.0f);
   EXPECT_FALSE(seen[65].built);
   // Tick 66's scene step sees it and builds the scene; the zoom starts at 20.
   EXPECT_TRUE(seen[66].built);
-  EXPECT_EQ(seen[66].kind, PlayStateKind::Loading);
+  EXPECT_EQ(seen[66].kind, play::PlayStateKind::Loading);
   EXPECT_EQ(seen[66].root_scale, (Vec2{20.0f, 20.0f}));
   // Centred on the launch site: the "TARGET" label is 48 wide and its first
   // glyph 7, so x = (0.57 W - 48 / 2 + 7 + 4) / W.
@@ -71,9 +71,9 @@ TEST(PlayTimeline, FromTheRequestToTheFlight) {
   EXPECT_GT(seen[90].root_scale.x, 1.0f);
   EXPECT_EQ(seen[91].root_scale, (Vec2{1.0f, 1.0f}));
   // The opening's Call, 30 passes after tick 67.
-  EXPECT_EQ(seen[96].kind, PlayStateKind::Loading);
+  EXPECT_EQ(seen[96].kind, play::PlayStateKind::Loading);
   EXPECT_FALSE(seen[96].meter_shown);
-  EXPECT_EQ(seen[97].kind, PlayStateKind::Start);
+  EXPECT_EQ(seen[97].kind, play::PlayStateKind::Start);
   EXPECT_TRUE(seen[97].meter_shown);
   // The target sign dips 6 units and comes back every 0.4 s: a quarter of
   // the jump 4.5 down, half of it 6, the whole of it back.
@@ -85,11 +85,11 @@ TEST(PlayTimeline, FromTheRequestToTheFlight) {
   EXPECT_NEAR(seen[103].sign_y, sign_y - 6.0f, 0.01f);
   // The release before tick 110 enters the ready state; its sequence's Call
   // comes 91 passes after tick 110's.
-  EXPECT_EQ(seen[109].kind, PlayStateKind::Start);
-  EXPECT_EQ(seen[110].kind, PlayStateKind::Ready);
-  EXPECT_EQ(seen[200].kind, PlayStateKind::Ready);
-  EXPECT_EQ(seen[201].kind, PlayStateKind::Flight);
-  const PlayScene& r = play_scene(run.game());
+  EXPECT_EQ(seen[109].kind, play::PlayStateKind::Start);
+  EXPECT_EQ(seen[110].kind, play::PlayStateKind::Ready);
+  EXPECT_EQ(seen[200].kind, play::PlayStateKind::Ready);
+  EXPECT_EQ(seen[201].kind, play::PlayStateKind::Flight);
+  const play::PlayScene& r = play_scene(run.game());
   EXPECT_TRUE(run.game().nodes.resolve(r.approach_indicator)->visible);
   EXPECT_TRUE(run.game().nodes.resolve(r.flyer_node)->visible);
   EXPECT_TRUE(test::unlocked(run.game(), 0));
@@ -103,7 +103,7 @@ TEST(PlayTimeline, APressBeforeTheStartStateDoesNothing) {
   run.run_until(99);
   EXPECT_FALSE(play_scene(run.game()).release_gate);
   run.run_until(130);
-  EXPECT_EQ(play_scene(run.game()).play_state.kind, PlayStateKind::Start);
+  EXPECT_EQ(play_scene(run.game()).play_state.kind, play::PlayStateKind::Start);
 }
 
 // The harness: the same script gives the same hashes, the kept ones; a
@@ -148,10 +148,10 @@ TEST(PlayReplay, TheSameScriptGivesTheSameHashes) {
   test::ReplayRun run(setup);
   run.run_until(230);
   EXPECT_TRUE(run.game().paused);
-  EXPECT_EQ(play_scene(run.game()).saved_play_state.kind, PlayStateKind::Flight);
+  EXPECT_EQ(play_scene(run.game()).saved_play_state.kind, play::PlayStateKind::Flight);
   run.run_until(242);
   EXPECT_FALSE(run.game().paused);
-  EXPECT_EQ(play_scene(run.game()).play_state.kind, PlayStateKind::Flight);
+  EXPECT_EQ(play_scene(run.game()).play_state.kind, play::PlayStateKind::Flight);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ int run_to_result(test::ReplayRun& run, std::vector<determinism::StateHash>* has
   while (run.ticks() < kMostTicks) {
     run.tick();
     if (hashes) hashes->push_back(determinism::hash_game_state(run.game()));
-    if (scene_kind(run.game()) == Scene::Run && play_scene(run.game()).play_state.kind == PlayStateKind::Result) {
+    if (scene_kind(run.game()) == Scene::Run && play_scene(run.game()).play_state.kind == play::PlayStateKind::Result) {
       return run.ticks();
     }
   }
@@ -54,7 +54,7 @@ TEST(PlayWholeRun, ReplayedTwiceGivesTheSameHashesAndSaveFile) {
     test::ReplayRun run(launch_setup());
     result_tick[i] = run_to_result(run, &hashes[i]);
     ASSERT_GT(result_tick[i], 0);
-    const PlayScene& r = play_scene(run.game());
+    const play::PlayScene& r = play_scene(run.game());
     EXPECT_EQ(r.launch_angle, 45.0f);
     EXPECT_EQ(r.launch_power, 100.0f);
     distance = r.play_state.distance;
@@ -108,7 +108,7 @@ TEST(PlayWholeRun, AgainAndQuitFromTheResultMenu) {
       new_run = scene_kind(g) == Scene::Run;
     }
     ASSERT_TRUE(new_run);
-    EXPECT_EQ(play_scene(g).play_state.kind, PlayStateKind::Loading);
+    EXPECT_EQ(play_scene(g).play_state.kind, play::PlayStateKind::Loading);
     EXPECT_FALSE(g.paused);
   }
 }

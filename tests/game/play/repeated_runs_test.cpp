@@ -42,7 +42,7 @@ struct AfterRun {
 };
 
 bool in_result(Game& g) {
-  return scene_kind(g) == Scene::Run && play_scene(g).play_state.kind == PlayStateKind::Result;
+  return scene_kind(g) == Scene::Run && play_scene(g).play_state.kind == play::PlayStateKind::Result;
 }
 
 TEST(RepeatedRuns, TexturesNodesAndSaveWritesStayLevelFromTheSecondRunOn) {
@@ -66,11 +66,12 @@ TEST(RepeatedRuns, TexturesNodesAndSaveWritesStayLevelFromTheSecondRunOn) {
     SCOPED_TRACE("run " + std::to_string(n + 1));
     // The meter starts; a press 15 steps into its swing and a release 25
     // steps later launch the run.
-    for (int i = 0; i < 600 && !(scene_kind(g) == Scene::Run && play_scene(g).play_state.kind == PlayStateKind::Start);
+    for (int i = 0;
+         i < 600 && !(scene_kind(g) == Scene::Run && play_scene(g).play_state.kind == play::PlayStateKind::Start);
          ++i) {
       step();
     }
-    ASSERT_EQ(play_scene(g).play_state.kind, PlayStateKind::Start);
+    ASSERT_EQ(play_scene(g).play_state.kind, play::PlayStateKind::Start);
     step_until(run.ticks() + 15);
     on_pointer_press(g, 100.0f, 250.0f);
     step_until(run.ticks() + 25);

@@ -51,7 +51,7 @@ TEST(Cff, CheckGrantedOrNot) {
     c.run().no_records = k.no_records;
     c.forget_voices();
     play::on_cast_event(c.game(), std::nullopt, c.run().youko_block.armature_node, frame_event("special_check_cff"));
-    EXPECT_EQ(c.member(kKiri).state, k.granted ? CastState::CffChance : CastState::Blocked);
+    EXPECT_EQ(c.member(kKiri).state, k.granted ? play::CastState::CffChance : play::CastState::Blocked);
     EXPECT_EQ(c.member(kKiri).awaiting_tap, k.granted);
     EXPECT_EQ(c.voices_of("voiceogg/youko01.ogg"), k.granted ? 0 : 1);
     EXPECT_EQ(c.voices_of("seogg/se18.ogg"), k.granted ? 1 : 0);
@@ -71,12 +71,12 @@ TEST(Cff, TapLeadsToTheSpecialAndAMissedWindowResumesTheBlock) {
   block_at(c, kTouko, 100.0f);
   c.run().cff_ready = true;
   play::check_cff(c.game());
-  tap_in_flight(c.game());
+  play::tap_in_flight(c.game());
   play::cast_step(c.game(), kTouko, 100.0f, 0.5f);
-  EXPECT_EQ(c.member(kTouko).state, CastState::Blocked);
+  EXPECT_EQ(c.member(kTouko).state, play::CastState::Blocked);
   c.advance(64);
-  EXPECT_EQ(c.run().pending_mode, SpecialMode::Touko);
-  EXPECT_EQ(c.run().youko_block.state, CastState::Crash);
+  EXPECT_EQ(c.run().pending_mode, play::SpecialMode::Touko);
+  EXPECT_EQ(c.run().youko_block.state, play::CastState::Crash);
   EXPECT_TRUE(unlocked(c.game(), 18));
   EXPECT_EQ(c.run().special_bits, 2u);
   EXPECT_EQ(c.run().slow_steps, 1000.0f);
@@ -89,9 +89,9 @@ TEST(Cff, TapLeadsToTheSpecialAndAMissedWindowResumesTheBlock) {
   block_at(m, kMiki, 100.0f);
   m.run().cff_ready = true;
   play::check_cff(m.game());
-  m.run().tap_result = TapResult::Expired;
+  m.run().tap_result = play::TapResult::Expired;
   play::cast_step(m.game(), kMiki, 100.0f, 0.5f);
-  EXPECT_EQ(m.member(kMiki).state, CastState::Blocked) << "no normal hit";
+  EXPECT_EQ(m.member(kMiki).state, play::CastState::Blocked) << "no normal hit";
   EXPECT_EQ(m.run().slow_steps, 20.0f);
   EXPECT_EQ(m.run().slow_step, 0.0f);
   const Armature* block_of_m = play::armature_of(m.game(), m.run().youko_block.armature_node);
@@ -123,11 +123,11 @@ TEST(SpecialModes, TheFourModesStart) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.mode);
     CastRun c;
-    c.run().pending_mode = static_cast<SpecialMode>(k.mode);
-    c.run().youko_block.state = CastState::Crash;
+    c.run().pending_mode = static_cast<play::SpecialMode>(k.mode);
+    c.run().youko_block.state = play::CastState::Crash;
     c.run().youko_block.frame_events_armed = true;
     play::on_cast_event(c.game(), std::nullopt, c.run().youko_block.armature_node, frame_event("special_unpause"));
-    EXPECT_EQ(c.run().special_mode, static_cast<SpecialMode>(k.mode));
+    EXPECT_EQ(c.run().special_mode, static_cast<play::SpecialMode>(k.mode));
     EXPECT_EQ(c.run().mode_gauge, k.gauge);
     EXPECT_EQ(c.run().slow_steps, 70.0f);
     // After the kick of 15 at 45 degrees from (10, -5), (20.606607, 15.606595):
@@ -157,9 +157,9 @@ TEST(SpecialModes, SecondSpecialWhileTheGaugeRuns) {
   const Case cases[] = {{1, 1, false}, {1, 3, true}};
   for (const Case& k : cases) {
     CastRun c;
-    c.run().special_mode = static_cast<SpecialMode>(k.running);
+    c.run().special_mode = static_cast<play::SpecialMode>(k.running);
     c.run().mode_gauge = 12.0f;
-    c.run().pending_mode = static_cast<SpecialMode>(k.pending);
+    c.run().pending_mode = static_cast<play::SpecialMode>(k.pending);
     play::start_special_mode(c.game());
     // The mode's own kick first charges touko's gauge by 0.2 x 15, then the
     // new mode adds 30.
@@ -183,7 +183,7 @@ TEST(MisatoEnd, HerNormalMovementEndsTheFlight) {
   for (const Case& k : cases) {
     CastRun c;
     c.hit(kMisato);
-    c.run().special_mode = static_cast<SpecialMode>(k.mode);
+    c.run().special_mode = static_cast<play::SpecialMode>(k.mode);
     c.run().distance = k.distance;
     c.run().height = 40.0f;
     // The kit's "normal" is 20 frames long.
@@ -251,7 +251,7 @@ TEST(AerialCrash, FallingCrashHitAndRearm) {
   c.run().height = 4.0f;
   c.run().kick_count = 3;
   play::update_crash_gauge(c.game(), true, true, kGameStep);
-  tap_in_flight(c.game());
+  play::tap_in_flight(c.game());
   EXPECT_EQ(c.run().falling_crashes_left, 2);
   EXPECT_FALSE(c.run().aerial_crash_ready);
   EXPECT_FALSE(c.run().aerial_crash_idle);
@@ -263,7 +263,7 @@ TEST(AerialCrash, FallingCrashHitAndRearm) {
   EXPECT_EQ(node_of(c.game(), c.run().heroine.armature_node).position, (Vec2{-50.0f, 325.0f}));
   // A second tap within 2 s does nothing.
   play::update_crash_gauge(c.game(), true, true, kGameStep);
-  tap_in_flight(c.game());
+  play::tap_in_flight(c.game());
   EXPECT_EQ(c.run().falling_crashes_left, 2);
   // 0.833 s: an action's first step takes no time, so after 50 steps the
   // delay has run 0.8167 s and the hit comes in the 51st.
@@ -327,7 +327,7 @@ TEST(AerialCrash, RisingCrashEmptiesTheGaugeAndNoneWithoutCrashesLeft) {
   c.run().falling_crashes_left = 0;
   c.run().height = 2.0f;
   EXPECT_EQ(play::update_crash_gauge(c.game(), true, false, kGameStep), 2u);
-  tap_in_flight(c.game());
+  play::tap_in_flight(c.game());
   EXPECT_EQ(c.run().crash_gauge, 0.0f);
   EXPECT_FALSE(c.run().aerial_crash_available);
   EXPECT_EQ(label_text(c.game(), c.run().crash_gauge_label), "  0:");
@@ -339,7 +339,7 @@ TEST(AerialCrash, RisingCrashEmptiesTheGaugeAndNoneWithoutCrashesLeft) {
   CastRun none;
   none.run().falling_crashes_left = 0;
   EXPECT_EQ(play::update_crash_gauge(none.game(), true, true, kGameStep), 1u);
-  tap_in_flight(none.game());
+  play::tap_in_flight(none.game());
   EXPECT_EQ(none.run().slow_steps, 0.0f);
   EXPECT_TRUE(none.run().aerial_crash_ready);
 }
@@ -348,13 +348,13 @@ TEST(AerialCrash, TapServesTheCastWindowFirstAndOutsideTheFlightOnlySchedules) {
   CastRun c;
   play::update_crash_gauge(c.game(), true, true, kGameStep);
   c.run().tap_window = 0.5f;
-  tap_in_flight(c.game());
-  EXPECT_EQ(c.run().tap_result, TapResult::Tapped);
+  play::tap_in_flight(c.game());
+  EXPECT_EQ(c.run().tap_result, play::TapResult::Tapped);
   EXPECT_EQ(c.run().falling_crashes_left, 3);
   EXPECT_TRUE(c.run().aerial_crash_available);
 
   CastRun outside;
-  outside.run().play_state.kind = PlayStateKind::Ready;
+  outside.run().play_state.kind = play::PlayStateKind::Ready;
   play::perform_aerial_crash(outside.game(), true);
   EXPECT_EQ(outside.run().slow_steps, 0.0f);
   outside.advance(130);

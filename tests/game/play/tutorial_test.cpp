@@ -29,9 +29,9 @@ struct TutorialRun {
   explicit TutorialRun(bool from_options = false) : run(test::built_tutorial(from_options)) {}
   std::unique_ptr<test::ReplayRun> run;
   Game& g() { return run->game(); }
-  Tutorial& t() { return *play_scene(g()).tutorial; }
-  PlayScene& p() { return play_scene(g()); }
-  MessageBox& box() { return *t().message_box; }
+  play::Tutorial& t() { return *play_scene(g()).tutorial; }
+  play::PlayScene& p() { return play_scene(g()); }
+  play::MessageBox& box() { return *t().message_box; }
   void ticks(int n) {
     for (int i = 0; i < n; ++i) run->tick();
   }
@@ -111,7 +111,7 @@ TEST(Tutorial, StartsOnceTheSceneIsBuilt) {
   ASSERT_TRUE(r.t().message_box);
   EXPECT_EQ(r.text(), r.localized("Step1_Text_0"));
   EXPECT_EQ(r.t().sub_step, 0);
-  EXPECT_EQ(r.p().play_state.kind, PlayStateKind::Flight);
+  EXPECT_EQ(r.p().play_state.kind, play::PlayStateKind::Flight);
   EXPECT_EQ(skip_colour(r), (Color3{127, 127, 127}));
   EXPECT_FALSE(test::node_of(g, r.p().speed_group).visible);
   EXPECT_TRUE(test::node_of(g, test::child(g, r.p().world_layer, 104)).visible);
@@ -165,7 +165,7 @@ TEST(Tutorial, LaunchLessonAndPracticeLaunch) {
   r.p().chosen_power = 90.0f;
   EXPECT_FALSE(r.p().release_gate);
   EXPECT_EQ(r.t().step, 3);
-  EXPECT_EQ(r.p().play_state.kind, PlayStateKind::Ready);
+  EXPECT_EQ(r.p().play_state.kind, play::PlayStateKind::Ready);
   EXPECT_EQ(test::node_of(g, r.p().play_root).actions.size(), 1u);
   EXPECT_EQ(test::node_of(g, r.p().flyer_node).actions.size(), 1u);
   EXPECT_FALSE(test::unlocked(g, 0)) << "the practice launch earns no achievement 0";
@@ -180,7 +180,7 @@ TEST(Tutorial, LaunchLessonAndPracticeLaunch) {
   }
   EXPECT_EQ(ticks, 92);
   ASSERT_EQ(r.t().step, 4);
-  EXPECT_EQ(r.p().play_state.kind, PlayStateKind::Flight);
+  EXPECT_EQ(r.p().play_state.kind, play::PlayStateKind::Flight);
   EXPECT_FALSE(r.t().hold);
   EXPECT_EQ(r.t().time_limit, 1.5f);
   EXPECT_EQ(skip_colour(r), (Color3{255, 255, 255}));
@@ -192,7 +192,7 @@ TEST(Tutorial, LaunchLessonAndPracticeLaunch) {
   }
   EXPECT_EQ(ticks, 90);
   EXPECT_EQ(r.t().step, 1);
-  EXPECT_EQ(r.t().return_step, kNoReturnStep);
+  EXPECT_EQ(r.t().return_step, play::kNoReturnStep);
   EXPECT_EQ(r.t().sub_step, 4);
   EXPECT_EQ(r.text(), r.localized("Step1_Text_4"));
   EXPECT_TRUE(box_visible(r));
@@ -321,9 +321,9 @@ TEST(Tutorial, LessonEntries) {
     play::tutorial_set_step(g, 4);
     play::tutorial_set_step(g, c.step);
     EXPECT_EQ(r.t().step, c.step);
-    EXPECT_EQ(r.p().play_state.kind, PlayStateKind::Flight);
+    EXPECT_EQ(r.p().play_state.kind, play::PlayStateKind::Flight);
     EXPECT_TRUE(r.p().no_records);
-    EXPECT_EQ(r.t().return_step, kNoReturnStep);
+    EXPECT_EQ(r.t().return_step, play::kNoReturnStep);
     EXPECT_EQ(r.t().sub_step, 1);
     EXPECT_EQ(r.text(), r.localized(c.key));
     EXPECT_TRUE(box_visible(r));
@@ -585,9 +585,9 @@ TEST(Tutorial, CffLesson) {
   int elapsed = 0;
   for (; elapsed < 120 && r.p().tap_window <= 0.0f; ++elapsed) r.ticks(1);
   ASSERT_GT(r.p().tap_window, 0.0f);
-  EXPECT_EQ(r.p().tap_result, TapResult::Waiting);
+  EXPECT_EQ(r.p().tap_result, play::TapResult::Waiting);
   r.tap();
-  EXPECT_EQ(r.p().tap_result, TapResult::Tapped);
+  EXPECT_EQ(r.p().tap_result, play::TapResult::Tapped);
   r.ticks(120 - elapsed);
   EXPECT_EQ(r.t().sub_step, 3);
   r.ticks(1);
@@ -746,14 +746,14 @@ TEST(Tutorial, ReadySequenceEndsOnceFromInsideItsCall) {
 // No result while a tutorial exists: a practice flight that comes to rest
 // stores nothing; a normal run's result does.
 TEST(Tutorial, NoResultInATutorial) {
-  const PlayState result{PlayStateKind::Result, 123.0f, 45.0f, 90.0f};
+  const play::PlayState result{play::PlayStateKind::Result, 123.0f, 45.0f, 90.0f};
   {
     TutorialRun r;
     Game& g = r.g();
     r.to_launch_lesson();
     play::tutorial_set_step(g, 4);
-    set_play_state(g, result);
-    EXPECT_EQ(r.p().play_state.kind, PlayStateKind::Flight);
+    play::set_play_state(g, result);
+    EXPECT_EQ(r.p().play_state.kind, play::PlayStateKind::Flight);
     EXPECT_FALSE(save_number(g.save_store, "best_record"));
     EXPECT_FALSE(save_number(g.save_store, "stat_total_distance"));
     EXPECT_FALSE(test::node_of(g, r.p().pause_panel).visible);
@@ -761,8 +761,8 @@ TEST(Tutorial, NoResultInATutorial) {
   {
     auto run = test::built_run(Skin::WayToSchool);
     Game& g = run->game();
-    set_play_state(g, result);
-    EXPECT_EQ(play_scene(g).play_state.kind, PlayStateKind::Result);
+    play::set_play_state(g, result);
+    EXPECT_EQ(play_scene(g).play_state.kind, play::PlayStateKind::Result);
     EXPECT_EQ(save_number(g.save_store, "best_record"), 123.0);
     EXPECT_EQ(save_number(g.save_store, "stat_total_distance"), 123.0);
   }
@@ -773,7 +773,7 @@ TEST(TutorialDeathTest, NeedsATutorial) {
   auto run = test::built_run(Skin::WayToSchool);
   EXPECT_DEATH(play::tutorial_set_step(run->game(), 1), "pas de tutoriel en cours");
   EXPECT_DEATH(play::on_tutorial_skip(run->game(), NodeHandle{}), "pas de tutoriel en cours");
-  EXPECT_DEATH(release_in_tutorial(run->game()), "pas de tutoriel en cours");
+  EXPECT_DEATH(play::release_in_tutorial(run->game()), "pas de tutoriel en cours");
 }
 
 }  // namespace
