@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "audio/audio_services.hpp"
+#include "fixture.hpp"
 #include "game/armature_pass.hpp"
 #include "game/play/cast.hpp"
 #include "node/action_pass.hpp"
-#include "play_fixture.hpp"
 
 namespace q::test {
 

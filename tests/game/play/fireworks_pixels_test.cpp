@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "fixture.hpp"
 #include "game/play/entry.hpp"
 #include "game/play/fireworks.hpp"
 #include "game/play/nodes.hpp"
@@ -16,7 +17,6 @@
 #include "kit/image_writer.hpp"
 #include "kit/kept_pictures.hpp"
 #include "kit/portable_folder.hpp"
-#include "play_fixture.hpp"
 #include "render/gl_backend.hpp"
 
 namespace q {

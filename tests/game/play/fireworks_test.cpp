@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "fixture.hpp"
 #include "game/play/entry.hpp"
 #include "game/play/fireworks.hpp"
 #include "game/play/nodes.hpp"
 #include "game/play/speed_lines.hpp"
 #include "game/scene_services.hpp"
-#include "play_fixture.hpp"
 
 namespace q {
 namespace {

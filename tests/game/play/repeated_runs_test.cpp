@@ -10,8 +10,8 @@
 
 #include "base/file_services.hpp"
 #include "determinism/expected_hashes.hpp"
+#include "fixture.hpp"
 #include "game/pointer_dispatch.hpp"
-#include "play_fixture.hpp"
 #include "render/recording_backend.hpp"
 #include "ui/focus_geometry.hpp"
 

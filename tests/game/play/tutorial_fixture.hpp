@@ -10,8 +10,8 @@
 
 #include "assets/asset_store.hpp"
 #include "data/tables.hpp"
+#include "fixture.hpp"
 #include "game/create_game.hpp"
-#include "play_fixture.hpp"
 #include "text/truetype.hpp"
 
 namespace q::test {

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "fixture.hpp"
 #include "game/play/backgrounds.hpp"
-#include "play_fixture.hpp"
 
 namespace q {
 namespace {

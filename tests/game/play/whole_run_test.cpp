@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "determinism/expected_hashes.hpp"
+#include "fixture.hpp"
 #include "game/pointer_dispatch.hpp"
-#include "play_fixture.hpp"
 #include "ui/focus_geometry.hpp"
 
 namespace q {

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "fixture.hpp"
 #include "kit/gl_test_window.hpp"
 #include "kit/run_package.hpp"
-#include "play_fixture.hpp"
 #include "render/gl_backend.hpp"
 
 namespace q {

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <limits>
 
+#include "fixture.hpp"
 #include "game/play/construction.hpp"
 #include "game/play/entry.hpp"
 #include "game/play/pause.hpp"
 #include "game/play/states.hpp"
 #include "game/scene_services.hpp"
 #include "node/action_pass.hpp"
-#include "play_fixture.hpp"
 #include "text/bitmap_label.hpp"
 
 namespace q {

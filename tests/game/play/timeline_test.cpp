@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "determinism/expected_hashes.hpp"
-#include "play_fixture.hpp"
+#include "fixture.hpp"
 
 namespace q {
 namespace {

@@ -8,11 +8,11 @@
 
 #include <cmath>
 
+#include "fixture.hpp"
 #include "game/play/entry.hpp"
 #include "game/play/launch_meter.hpp"
 #include "game/pointer_dispatch.hpp"
 #include "node/action_pass.hpp"
-#include "play_fixture.hpp"
 #include "ui/focus_geometry.hpp"
 
 namespace q {

@@ -9,12 +9,12 @@
 #include <limits>
 
 #include "audio/audio_services.hpp"
+#include "fixture.hpp"
 #include "game/play/entry.hpp"
 #include "game/play/flight.hpp"
 #include "game/play/states.hpp"
 #include "game/scene_switch.hpp"
 #include "node/action_pass.hpp"
-#include "play_fixture.hpp"
 
 namespace q {
 namespace {

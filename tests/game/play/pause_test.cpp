@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_services.hpp"
+#include "fixture.hpp"
 #include "game/play/entry.hpp"
 #include "game/play/pause.hpp"
 #include "node/action_pass.hpp"
-#include "play_fixture.hpp"
 
 namespace q {
 namespace {

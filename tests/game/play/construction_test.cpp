@@ -5,10 +5,10 @@
 
 #include <utility>
 
+#include "fixture.hpp"
 #include "game/play/construction.hpp"
 #include "game/play/entry.hpp"
 #include "game/play/pause.hpp"
-#include "play_fixture.hpp"
 
 namespace q {
 namespace {

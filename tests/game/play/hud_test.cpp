@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "fixture.hpp"
 #include "game/play/hud.hpp"
-#include "play_fixture.hpp"
 
 namespace q {
 namespace {
