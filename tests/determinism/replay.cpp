@@ -1,36 +1,31 @@
 #include "determinism/replay.hpp"
 
-#include "assets/asset_store.hpp"
 #include "game/create_game.hpp"
 #include "game/input.hpp"
 #include "game/scene_switch.hpp"
 #include "kit/game_package.hpp"
+#include "kit/headless_game.hpp"
 #include "render/frame.hpp"
-#include "render/recording_backend.hpp"
 
 namespace q::determinism {
 
 namespace {
 
-constexpr float kDrawableWidth = 1280.0f;
-constexpr float kDrawableHeight = 720.0f;
+constexpr float kDrawableWidth = kit::kHeadlessDrawableSize[0];
+constexpr float kDrawableHeight = kit::kHeadlessDrawableSize[1];
 
 }  // namespace
 
 ReplayRun::ReplayRun(ReplaySetup setup) : setup_(std::move(setup)) {
-  auto archive = build_zip_index(setup_.package.empty() ? kit::game_package() : std::move(setup_.package));
-  GameSetup g;
-  g.assets = std::make_shared<AssetStore>(std::move(*archive.archive));
-  g.backend = setup_.backend ? setup_.backend() : std::make_unique<RecordingBackend>();
+  // The clock never moves: the harness steps the game itself.
+  GameSetup g = kit::headless_game_setup(setup_.package.empty() ? kit::game_package() : std::move(setup_.package),
+                                         setup_.seed, [] { return 1000.0; });
+  if (setup_.backend) g.backend = setup_.backend();
   g.open_audio = setup_.open_audio;
-  g.seed_text = setup_.seed;
   if (setup_.save_store)
     g.save_store = std::move(*setup_.save_store);
   else
     g.save_store.values = setup_.save_values;
-  // The clock never moves: the harness steps the game itself.
-  g.host.now = [] { return 1000.0; };
-  g.host.drawable_size = [] { return std::array<float, 2>{kDrawableWidth, kDrawableHeight}; };
   g.host.poll_pad = [this](int i) -> std::optional<std::array<std::int32_t, 3>> {
     if (i == 0) return pad_;
     return std::nullopt;

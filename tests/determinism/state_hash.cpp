@@ -14,7 +14,7 @@
 #include "game/create_game.hpp"
 #include "game/scene_switch.hpp"
 #include "kit/game_package.hpp"
-#include "render/recording_backend.hpp"
+#include "kit/headless_game.hpp"
 
 namespace q::determinism {
 
@@ -824,15 +824,7 @@ std::string format_hash_line(std::uint64_t tick, const StateHash& hash) {
 }
 
 HeadlessRun::HeadlessRun(const std::string& seed_text) {
-  auto archive = build_zip_index(kit::game_package());
-  GameSetup setup;
-  setup.assets = std::make_shared<AssetStore>(std::move(*archive.archive));
-  setup.backend = std::make_unique<RecordingBackend>();
-  setup.open_audio = false;
-  setup.seed_text = seed_text;
-  setup.host.now = [this] { return clock_; };
-  setup.host.drawable_size = [] { return std::array<float, 2>{1280.0f, 720.0f}; };
-  game_ = build_game(std::move(setup));
+  game_ = build_game(kit::headless_game_setup(kit::game_package(), seed_text, [this] { return clock_; }));
   show_actions_under_a_new_root();
 }
 

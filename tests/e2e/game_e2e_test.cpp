@@ -22,13 +22,13 @@
 #include "game/scene_switch.hpp"
 #include "kit/game_clock.hpp"
 #include "kit/game_package.hpp"
+#include "kit/headless_game.hpp"
 #include "kit/image_writer.hpp"
 #include "kit/kept_pictures.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
 #include "kit/x11_window.hpp"
 #include "kit/xwd_reader.hpp"
-#include "render/recording_backend.hpp"
 
 namespace q {
 namespace {
@@ -36,15 +36,7 @@ namespace {
 using determinism::first_different_line;
 
 std::unique_ptr<Game> headless_game(const std::string& seed, double& clock) {
-  auto archive = build_zip_index(kit::game_package());
-  GameSetup setup;
-  setup.assets = std::make_shared<AssetStore>(std::move(*archive.archive));
-  setup.backend = std::make_unique<RecordingBackend>();
-  setup.open_audio = false;
-  setup.seed_text = seed;
-  setup.host.now = [&clock] { return clock; };
-  setup.host.drawable_size = [] { return std::array<float, 2>{1280.0f, 720.0f}; };
-  return build_game(std::move(setup));
+  return build_game(kit::headless_game_setup(kit::game_package(), seed, [&clock] { return clock; }));
 }
 
 namespace fs = std::filesystem;

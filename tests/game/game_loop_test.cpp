@@ -6,6 +6,7 @@
 #include "game/input.hpp"
 #include "game/pad_decoding_cases.hpp"
 #include "game/scene_switch.hpp"
+#include "kit/headless_game.hpp"
 #include "kit/zip_writer.hpp"
 #include "node/action_pass.hpp"
 #include "render/recording_backend.hpp"
@@ -21,15 +22,8 @@ struct Harness {
   std::unique_ptr<Game> game;
 
   explicit Harness(kit::ZipWriter package = {}) {
-    auto archive = build_zip_index(package.finish());
-    GameSetup setup;
-    setup.assets = std::make_shared<AssetStore>(std::move(*archive.archive));
-    auto rec = std::make_unique<RecordingBackend>();
-    backend = rec.get();
-    setup.backend = std::move(rec);
-    setup.open_audio = false;
-    setup.seed_text = "42";
-    setup.host.now = [this] { return now; };
+    GameSetup setup = kit::headless_game_setup(package.finish(), "42", [this] { return now; });
+    backend = static_cast<RecordingBackend*>(setup.backend.get());
     setup.host.drawable_size = [this] { return size; };
     setup.host.request_quit = [this] { ++quits; };
     game = build_game(std::move(setup));

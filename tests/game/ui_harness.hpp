@@ -18,7 +18,7 @@
 #include "game/game.hpp"
 #include "game/scene_switch.hpp"
 #include "kit/game_package.hpp"
-#include "render/recording_backend.hpp"
+#include "kit/headless_game.hpp"
 
 namespace q::test {
 
@@ -36,13 +36,7 @@ struct UiHarness {
   std::unique_ptr<Game> game;
 
   UiHarness() {
-    auto archive = build_zip_index(kit::game_package());
-    GameSetup setup;
-    setup.assets = std::make_shared<AssetStore>(std::move(*archive.archive));
-    setup.backend = std::make_unique<RecordingBackend>();
-    setup.open_audio = false;
-    setup.seed_text = "42";
-    setup.host.now = [this] { return now; };
+    GameSetup setup = kit::headless_game_setup(kit::game_package(), "42", [this] { return now; });
     setup.host.drawable_size = [this] { return size; };
     setup.host.request_quit = [this] { ++quits; };
     setup.host.poll_pad = [this](int i) {

@@ -15,13 +15,9 @@
 #include "game/pointer_dispatch.hpp"
 #include "game/scene_switch.hpp"
 #include "kit/game_package.hpp"
-#include "render/recording_backend.hpp"
+#include "kit/headless_game.hpp"
 
 namespace q::test {
-
-// Stands for a running output stream: sounds are decoded and mixed voices
-// kept, but nothing reaches a device.
-class SilentOutput final : public AudioOutput {};
 
 struct GalleryHarness {
   double now = 1700000000.0;
@@ -29,18 +25,10 @@ struct GalleryHarness {
 
   explicit GalleryHarness(const std::string& cache = kit::earned_gallery_cache(),
                           const kit::Bytes& package = kit::game_package()) {
-    auto archive = build_zip_index(package);
-    GameSetup setup;
-    setup.assets = std::make_shared<AssetStore>(std::move(*archive.archive));
-    setup.backend = std::make_unique<RecordingBackend>();
-    setup.open_audio = false;
-    setup.seed_text = "42";
-    setup.host.now = [this] { return now; };
-    setup.host.drawable_size = [] { return std::array<float, 2>{1280.0f, 720.0f}; };
+    GameSetup setup = kit::headless_game_setup(package, "42", [this] { return now; });
     setup.save_store.values["achievement_cache"] = SaveValue::of_string(cache);
     game = build_game(std::move(setup));
-    game->audio.mixer->set_output_format(2, 48000);
-    game->audio.output = std::make_unique<SilentOutput>();
+    kit::give_silent_output(*game);
   }
 
   Game& g() { return *game; }

@@ -18,13 +18,10 @@
 #include "game/pointer_dispatch.hpp"
 #include "game/scene_switch.hpp"
 #include "kit/game_package.hpp"
+#include "kit/headless_game.hpp"
 #include "kit/xml_writer.hpp"
-#include "render/recording_backend.hpp"
 
 namespace q::test {
-
-// Stands for a started stream; nothing mixes, the voices stay listed.
-class SilentOutput final : public AudioOutput {};
 
 // The logical screen.
 inline constexpr float W = 568.888916015625f;
@@ -43,17 +40,8 @@ struct OptionHarness {
   std::unique_ptr<Game> game;
 
   explicit OptionHarness(const kit::Bytes& package = kit::game_package()) {
-    auto archive = build_zip_index(package);
-    GameSetup setup;
-    setup.assets = std::make_shared<AssetStore>(std::move(*archive.archive));
-    setup.backend = std::make_unique<RecordingBackend>();
-    setup.open_audio = false;
-    setup.seed_text = "42";
-    setup.host.now = [this] { return now; };
-    setup.host.drawable_size = [] { return std::array<float, 2>{1280.0f, 720.0f}; };
-    game = build_game(std::move(setup));
-    game->audio.mixer->set_output_format(2, 48000);
-    game->audio.output = std::make_unique<SilentOutput>();
+    game = build_game(kit::headless_game_setup(package, "42", [this] { return now; }));
+    kit::give_silent_output(*game);
   }
 
   Game& g() { return *game; }

@@ -19,15 +19,12 @@
 #include "game/title/entry.hpp"
 #include "game/title/scene.hpp"
 #include "kit/game_package.hpp"
+#include "kit/headless_game.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/temp_folder.hpp"
 #include "platform/files.hpp"
-#include "render/recording_backend.hpp"
 
 namespace q::test {
-
-// Stands for a started output stream; nothing mixes, voices stay listed.
-class SilentOutput final : public AudioOutput {};
 
 // The xorshift step of the game's generator and its inverse, so a test can
 // choose the state that the next draw yields.
@@ -68,20 +65,10 @@ struct TitleHarness {
   explicit TitleHarness(const kit::Bytes& package = kit::game_package(), bool with_output = true,
                         const std::string& save_text = "") {
     if (!save_text.empty()) kit::write_text_file(save_path(), save_text);
-    auto archive = build_zip_index(package);
-    GameSetup setup;
-    setup.assets = std::make_shared<AssetStore>(std::move(*archive.archive));
-    setup.backend = std::make_unique<RecordingBackend>();
-    setup.open_audio = false;
-    setup.seed_text = "2024";
+    GameSetup setup = kit::headless_game_setup(package, "2024", [this] { return now; });
     setup.save_store = load_save_store(system_files(), save_path());
-    setup.host.now = [this] { return now; };
-    setup.host.drawable_size = [] { return std::array<float, 2>{1280.0f, 720.0f}; };
     game = build_game(std::move(setup));
-    if (with_output) {
-      game->audio.output = std::make_unique<SilentOutput>();
-      game->audio.mixer->set_output_format(2, 48000);
-    }
+    if (with_output) kit::give_silent_output(*game);
     // Half a step ahead, so that every later update runs exactly one step.
     now += 0.5 * static_cast<double>(kGameStep);
   }
