@@ -2,11 +2,8 @@
 // tree drawing and batching with the recording backend beside a plain loop
 // that builds the same vertices, and the whole frame on the OpenGL backend in
 // a hidden window (run under xvfb-run).
-#include <SDL.h>
-
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
-#include "platform/window.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -17,6 +14,7 @@
 
 #include "assets/asset_store.hpp"
 #include "game/game.hpp"
+#include "kit/gl_test_window.hpp"
 #include "kit/image_writer.hpp"
 #include "kit/plist_writer.hpp"
 #include "kit/zip_writer.hpp"
@@ -256,53 +254,18 @@ class CountingBackend final : public RenderBackend {
   std::unique_ptr<RenderBackend> inner_;
 };
 
-struct GlWindow {
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
-  std::string error;
-  int samples = 0;
-};
-
-// One hidden 1280 x 720 window for the run, set up like the game's: GL 3.3
-// core, stencil 8, 4 x multisampling (none when refused), no vsync.
-const GlWindow& gl_window() {
-  static const GlWindow made = [] {
-    GlWindow w;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      w.error = std::string("no display: ") + SDL_GetError();
-      return w;
-    }
-    for (const int samples : {4, 0}) {
-      set_gl_window_attributes(samples);
-      w.window = SDL_CreateWindow("draw bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWindowWidth,
-                                  kWindowHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-      if (w.window == nullptr) continue;
-      w.context = SDL_GL_CreateContext(w.window);
-      if (w.context != nullptr) {
-        w.samples = samples;
-        break;
-      }
-      SDL_DestroyWindow(w.window);
-      w.window = nullptr;
-    }
-    if (w.context == nullptr) {
-      w.error = std::string("no GL 3.3 core context: ") + SDL_GetError();
-      return w;
-    }
-    SDL_GL_MakeCurrent(w.window, w.context);
-    SDL_GL_SetSwapInterval(0);
-    return w;
-  }();
-  return made;
-}
-
 // Frame time: begin, draw the tree, end (flush and commit), then glFinish.
 void BM_DrawSheetSprites10000Gl(benchmark::State& state) {
-  const GlWindow& window = gl_window();
-  if (window.context == nullptr) {
-    state.SkipWithError(window.error.c_str());
+  // The kit's hidden window, set up like the game's: GL 3.3 core, stencil 8,
+  // 4 x multisampling.
+  const ::testing::AssertionResult window = kit::make_gl_test_window_current(kWindowWidth, kWindowHeight);
+  if (!window) {
+    state.SkipWithError(window.message());
     return;
   }
+  // The samples per pixel of the window's framebuffer that the frames draw into.
+  GLint samples = 0;
+  glGetIntegerv(GL_SAMPLES, &samples);
   SheetScene scene(state.range(0) != 0);
   auto owned = std::make_unique<CountingBackend>(std::make_unique<GlBackend>());
   CountingBackend* counting = owned.get();
@@ -325,7 +288,7 @@ void BM_DrawSheetSprites10000Gl(benchmark::State& state) {
       ++frames;
     }
     state.counters["draws_per_frame"] = static_cast<double>(counting->draws) / static_cast<double>(frames);
-    state.counters["msaa_samples"] = window.samples;
+    state.counters["msaa_samples"] = samples;
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     state.SetLabel(renderer ? renderer : "?");
     // The scene's textures go with the batch while the context is current.

@@ -1,6 +1,5 @@
 // Draws a two-bone armature through the real OpenGL backend into a hidden
 // window and checks the pixels read back (run under xvfb-run).
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -31,9 +30,7 @@ constexpr float kLogicalHeight = 64.0f;
 using Pixel = std::array<int, 4>;
 
 TEST(ArmaturePixels, ARotatedAndASkewedBone) {
-  const kit::GlTestWindow& window = kit::gl_test_window(kWindowWidth, kWindowHeight);
-  ASSERT_TRUE(window.context) << window.error;
-  SDL_GL_MakeCurrent(window.window, window.context);
+  ASSERT_TRUE(kit::make_gl_test_window_current(kWindowWidth, kWindowHeight));
 
   AssetStore store(test::armature_sheet_package());
   load_sprite_sheet(store, "sheet.plist");

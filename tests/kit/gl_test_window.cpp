@@ -1,5 +1,9 @@
 #include "kit/gl_test_window.hpp"
 
+#include <SDL.h>
+
+#include <string>
+
 #include "platform/window.hpp"
 
 // Under LeakSanitizer: the GL driver and the libraries it loads keep
@@ -15,6 +19,15 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace q::kit {
+
+namespace {
+
+struct GlTestWindow {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  // Why there is no context, when there is none.
+  std::string error;
+};
 
 const GlTestWindow& gl_test_window(int width, int height) {
   static const GlTestWindow made = [width, height] {
@@ -46,6 +59,17 @@ const GlTestWindow& gl_test_window(int width, int height) {
     return w;
   }();
   return made;
+}
+
+}  // namespace
+
+::testing::AssertionResult make_gl_test_window_current(int width, int height) {
+  const GlTestWindow& window = gl_test_window(width, height);
+  if (window.context == nullptr) return ::testing::AssertionFailure() << window.error;
+  if (SDL_GL_MakeCurrent(window.window, window.context) != 0) {
+    return ::testing::AssertionFailure() << "the GL context cannot be made current: " << SDL_GetError();
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace q::kit

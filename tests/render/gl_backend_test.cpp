@@ -3,7 +3,6 @@
 #include "render/gl_backend.hpp"
 #include "render/gl_shaders.hpp"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,16 +22,10 @@ namespace {
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 
-const kit::GlTestWindow& gl_window() {
-  return kit::gl_test_window(kWidth, kHeight);
-}
-
 class GlFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    const kit::GlTestWindow& window = gl_window();
-    ASSERT_NE(window.context, nullptr) << window.error;
-    SDL_GL_MakeCurrent(window.window, window.context);
+    ASSERT_TRUE(kit::make_gl_test_window_current(kWidth, kHeight));
     auto backend = std::make_unique<GlBackend>();
     gl = backend.get();
     batch = new_sprite_batch(std::move(backend));

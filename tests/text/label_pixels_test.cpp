@@ -1,7 +1,6 @@
 // Draws bitmap-font, character-map and TrueType labels through the real
 // OpenGL backend into a hidden window and checks the pixels read back.
 // Skipped when no display can be opened (run under xvfb-run).
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,10 +41,6 @@ constexpr int kWindowHeight = 160;
 constexpr PixelRect kViewport{16, 16, 224, 128};
 constexpr float kLogicalWidth = 112.0f;
 constexpr float kLogicalHeight = 64.0f;
-
-const kit::GlTestWindow& gl_window() {
-  return kit::gl_test_window(kWindowWidth, kWindowHeight);
-}
 
 using Pixel = std::array<int, 4>;
 
@@ -133,9 +128,7 @@ class LabelPixelsTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    const kit::GlTestWindow& window = gl_window();
-    ASSERT_NE(window.context, nullptr) << window.error;
-    SDL_GL_MakeCurrent(window.window, window.context);
+    ASSERT_TRUE(kit::make_gl_test_window_current(kWindowWidth, kWindowHeight));
     auto backend = std::make_unique<GlBackend>();
     gl = backend.get();
     batch = new_sprite_batch(std::move(backend));

@@ -3,8 +3,6 @@
 // xvfb-run): the special result's firework and launched ones after their
 // burst, the speed lines' fan around the centre. The frame is written beside
 // the test as "fireworks_frame.png".
-#include <SDL.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,9 +25,7 @@ constexpr int kHeight = 720;
 constexpr float kScale = 2.25f;
 
 TEST(FireworksPixels, BurstsAndSpeedLinesReachTheScreen) {
-  const kit::GlTestWindow& window = kit::gl_test_window(kWidth, kHeight);
-  ASSERT_TRUE(window.context) << window.error;
-  SDL_GL_MakeCurrent(window.window, window.context);
+  ASSERT_TRUE(kit::make_gl_test_window_current(kWidth, kHeight));
   GlBackend* gl = nullptr;
   test::ReplaySetup setup = test::run_setup(Skin::FireworkShow);
   setup.backend = [&gl]() -> std::unique_ptr<RenderBackend> {

@@ -1,8 +1,6 @@
 // The built run scene drawn through the real OpenGL backend into a hidden
 // window (run under xvfb-run): the kit's frames show in their own colours
 // where the construction places them.
-#include <SDL.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,9 +22,7 @@ constexpr float kScale = 2.25f;
 using Pixel = std::array<int, 3>;
 
 TEST(PlayPixels, TheBuiltRunSceneInTheStartState) {
-  const kit::GlTestWindow& window = kit::gl_test_window(kWidth, kHeight);
-  ASSERT_TRUE(window.context) << window.error;
-  SDL_GL_MakeCurrent(window.window, window.context);
+  ASSERT_TRUE(kit::make_gl_test_window_current(kWidth, kHeight));
   GlBackend* gl = nullptr;
   test::ReplaySetup setup = test::run_setup(Skin::WayToSchool);
   setup.backend = [&gl]() -> std::unique_ptr<RenderBackend> {
