@@ -24,6 +24,7 @@
 #include "determinism/replay.hpp"
 #include "game/create_game.hpp"
 #include "game/game_lists.hpp"
+#include "game/play/state.hpp"
 #include "game/scene_services.hpp"
 #include "game/scene_switch.hpp"
 #include "kit/full_size_package.hpp"

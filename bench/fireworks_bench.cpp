@@ -10,6 +10,7 @@
 #include "determinism/replay.hpp"
 #include "game/play/entry.hpp"
 #include "game/play/fireworks.hpp"
+#include "game/play/states.hpp"
 #include "game/scene_switch.hpp"
 #include "render/recording_backend.hpp"
 
@@ -50,7 +51,7 @@ void top_up(q::Game& game) {
 }
 
 bool full(const q::Game& game) {
-  const auto& show = std::get<std::unique_ptr<q::play::PlayScene>>(game.scene)->fireworks_show;
+  const auto& show = std::get<q::SceneOwner<q::play::PlayScene>>(game.scene.record)->fireworks_show;
   if (!show || show->fireworks.size() != 9) return false;
   for (const q::play::Firework& f : show->fireworks) {
     if (!f.burst) return false;

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "determinism/replay.hpp"
+#include "game/play/state.hpp"
 #include "game/scene_switch.hpp"
 #include "kit/full_size_package.hpp"
 #include "kit/proc_stats.hpp"

@@ -19,6 +19,7 @@
 #include "game/scene_services.hpp"
 #include "game/scene_switch.hpp"
 #include "game/title/entry.hpp"
+#include "game/title/state.hpp"
 #include "kit/game_package.hpp"
 #include "node/action_pass.hpp"
 #include "render/recording_backend.hpp"

@@ -214,7 +214,7 @@ void on_back(Game& game) {
       option_back_action(game);
       break;
     case Scene::Gallery:
-      if (gallery_back_enabled(game)) request_scene(game, fade_request(title_target(TitleEntry::BackToMenu), 0.6f));
+      gallery_grid_back(game);
       break;
     default:
       break;

@@ -180,11 +180,13 @@ OptionScene& option_scene(Game& game);
 GalleryScene& gallery_scene(Game& game);
 GalleryPageScene& gallery_page_scene(Game& game);
 
-// Replaces the current scene state.
+// Replaces the current scene state; a page shown over a run goes with the
+// run. Called where T is complete.
 template <typename T>
 T& set_scene(Game& game, std::unique_ptr<T> state) {
   T& ref = *state;
-  game.scene = std::move(state);
+  game.scene.record = SceneOwner<T>(state.release());
+  game.scene.page_over_run.reset();
   return ref;
 }
 

@@ -117,7 +117,7 @@ namespace {
 
 template <typename T>
 T& scene_of(Game& game, const char* text) {
-  auto* box = std::get_if<std::unique_ptr<T>>(&game.scene);
+  auto* box = std::get_if<SceneOwner<T>>(&game.scene.record);
   if (box == nullptr || !*box) fatal_error(text);
   return **box;
 }

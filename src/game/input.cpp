@@ -116,12 +116,8 @@ void activate_press(Game& game) {
 
 void toggle_pause(Game& game) {
   if (game.transition || game.pending_switch || scene_kind(game) != Scene::Run) return;
-  play::PlayScene& run = play_scene(game);
-  if (run.open_gallery_page || run.tutorial) return;
-  if (run.play_state.kind == play::PlayStateKind::Pause)
-    play::resume_game(game);
-  else if (run.play_state.kind == play::PlayStateKind::Start || run.play_state.kind == play::PlayStateKind::Flight)
-    play::pause_game(game);
+  if (game.scene.page_over_run) return;
+  play::toggle_run_pause(game);
 }
 
 void toggle_display_mode(Game& game) {

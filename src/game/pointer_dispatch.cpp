@@ -48,7 +48,7 @@ std::optional<std::pair<NodeHandle, NodeHandle>> press_target(Game& game, std::o
 SceneTouchRoute scene_press_route(Game& game) {
   switch (shown_scene(game)) {
     case Scene::Run:
-      return play_scene(game).open_gallery_page ? SceneTouchRoute::GalleryPage : SceneTouchRoute::Play;
+      return game.scene.page_over_run ? SceneTouchRoute::GalleryPage : SceneTouchRoute::Play;
     case Scene::GalleryPage:
       return SceneTouchRoute::GalleryPage;
     case Scene::Options:
@@ -62,11 +62,9 @@ SceneTouchRoute scene_press_route(Game& game) {
 
 SceneTouchRoute scene_drag_route(Game& game) {
   switch (shown_scene(game)) {
-    case Scene::Run: {
-      const play::PlayScene& run = play_scene(game);
-      if (run.open_gallery_page) return SceneTouchRoute::GalleryPage;
-      return run.tutorial ? SceneTouchRoute::Tutorial : SceneTouchRoute::None;
-    }
+    case Scene::Run:
+      if (game.scene.page_over_run) return SceneTouchRoute::GalleryPage;
+      return play::run_has_tutorial(game) ? SceneTouchRoute::Tutorial : SceneTouchRoute::None;
     case Scene::GalleryPage:
       return SceneTouchRoute::GalleryPage;
     case Scene::Options:
@@ -80,14 +78,9 @@ SceneTouchRoute scene_drag_route(Game& game) {
 
 SceneTouchRoute scene_release_route(Game& game) {
   switch (shown_scene(game)) {
-    case Scene::Run: {
-      const play::PlayScene& run = play_scene(game);
-      if (run.open_gallery_page) return SceneTouchRoute::GalleryPage;
-      if (run.tutorial) return SceneTouchRoute::Tutorial;
-      if (run.play_state.kind == play::PlayStateKind::Start && run.release_gate) return SceneTouchRoute::LaunchMeter;
-      if (run.play_state.kind == play::PlayStateKind::Flight) return SceneTouchRoute::Flight;
-      return SceneTouchRoute::None;
-    }
+    case Scene::Run:
+      if (game.scene.page_over_run) return SceneTouchRoute::GalleryPage;
+      return play::run_release_route(game);
     case Scene::GalleryPage:
       return SceneTouchRoute::GalleryPage;
     case Scene::Options:
@@ -186,8 +179,7 @@ void on_pointer_release(Game& game, float x, float y) {
         play::release_in_tutorial(game);
         break;
       case SceneTouchRoute::LaunchMeter:
-        play::finish_launch_meter(game);
-        play::set_play_state(game, play::PlayState{play::PlayStateKind::Ready});
+        play::release_launch_meter(game);
         break;
       case SceneTouchRoute::Flight:
         play::tap_in_flight(game);

@@ -14,6 +14,7 @@
 #include "data/tables.hpp"
 #include "game/game_lists.hpp"
 #include "game/options/entry.hpp"
+#include "game/title/entry.hpp"
 #include "node/package_pictures.hpp"
 
 namespace q {
@@ -34,7 +35,7 @@ void loader_completion_hooks(Game& game) {
   if (scene_kind(game) == Scene::Title) {
     const float percent = std::ceil(game.loader.progress * 100.0f);
     const std::int32_t whole = percent >= 2147483647.0f ? 2147483647 : static_cast<std::int32_t>(percent);
-    if (whole >= 100) title_scene(game).loading_complete = true;
+    if (whole >= 100) finish_title_loading(game);
   } else if (scene_kind(game) == Scene::Options) {
     option_loading_step(game);
   }

@@ -125,12 +125,8 @@ void switch_scene(Game& game, SceneTarget target) {
   game.paused = false;
   game.focus = FocusItem{};
   game.focus_highlight.reset();
-  // A run's looping cruise sound ends with the run.
-  if (const auto* run = std::get_if<std::unique_ptr<play::PlayScene>>(&game.scene);
-      run && *run && (*run)->cruise_voice) {
-    stop_voice(game.audio, (*run)->cruise_voice);
-  }
-  game.scene = std::monostate{};
+  if (scene_kind(game) == Scene::Run) play::leave_play_scene(game);
+  game.scene = SceneBox{};
   game.root = insert_node(game.nodes, screen_node(game));
 
   switch (target.scene) {
@@ -147,7 +143,7 @@ void switch_scene(Game& game, SceneTarget target) {
       if (scene_kind(game) != Scene::Run) {
         fatal_error("internal error: entered unreachable code: la partie n'est pas la scène en cours");
       }
-      play::init_tutorial(play_scene(game), target.flag);
+      play::init_tutorial(game, target.flag);
       break;
     case Scene::Options:
       build_option_scene(game, *game.root);

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "data/save_store.hpp"
+#include "game/play/state.hpp"
 #include "game/scene_switch.hpp"
+#include "game/title/state.hpp"
 
 namespace q::determinism {
 

@@ -2,8 +2,12 @@
 
 #include <functional>
 
+#include "game/gallery/state.hpp"
 #include "game/input_state.hpp"
+#include "game/options/state.hpp"
+#include "game/play/state.hpp"
 #include "game/scene_switch.hpp"
+#include "game/title/state.hpp"
 #include "node/node_arena.hpp"
 #include "platform/gamepad.hpp"
 #include "ui/focus_geometry.hpp"

@@ -12,7 +12,11 @@
 #include "assets/asset_store.hpp"
 #include "determinism/action_showcase.hpp"
 #include "game/create_game.hpp"
+#include "game/gallery/state.hpp"
+#include "game/options/state.hpp"
+#include "game/play/state.hpp"
 #include "game/scene_switch.hpp"
+#include "game/title/state.hpp"
 #include "kit/game_package.hpp"
 #include "kit/headless_game.hpp"
 
@@ -47,6 +51,8 @@ namespace {
 // and flags by value, whatever their width.
 struct Mix {
   StateHasher& h;
+  // The gallery page over a run, hashed with the run's fields.
+  const GalleryPageScene* page_over_run = nullptr;
 
   template <typename T>
   requires std::is_integral_v<T> || std::is_enum_v<T>
@@ -103,8 +109,8 @@ struct Mix {
   void operator()(const std::array<T, N>& list) const {
     for (const T& item : list) (*this)(item);
   }
-  template <typename T>
-  void operator()(const std::unique_ptr<T>& p) const {
+  template <typename T, typename D>
+  void operator()(const std::unique_ptr<T, D>& p) const {
     h.word(p != nullptr);
     if (p) (*this)(*p);
   }
@@ -669,7 +675,8 @@ struct Mix {
     (*this)(s.crash_gauge_label);
     (*this)(s.speedometer_mode);
     (*this)(s.approach_counter);
-    (*this)(s.open_gallery_page);
+    h.word(page_over_run != nullptr);
+    if (page_over_run) (*this)(*page_over_run);
     (*this)(s.firework_flash);
     (*this)(s.award_flags);
     (*this)(s.chosen_angle);
@@ -769,7 +776,7 @@ StateHash hash_game_state(const Game& g) {
   StateHasher game;
   const Mix n{nodes};
   const Mix a{actions};
-  const Mix m{game};
+  const Mix m{game, g.scene.page_over_run.get()};
 
   n(g.nodes.slots.size());
   n(g.nodes.free_indices);
@@ -784,8 +791,8 @@ StateHash hash_game_state(const Game& g) {
   }
 
   m(g.rng);
-  m(g.scene.index());
-  std::visit(m, g.scene);
+  m(g.scene.record.index());
+  std::visit(m, g.scene.record);
   m(g.menu_list);
   m(g.pending_switch);
   m(g.scene_request);

@@ -20,6 +20,7 @@
 #include "determinism/state_hash.hpp"
 #include "game/create_game.hpp"
 #include "game/scene_switch.hpp"
+#include "game/title/state.hpp"
 #include "kit/game_clock.hpp"
 #include "kit/game_package.hpp"
 #include "kit/headless_game.hpp"

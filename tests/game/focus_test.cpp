@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/gallery/state.hpp"
+#include "game/play/state.hpp"
 #include "game/pointer_dispatch.hpp"
 #include "game/ui_harness.hpp"
 #include "platform/web_link.hpp"
@@ -188,14 +190,14 @@ TEST(Focus, PageBannerOpensTheMakersAddressAndPageBackStoresThePosition) {
   std::vector<std::vector<std::string>> opened;
   set_url_opener([&](std::span<const std::string> args) { opened.emplace_back(args.begin(), args.end()); });
   g.string_table["url_zembrilos"] = "https://example.org/maker";
-  play::PlayScene& run = test::enter_run(g, 4);
+  test::enter_run(g, 4);
   const NodeHandle banner = insert_node(g.nodes, Node{});
   g.nodes.resolve(banner)->content_size = {50.0f, 20.0f};
   add_child(g.nodes, *g.root, banner, -1, 0);
   GalleryPageScene page;
   page.banner = banner;
   page.content_id = 7;
-  run.open_gallery_page = page;
+  g.scene.page_over_run = make_scene_record<GalleryPageScene>(page);
   move_focus(g, FocusDirection::Up);
   EXPECT_EQ(g.focus.kind, FocusKind::SceneItemActivated);
   on_activate(g);
@@ -204,7 +206,7 @@ TEST(Focus, PageBannerOpensTheMakersAddressAndPageBackStoresThePosition) {
 
   on_back(g);  // the page's back is not enabled yet
   EXPECT_FALSE(g.scene_request);
-  run.open_gallery_page->back_enabled = true;
+  g.scene.page_over_run->back_enabled = true;
   on_back(g);
   ASSERT_TRUE(g.scene_request);
   EXPECT_EQ(g.scene_request->target.scene, Scene::Gallery);

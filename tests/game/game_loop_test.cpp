@@ -2,10 +2,13 @@
 
 #include "assets/asset_store.hpp"
 #include "game/create_game.hpp"
+#include "game/gallery/state.hpp"
 #include "game/game.hpp"
 #include "game/input.hpp"
 #include "game/pad_decoding_cases.hpp"
+#include "game/play/state.hpp"
 #include "game/scene_switch.hpp"
+#include "game/title/state.hpp"
 #include "kit/headless_game.hpp"
 #include "kit/zip_writer.hpp"
 #include "node/action_pass.hpp"
@@ -165,8 +168,8 @@ TEST(GameLoop, GalleryPageOfAnAnimationShowsOverARun) {
   ASSERT_EQ(scene_kind(g), Scene::Run);
   EXPECT_TRUE(g.loader.active);  // the run restarts the loader
   EXPECT_EQ(play_scene(g).demonstration_name, "demo_kiri");
-  ASSERT_TRUE(play_scene(g).open_gallery_page);
-  EXPECT_EQ(play_scene(g).open_gallery_page->content_id, 7);
+  ASSERT_TRUE(g.scene.page_over_run);
+  EXPECT_EQ(g.scene.page_over_run->content_id, 7);
 }
 
 TEST(GameLoopDeath, SceneOfAnotherKindIsFatal) {

@@ -7,6 +7,7 @@
 
 #include "game/focus.hpp"
 #include "game/pad_decoding_cases.hpp"
+#include "game/play/state.hpp"
 #include "game/ui_harness.hpp"
 #include "platform/gamepad.hpp"
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/gallery/state.hpp"
+#include "game/play/state.hpp"
 #include "game/ui_harness.hpp"
 
 namespace q {
@@ -282,7 +284,7 @@ TEST(PointerDispatch, SceneRoutes) {
       {"page over a run",
        [](Game& g) {
          play::PlayScene& r = test::enter_run(g, 4);
-         r.open_gallery_page = GalleryPageScene{};
+         g.scene.page_over_run = make_scene_record<GalleryPageScene>();
          r.tutorial = play::Tutorial{};
        },
        R::GalleryPage, R::GalleryPage, R::GalleryPage},

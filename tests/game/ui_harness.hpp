@@ -16,6 +16,7 @@
 #include "game/buttons.hpp"
 #include "game/create_game.hpp"
 #include "game/game.hpp"
+#include "game/play/state.hpp"
 #include "game/scene_switch.hpp"
 #include "kit/game_package.hpp"
 #include "kit/headless_game.hpp"

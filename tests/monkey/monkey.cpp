@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "game/focus.hpp"
+#include "game/play/state.hpp"
 #include "kit/temp_folder.hpp"
 #include "platform/web_link.hpp"
 #include "ui/focus_geometry.hpp"

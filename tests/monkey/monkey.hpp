@@ -15,6 +15,7 @@
 
 #include "base/file_services.hpp"
 #include "determinism/replay.hpp"
+#include "game/play/state.hpp"
 #include "kit/temp_folder.hpp"
 
 namespace q::monkey {

@@ -38,6 +38,8 @@ void select_gallery_cell(Game& game, std::int32_t index, bool restoring);
 // Opens the selected content's page when it is earned.
 void view_selected_content(Game& game);
 bool gallery_back_enabled(Game& game);
+// The back key on the grid: back to the title's menu once enabled.
+void gallery_grid_back(Game& game);
 bool gallery_view_enabled(Game& game);
 bool gallery_cell_drag_enabled(Game& game);
 // The earned cell whose icon the node is.

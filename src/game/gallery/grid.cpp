@@ -176,6 +176,10 @@ void restore_selection(Game& game) {
 
 }  // namespace
 
+void SceneDeleter::operator()(GalleryScene* scene) const {
+  delete scene;
+}
+
 void build_gallery_scene(Game& game, NodeHandle root) {
   const float w = game.logical_size[0];
   const float h = game.logical_size[1];
@@ -453,6 +457,10 @@ bool gallery_grid_dragging(Game& game) {
 
 bool gallery_back_enabled(Game& game) {
   return grid_scene(game).back_enabled;
+}
+
+void gallery_grid_back(Game& game) {
+  if (gallery_back_enabled(game)) request_scene(game, fade_request(title_target(TitleEntry::BackToMenu), 0.6f));
 }
 
 bool gallery_view_enabled(Game& game) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "game/gallery/state.hpp"
 #include "game/game.hpp"
 
 namespace q {

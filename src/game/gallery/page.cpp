@@ -160,12 +160,13 @@ void build_music_page(Game& game, GalleryPageScene& page, const GalleryContent& 
 
 }  // namespace
 
+void SceneDeleter::operator()(GalleryPageScene* scene) const {
+  delete scene;
+}
+
 GalleryPageScene* shown_gallery_page(Game& game) {
   if (scene_kind(game) == Scene::GalleryPage) return &gallery_page_scene(game);
-  if (scene_kind(game) == Scene::Run) {
-    play::PlayScene& run = play_scene(game);
-    if (run.open_gallery_page) return &*run.open_gallery_page;
-  }
+  if (scene_kind(game) == Scene::Run) return game.scene.page_over_run.get();
   return nullptr;
 }
 
@@ -178,12 +179,11 @@ void build_gallery_page(Game& game, NodeHandle root, std::int32_t content_id) {
     if (scene_kind(game) != Scene::Run) {
       fatal_error("internal error: entered unreachable code: la partie n'est pas la scène en cours");
     }
-    play::PlayScene& run = play_scene(game);
     GalleryPageScene page;
-    page.page_layer = run.play_root;
+    page.page_layer = play::run_root(game);
     page.content_id = content.id;
     page.content_type = ContentType::Animation;
-    run.open_gallery_page = std::move(page);
+    game.scene.page_over_run = make_scene_record<GalleryPageScene>(std::move(page));
     add_gallery_page_controls(game, false);
     page_or_fail(game).back_enabled = true;
     return;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/gallery/state.hpp"
 #include "game/game.hpp"
 
 namespace q {

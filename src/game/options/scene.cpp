@@ -324,6 +324,10 @@ void open_speedometer_dialog(Game& game) {
 
 }  // namespace
 
+void SceneDeleter::operator()(OptionScene* scene) const {
+  delete scene;
+}
+
 void build_option_scene(Game& game, NodeHandle root) {
   const NodeHandle layer = add_scene_layer(game, root);
   const Skin skin = selected_skin(game.save_store);

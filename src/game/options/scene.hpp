@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "game/game.hpp"
+#include "game/options/state.hpp"
 
 namespace q {
 

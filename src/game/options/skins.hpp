@@ -9,6 +9,7 @@
 
 #include "data/tables.hpp"
 #include "game/game.hpp"
+#include "game/options/state.hpp"
 
 namespace q {
 

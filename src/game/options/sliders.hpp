@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/game.hpp"
+#include "game/options/state.hpp"
 
 namespace q {
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/game.hpp"
+#include "game/play/state.hpp"
 
 namespace q::play {
 

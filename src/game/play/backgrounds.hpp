@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/game.hpp"
+#include "game/play/state.hpp"
 
 namespace q::play {
 

@@ -14,6 +14,7 @@
 
 #include "armature/armature.hpp"
 #include "game/game.hpp"
+#include "game/play/state.hpp"
 
 namespace q::play {
 

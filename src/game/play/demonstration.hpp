@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "game/game.hpp"
+#include "game/play/state.hpp"
 
 namespace q::play {
 

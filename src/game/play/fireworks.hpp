@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/game.hpp"
+#include "game/play/state.hpp"
 #include "node/node_content.hpp"
 
 namespace q::play {

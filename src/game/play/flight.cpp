@@ -13,6 +13,7 @@
 #include "game/play/fireworks.hpp"
 #include "game/play/hud.hpp"
 #include "game/play/nodes.hpp"
+#include "game/play/states.hpp"
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
 

@@ -9,6 +9,7 @@
 
 #include "base/color.hpp"
 #include "game/game.hpp"
+#include "game/play/state.hpp"
 
 namespace q::play {
 

@@ -164,4 +164,9 @@ void finish_launch_meter(Game& game) {
   }
 }
 
+void release_launch_meter(Game& game) {
+  finish_launch_meter(game);
+  set_play_state(game, PlayState{PlayStateKind::Ready});
+}
+
 }  // namespace q::play

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/game.hpp"
+#include "game/play/state.hpp"
 
 namespace q::play {
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "game/game.hpp"
+#include "game/play/state.hpp"
 #include "node/node_arena.hpp"
 #include "node/sprite_builders.hpp"
 

@@ -72,6 +72,15 @@ void resume_game(Game& game) {
   if (play_scene(game).play_state.kind == PlayStateKind::Flight) resume_music(game.audio);
 }
 
+void toggle_run_pause(Game& game) {
+  const PlayScene& run = play_scene(game);
+  if (run.tutorial) return;
+  if (run.play_state.kind == PlayStateKind::Pause)
+    resume_game(game);
+  else if (run.play_state.kind == PlayStateKind::Start || run.play_state.kind == PlayStateKind::Flight)
+    pause_game(game);
+}
+
 void show_pause_menu(Game& game) {
   const PlayScene& run = play_scene(game);
   const float y0 = game.logical_size[1] - 27.0f;

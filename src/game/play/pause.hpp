@@ -2,6 +2,7 @@
 // The pause and the pause/result menu. pause_game and resume_game are in the
 // run's entry header (play/entry.hpp).
 #include "game/game.hpp"
+#include "game/play/state.hpp"
 
 namespace q::play {
 

@@ -59,7 +59,29 @@ void enter_play_scene(Game& game, NodeHandle root, std::optional<std::string> de
   set_play_state(game, PlayState{PlayStateKind::Loading});
 }
 
-void init_tutorial(PlayScene& scene, bool came_from_options) {
+void leave_play_scene(Game& game) {
+  const PlayScene& run = play_scene(game);
+  if (run.cruise_voice) stop_voice(game.audio, run.cruise_voice);
+}
+
+NodeHandle run_root(Game& game) {
+  return play_scene(game).play_root;
+}
+
+bool run_has_tutorial(Game& game) {
+  return play_scene(game).tutorial.has_value();
+}
+
+SceneTouchRoute run_release_route(Game& game) {
+  const PlayScene& run = play_scene(game);
+  if (run.tutorial) return SceneTouchRoute::Tutorial;
+  if (run.play_state.kind == PlayStateKind::Start && run.release_gate) return SceneTouchRoute::LaunchMeter;
+  if (run.play_state.kind == PlayStateKind::Flight) return SceneTouchRoute::Flight;
+  return SceneTouchRoute::None;
+}
+
+void init_tutorial(Game& game, bool came_from_options) {
+  PlayScene& scene = play_scene(game);
   Tutorial t;
   t.menu = scene.play_root;
   t.skip_button = scene.play_root;
@@ -87,7 +109,7 @@ void update_play_scene(Game& game) {
         update_demonstration_flight(game);
       }
     }
-    if (play_scene(game).open_gallery_page) update_gallery_page(game);
+    if (game.scene.page_over_run) update_gallery_page(game);
   } else {
     if (loading_done) {
       run.scene_built = true;
@@ -159,3 +181,11 @@ std::vector<NodeHandle> children_by_tag_range(Game& game, NodeHandle parent, std
 }
 
 }  // namespace q::play
+
+namespace q {
+
+void SceneDeleter::operator()(play::PlayScene* scene) const {
+  delete scene;
+}
+
+}  // namespace q

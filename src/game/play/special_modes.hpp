@@ -7,6 +7,7 @@
 
 #include "armature/armature_event.hpp"
 #include "game/game.hpp"
+#include "game/play/state.hpp"
 
 namespace q::play {
 

@@ -2,6 +2,7 @@
 // The speed lines: a fan of thin orange wedges around the screen centre,
 // redrawn with new random lengths and gaps every 0.08 s while shown.
 #include "game/game.hpp"
+#include "game/play/state.hpp"
 
 namespace q::play {
 

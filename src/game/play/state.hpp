@@ -15,7 +15,6 @@
 
 #include "base/color.hpp"
 #include "base/geometry.hpp"
-#include "game/gallery/state.hpp"
 #include "node/node_content.hpp"
 #include "node/node_handle.hpp"
 #include "text/truetype.hpp"
@@ -430,8 +429,6 @@ struct PlayScene {
   NodeHandle crash_gauge_label;
   SpeedometerMode speedometer_mode = SpeedometerMode::AlongFlight;
   std::int32_t approach_counter = 0;
-  // A gallery page shown over the run.
-  std::optional<GalleryPageScene> open_gallery_page;
   std::optional<NodeHandle> firework_flash;
   // Speed 27.8, speed 83.3, height 100, height 332.6 reached.
   std::array<bool, 4> award_flags{};

@@ -1,14 +1,17 @@
 #pragma once
 // The play states' entry actions, the ready sequence, the result with its
-// records, statistics and achievements. set_play_state is in the run's entry
-// header (play/entry.hpp).
+// records, statistics and achievements.
 #include <cstdint>
 #include <string_view>
 
 #include "game/game.hpp"
+#include "game/play/state.hpp"
 
 namespace q::play {
 
+// Replaces the play state and runs its entry actions; leaving the start or
+// ready state stops play_root's Actions.
+void set_play_state(Game& game, PlayState state);
 // The entry actions of the state alone (the pause calls it directly).
 void enter_play_state(Game& game, PlayState state);
 

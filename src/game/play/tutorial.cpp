@@ -750,7 +750,7 @@ void mark_tutorial_drag(Game& game, float x, float y) {
 
 void release_in_tutorial(Game& game) {
   Tutorial& t = tutorial_state(game);
-  if (play_scene(game).open_gallery_page) return;
+  if (game.scene.page_over_run) return;
   switch (t.step) {
     case 2:
       if (play_scene(game).release_gate) {

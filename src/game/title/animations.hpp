@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "game/game.hpp"
+#include "game/title/state.hpp"
 
 namespace q {
 

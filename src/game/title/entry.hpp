@@ -16,5 +16,7 @@ namespace q {
 void enter_title_scene(Game& game, std::int32_t variant);
 // One game step of the title, after the loader's step.
 void step_title_scene(Game& game);
+// The loader has loaded everything: the loading display may end.
+void finish_title_loading(Game& game);
 
 }  // namespace q

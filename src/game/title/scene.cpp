@@ -315,6 +315,14 @@ void enter_title_phase(Game& game, TitlePhase phase) {
   }
 }
 
+void SceneDeleter::operator()(TitleScene* scene) const {
+  delete scene;
+}
+
+void finish_title_loading(Game& game) {
+  title_scene(game).loading_complete = true;
+}
+
 void step_title_scene(Game& game) {
   TitleScene& title = title_scene(game);
   switch (title.state) {

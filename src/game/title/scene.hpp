@@ -11,6 +11,7 @@
 #include <string>
 
 #include "game/game.hpp"
+#include "game/title/state.hpp"
 
 namespace q {
 

@@ -11,6 +11,7 @@
 #include "data/tables.hpp"
 #include "game/focus.hpp"
 #include "game/gallery/fixture.hpp"
+#include "game/play/state.hpp"
 #include "kit/image_writer.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/temp_folder.hpp"

@@ -15,6 +15,7 @@
 #include "audio/audio_services.hpp"
 #include "game/create_game.hpp"
 #include "game/game.hpp"
+#include "game/options/state.hpp"
 #include "game/pointer_dispatch.hpp"
 #include "game/scene_switch.hpp"
 #include "kit/game_package.hpp"

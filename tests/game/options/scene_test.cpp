@@ -13,6 +13,7 @@
 #include "game/options/scene.hpp"
 #include "game/options/skins.hpp"
 #include "game/options/sliders.hpp"
+#include "game/play/state.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/temp_folder.hpp"
 #include "platform/files.hpp"

@@ -9,6 +9,7 @@
 #include "game/play/construction.hpp"
 #include "game/play/entry.hpp"
 #include "game/play/pause.hpp"
+#include "game/play/states.hpp"
 
 namespace q {
 namespace {

@@ -58,7 +58,7 @@ TEST(Demonstration, TheRunStartsWithTheButtonsAndTheFirstSetUpFrozenAStepLater) 
   Game& g = run->game();
   play::PlayScene& r = play_scene(g);
   ASSERT_TRUE(r.demonstration);
-  ASSERT_TRUE(r.open_gallery_page);
+  ASSERT_TRUE(g.scene.page_over_run);
   EXPECT_EQ(demo(g).name, "Tavisa");
   EXPECT_TRUE(r.no_records);
   EXPECT_EQ(r.play_state.kind, play::PlayStateKind::Flight);
@@ -287,7 +287,7 @@ TEST(Demonstration, NothingIsRecordedAndBackLeavesForTheGalleryWithTheCruiseStop
 
   // A cruise sound under way (no audio output here: an id that names none).
   r.cruise_voice = 77;
-  ASSERT_TRUE(r.open_gallery_page);
+  ASSERT_TRUE(g.scene.page_over_run);
   close_gallery_page(g, NodeHandle{});
   EXPECT_EQ(r.cruise_voice, 0u);
   run->tick();

@@ -11,6 +11,7 @@
 #include "game/play/entry.hpp"
 #include "game/play/fireworks.hpp"
 #include "game/play/nodes.hpp"
+#include "game/play/states.hpp"
 #include "kit/gl_test_window.hpp"
 #include "kit/image_writer.hpp"
 #include "kit/kept_pictures.hpp"

@@ -12,6 +12,7 @@
 #include "game/play/fireworks.hpp"
 #include "game/play/nodes.hpp"
 #include "game/play/speed_lines.hpp"
+#include "game/play/states.hpp"
 #include "game/scene_services.hpp"
 
 namespace q {

@@ -13,6 +13,7 @@
 #include "assets/asset_store.hpp"
 #include "determinism/replay.hpp"
 #include "game/game.hpp"
+#include "game/play/state.hpp"
 #include "game/scene_switch.hpp"
 #include "node/node_arena.hpp"
 

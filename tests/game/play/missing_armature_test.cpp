@@ -12,6 +12,7 @@
 #include "assets/asset_store.hpp"
 #include "determinism/cast_run.hpp"
 #include "game/game.hpp"
+#include "game/play/state.hpp"
 #include "game/scene_switch.hpp"
 #include "kit/game_package.hpp"
 #include "kit/zip_writer.hpp"

@@ -6,8 +6,10 @@
 
 #include "audio/audio_services.hpp"
 #include "fixture.hpp"
+#include "game/gallery/state.hpp"
 #include "game/play/entry.hpp"
 #include "game/play/pause.hpp"
+#include "game/play/states.hpp"
 #include "node/action_pass.hpp"
 
 namespace q {
@@ -106,7 +108,7 @@ TEST(PlayPause, RoutesAndTheirGates) {
         r.tutorial.emplace();
         break;
       case Gate::GalleryPage:
-        r.open_gallery_page.emplace();
+        g.scene.page_over_run = make_scene_record<GalleryPageScene>();
         break;
       case Gate::PendingSwitch:
         g.pending_switch = cut_request(SceneTarget{Scene::Title});

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "fixture.hpp"
+#include "game/play/state.hpp"
 #include "kit/gl_test_window.hpp"
 #include "kit/run_package.hpp"
 #include "render/gl_backend.hpp"

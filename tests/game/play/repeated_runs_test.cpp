@@ -11,6 +11,7 @@
 #include "base/file_services.hpp"
 #include "determinism/expected_hashes.hpp"
 #include "fixture.hpp"
+#include "game/play/state.hpp"
 #include "game/pointer_dispatch.hpp"
 #include "render/recording_backend.hpp"
 #include "ui/focus_geometry.hpp"

@@ -8,6 +8,7 @@
 
 #include "determinism/expected_hashes.hpp"
 #include "fixture.hpp"
+#include "game/play/state.hpp"
 
 namespace q {
 namespace {

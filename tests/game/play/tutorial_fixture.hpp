@@ -12,6 +12,7 @@
 #include "data/tables.hpp"
 #include "fixture.hpp"
 #include "game/create_game.hpp"
+#include "game/play/state.hpp"
 #include "text/truetype.hpp"
 
 namespace q::test {

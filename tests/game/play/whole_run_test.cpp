@@ -5,6 +5,7 @@
 
 #include "determinism/expected_hashes.hpp"
 #include "fixture.hpp"
+#include "game/play/state.hpp"
 #include "game/pointer_dispatch.hpp"
 #include "ui/focus_geometry.hpp"
 

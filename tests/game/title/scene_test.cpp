@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/focus.hpp"
+#include "game/play/state.hpp"
 #include "game/pointer_dispatch.hpp"
 #include "game/scene_services.hpp"
 #include "game/title/harness.hpp"
