@@ -252,14 +252,14 @@ TEST_F(CastRunE2E, TapsInFlightAnswerTheCastAndACrashStatisticReachesTheSaveFile
     // Taps until the result adds to the total; none once a crash counts,
     // and the flight is left once an earlier run has given a result. The
     // flight lasts as long as the machine takes to show it: the wait ends
-    // when the window has stood still for a minute (the flight is over and
-    // no result came), at the latest after 15 minutes.
+    // when the window has stood still for a minute of the game's time (the
+    // flight is over and no result came), at the latest after 15 minutes.
     std::optional<double> after = total;
     std::optional<kit::Screenshot> last_look;
     auto next_look = Clock::now();
-    auto last_change = Clock::now();
+    kit::StandStill still(game_.get(), 60s);
     for (const auto flight_limit = Clock::now() + 900s;
-         after == total && Clock::now() < flight_limit && Clock::now() - last_change < 60s;) {
+         after == total && Clock::now() < flight_limit && !still.over();) {
       ASSERT_TRUE(game_->running());
       if (!crashed) {
         click(kFlightPoint);
@@ -280,7 +280,7 @@ TEST_F(CastRunE2E, TapsInFlightAnswerTheCastAndACrashStatisticReachesTheSaveFile
           look = kit::take_root_screenshot();
         }
         ASSERT_TRUE(look);
-        if (last_look && kit::changed_window_pixels(*last_look, *look, window_) > 0) last_change = Clock::now();
+        if (last_look && kit::changed_window_pixels(*last_look, *look, window_) > 0) still.moved();
         last_look = std::move(look);
         next_look = Clock::now() + 1s;
       }

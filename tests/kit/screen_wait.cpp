@@ -5,6 +5,8 @@
 #include <optional>
 #include <thread>
 
+#include "kit/proc_stats.hpp"
+
 namespace q::kit {
 
 using Clock = std::chrono::steady_clock;
@@ -62,18 +64,41 @@ bool wait_moving(const XTestInput::WindowRect& window, std::chrono::milliseconds
   return false;
 }
 
+StandStill::StandStill(RunningProcess* game, std::chrono::milliseconds limit) : game_(game), limit_(limit) {
+  moved();
+}
+
+double StandStill::game_seconds() const {
+  if (!game_) return 0.0;
+  const std::optional<ProcStats> stats = proc_stats(game_->pid());
+  return stats ? stats->cpu_seconds : game_seconds_at_change_;
+}
+
+void StandStill::moved() {
+  changed_at_ = Clock::now();
+  game_seconds_at_change_ = game_seconds();
+}
+
+bool StandStill::over() const {
+  const auto still_for = Clock::now() - changed_at_;
+  if (still_for < limit_) return false;
+  if (!game_ || still_for >= 20 * limit_) return true;
+  const std::chrono::duration<double> worked(game_seconds() - game_seconds_at_change_);
+  return worked >= limit_;
+}
+
 bool wait_while_moving(const std::function<bool()>& done, const XTestInput::WindowRect& window,
                        std::chrono::milliseconds still_limit, std::chrono::milliseconds limit, RunningProcess* game,
                        const std::string& name) {
-  auto last_change = Clock::now();
+  StandStill still(game, still_limit);
   for (const auto give_up = Clock::now() + limit; Clock::now() < give_up;) {
     if (done()) return true;
     if (game && !game->running()) break;
     const int changed = window_changes(window, std::chrono::milliseconds(500));
     if (changed < 0) break;
     if (changed > 0) {
-      last_change = Clock::now();
-    } else if (Clock::now() - last_change >= still_limit) {
+      still.moved();
+    } else if (still.over()) {
       break;
     }
   }

@@ -51,8 +51,30 @@ bool wait_moving(const XTestInput::WindowRect& window, std::chrono::milliseconds
 bool wait_still(const XTestInput::WindowRect& window, std::chrono::milliseconds limit,
                 std::chrono::milliseconds apart = std::chrono::milliseconds(500), const std::string& name = "");
 
+// How long a watched window has stood still, in the game's own time: once
+// the wall time since the last change reaches the limit, the stand-still
+// counts only when the game has also used that much processor time since
+// (a game starved on a loaded machine moves little but is not stuck), or
+// when twenty times the limit have passed. Without a game, wall time alone.
+class StandStill {
+ public:
+  StandStill(RunningProcess* game, std::chrono::milliseconds limit);
+  // The window changed.
+  void moved();
+  bool over() const;
+
+ private:
+  double game_seconds() const;
+
+  RunningProcess* game_;
+  std::chrono::milliseconds limit_;
+  std::chrono::steady_clock::time_point changed_at_;
+  double game_seconds_at_change_ = 0.0;
+};
+
 // Polls `done` while the window keeps changing: true once it holds; false
-// once the window has stood still for `still_limit`, at `limit`, when no
+// once the window has stood still for `still_limit` (a StandStill), at
+// `limit`, when no
 // screenshot can be taken or when the game (if given) has ended. What comes
 // at the end of something that moves on screen (a flight's result) is then
 // waited for as long as the machine takes to show it, and a stand-still ends
