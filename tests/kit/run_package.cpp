@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "game/game.hpp"
 #include "kit/fnt_writer.hpp"
 #include "kit/game_package.hpp"
 #include "kit/image_writer.hpp"
@@ -289,15 +288,6 @@ void add_run_assets(ZipWriter& w) {
   for (const char* name : {"seogg/se10.ogg", "seogg/se07.ogg", "seogg/se14.ogg"}) {
     w.add_asset(name, sine_ogg(22050, 1, 2205), 0);
   }
-}
-
-bool launch_meter_shows(const Screenshot& shot, const ScreenMap& map) {
-  const auto rgb = [](std::array<std::uint8_t, 4> c) { return std::array<std::uint8_t, 3>{c[0], c[1], c[2]}; };
-  if (colour_pixels(shot, map.window, rgb(run_asset_colour("meter3.png")), 8) <= 20) return false;
-  if (colour_pixels(shot, map.window, rgb(run_asset_colour("pause.png")), 8) <= 20) return false;
-  const auto [x, y] = map(kLogicalWidth - 12.0f, 8.0f);
-  const bool inside = x >= 0 && y >= 0 && x < static_cast<int>(shot.width) && y < static_cast<int>(shot.height);
-  return !(inside && near_colour(shot.pixel(x, y), kSeeYouColour, 12));
 }
 
 }  // namespace q::kit

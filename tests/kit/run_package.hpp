@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/screen_map.hpp"
-#include "kit/xwd_reader.hpp"
 #include "kit/zip_writer.hpp"
 
 namespace q::kit {
@@ -28,10 +26,5 @@ std::array<std::uint8_t, 4> run_asset_colour(std::string_view name);
 
 // The pixel size of a frame or picture of the run; {0, 0} for any other name.
 std::array<std::uint32_t, 2> run_asset_size(std::string_view name);
-
-// True when the screenshot shows a run waiting for its launch: more than 20
-// pixels each of the launch meter and the pause button in the window, and
-// the interlude's picture gone from the top right corner.
-bool launch_meter_shows(const Screenshot& shot, const ScreenMap& map);
 
 }  // namespace q::kit

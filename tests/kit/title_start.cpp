@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include "game/game.hpp"
 #include "kit/game_package.hpp"
 #include "kit/run_package.hpp"
 #include "kit/screen_wait.hpp"
@@ -23,6 +24,15 @@ bool title_background_shows(const Screenshot& shot, const ScreenMap& map) {
 bool title_shows(const ScreenMap& map) {
   const std::optional<Screenshot> shot = take_root_screenshot();
   return shot && title_background_shows(*shot, map);
+}
+
+bool launch_meter_shows(const Screenshot& shot, const ScreenMap& map) {
+  const auto rgb = [](std::array<std::uint8_t, 4> c) { return std::array<std::uint8_t, 3>{c[0], c[1], c[2]}; };
+  if (colour_pixels(shot, map.window, rgb(run_asset_colour("meter3.png")), 8) <= 20) return false;
+  if (colour_pixels(shot, map.window, rgb(run_asset_colour("pause.png")), 8) <= 20) return false;
+  const auto [x, y] = map(kLogicalWidth - 12.0f, 8.0f);
+  const bool inside = x >= 0 && y >= 0 && x < static_cast<int>(shot.width) && y < static_cast<int>(shot.height);
+  return !(inside && near_colour(shot.pixel(x, y), kSeeYouColour, 12));
 }
 
 bool leave_title(XTestInput& input, RunningProcess& game, const ScreenMap& map) {

@@ -35,6 +35,11 @@ bool leave_title(XTestInput& input, RunningProcess& game, const ScreenMap& map);
 // not go, or no launch meter followed.
 bool start_run_from_title(XTestInput& input, RunningProcess& game, const ScreenMap& map);
 
+// True when the screenshot shows a run waiting for its launch: more than 20
+// pixels each of the launch meter and the pause button in the window, and
+// the interlude's picture gone from the top right corner.
+bool launch_meter_shows(const Screenshot& shot, const ScreenMap& map);
+
 // A press on the launch meter, held for `hold`, and its release: the press
 // fixes the angle, the release the power. A press the meter did not take
 // (still opening, or pressed and released within one frame of a loaded
