@@ -22,14 +22,18 @@ endforeach()
 add_library(q_game_all INTERFACE)
 target_link_libraries(q_game_all INTERFACE q_game)
 
-# The expected CRC-32 of the supported package, as a compile-time constant.
+# The expected CRC-32 of the supported package, as a compile-time constant in
+# a header of the build folder (expected_crc32.hpp), which q_expected_crc32
+# puts on the include path.
 if(NOT QUISTRAL_EXPECTED_CRC32 MATCHES "^(0[xX])?[0-9A-Fa-f]+$")
   message(FATAL_ERROR "QUISTRAL_EXPECTED_CRC32 must be hexadecimal, got '${QUISTRAL_EXPECTED_CRC32}'")
 endif()
-string(REGEX REPLACE "^0[xX]" "" _crc_digits "${QUISTRAL_EXPECTED_CRC32}")
-string(LENGTH "${_crc_digits}" _crc_len)
-if(_crc_len GREATER 8)
+string(REGEX REPLACE "^0[xX]" "" quistral_crc_digits "${QUISTRAL_EXPECTED_CRC32}")
+string(LENGTH "${quistral_crc_digits}" quistral_crc_length)
+if(quistral_crc_length GREATER 8)
   message(FATAL_ERROR "QUISTRAL_EXPECTED_CRC32 has more than eight hexadecimal digits")
 endif()
-set_source_files_properties(${CMAKE_SOURCE_DIR}/src/game/startup.cpp PROPERTIES
-  COMPILE_DEFINITIONS "QUISTRAL_EXPECTED_CRC32=0x${_crc_digits}u")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/expected_crc32.hpp.in ${CMAKE_BINARY_DIR}/generated/expected_crc32.hpp @ONLY)
+add_library(q_expected_crc32 INTERFACE)
+target_include_directories(q_expected_crc32 INTERFACE ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(q_game PRIVATE q_expected_crc32)

@@ -10,14 +10,11 @@
 #include "assets/asset_store.hpp"
 #include "data/save_store.hpp"
 #include "data/utf8.hpp"
+#include "expected_crc32.hpp"
 #include "game/create_game.hpp"
 #include "platform/system.hpp"
 #include "platform/window.hpp"
 #include "platform/window_icon.hpp"
-
-#ifndef QUISTRAL_EXPECTED_CRC32
-#define QUISTRAL_EXPECTED_CRC32 0x00000000u
-#endif
 
 namespace q {
 
@@ -28,7 +25,7 @@ std::uint32_t crc32_of(const std::uint8_t* data, std::size_t size) {
 }
 
 std::uint32_t expected_package_crc32() {
-  return QUISTRAL_EXPECTED_CRC32;
+  return kExpectedPackageCrc32;
 }
 
 std::optional<fs::path> choose_save_path(const std::optional<fs::path>& exe,

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "expected_crc32.hpp"
 #include "kit/portable_folder.hpp"
 #include "kit/process.hpp"
 #include "kit/x11_window.hpp"
@@ -30,9 +31,8 @@ kit::ProcessOptions headless() {
 }
 
 std::string expected_crc_text() {
-  unsigned value = static_cast<unsigned>(std::strtoul(QUISTRAL_EXPECTED_CRC32_TEXT, nullptr, 16));
   char buf[9];
-  std::snprintf(buf, sizeof buf, "%08X", value);
+  std::snprintf(buf, sizeof buf, "%08X", static_cast<unsigned>(kExpectedPackageCrc32));
   return buf;
 }
 
