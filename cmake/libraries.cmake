@@ -19,8 +19,6 @@ foreach(scene title options gallery play)
     target_sources(q_game PRIVATE ${scene_srcs})
   endif()
 endforeach()
-add_library(q_game_all INTERFACE)
-target_link_libraries(q_game_all INTERFACE q_game)
 
 # The expected CRC-32 of the supported package, as a compile-time constant in
 # a header of the build folder (expected_crc32.hpp), which q_expected_crc32
