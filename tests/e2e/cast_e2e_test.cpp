@@ -109,12 +109,11 @@ TEST(CastE2E, RecordedWholeRunAgreesAcrossProcessesAndBuilds) {
 
 constexpr float kW = kLogicalWidth;
 constexpr float kH = kLogicalHeight;
-// Where the title's START and the result's AGAIN stand, where the launch
-// meter is pressed and where the flight is tapped (clear of the result's
-// menu at the left and of the pause button), in logical units.
+// Where the title's START and the result's AGAIN stand and where the flight
+// is tapped (clear of the result's menu at the left and of the pause
+// button), in logical units.
 constexpr std::array<float, 2> kStart{50.0f, 186.0f};
 constexpr std::array<float, 2> kAgain{75.0f, 293.0f};
-constexpr std::array<float, 2> kMeterPoint{100.0f, 250.0f};
 constexpr std::array<float, 2> kFlightPoint{kW / 2.0f, kH / 2.0f};
 
 constexpr const char* kCrashKeys[] = {"stat_misato_crash", "stat_kiri_crash", "stat_miki_crash", "stat_touko_crash"};
@@ -199,7 +198,7 @@ TEST_F(CastRunE2E, TapsInFlightAnswerTheCastAndACrashStatisticReachesTheSaveFile
     ASSERT_TRUE(write_save_file(store));
   }
   kit::ProcessOptions options;
-  options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy"};
+  options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy", "QUISTRAL_TEST_CLOCK_HOLD=1"};
   game_ = std::make_unique<kit::RunningProcess>(folder_.exe(), options);
   const std::optional<kit::XTestInput::WindowRect> window = input_.wait_for_window_rect(game_->pid(), 120s);
   ASSERT_TRUE(window) << "the game window did not appear";
@@ -235,20 +234,11 @@ TEST_F(CastRunE2E, TapsInFlightAnswerTheCastAndACrashStatisticReachesTheSaveFile
     ASSERT_TRUE(wait_for(meter_shows, "no_meter", 180s)) << "run " << runs + 1 << ": the launch meter did not show";
     ++runs;
     const double run_start = seconds();
-    // The press fixes the angle wherever the arrow is; held for about half
-    // a second, the release gives a launch that reaches the cast. A press
-    // the meter did not take (it was still opening) is made again.
-    bool launched = false;
-    for (int attempt = 0; attempt < 5 && !launched; ++attempt) {
-      ASSERT_TRUE(input_.focus_window_of(game_->pid()));
-      const auto [x, y] = at(kMeterPoint);
-      input_.move_pointer(x, y);
-      input_.button(1, true);
-      std::this_thread::sleep_for(500ms);
-      input_.button(1, false);
-      launched = wait_for([&](const kit::Screenshot& s) { return count(s, meter) == 0; }, "meter_stays", 8s);
-    }
-    ASSERT_TRUE(launched) << "run " << runs << ": the launch meter took no press";
+    // The press fixes the angle wherever the arrow is; held for half a
+    // second of the game's time, the release gives a launch that reaches the
+    // cast.
+    ASSERT_TRUE(kit::launch_from_meter(input_, *game_, *map_, 30))
+        << "run " << runs << ": the launch meter took no press";
     // Taps until the result adds to the total; none once a crash counts,
     // and the flight is left once an earlier run has given a result. The
     // flight lasts as long as the machine takes to show it: the wait ends

@@ -130,32 +130,15 @@ class FireworksE2E : public ::testing::Test {
 };
 
 TEST_F(FireworksE2E, TapsInFlightLaunchFireworksOfTheirColours) {
-  // A long press and release: a strong launch; then taps in flight, each
-  // launching a firework, and screenshots while they climb and burst.
-  // A press the meter did not take (it was still opening) is made again:
-  // the meter goes once the launch is under way.
+  // A long press and release (24 steps of the game: the bar at full
+  // length), a strong launch; then taps in flight, each launching a
+  // firework, and screenshots while they climb and burst.
   const auto [px, py] = map_(100.0f, 250.0f);
-  const auto meter = kit::run_asset_colour("meter3.png");
-  const auto launch = [&] {
-    for (int attempt = 0; attempt < 4; ++attempt) {
-      if (!input_.focus_window_of(game_->pid())) return false;
-      input_.move_pointer(px, py);
-      input_.button(1, true);
-      std::this_thread::sleep_for(400ms);
-      input_.button(1, false);
-      const bool gone = kit::wait_for_screen(
-          [&](const kit::Screenshot& s) {
-            return colour_pixels(s, window_, {meter[0], meter[1], meter[2]}, 8) == 0;
-          },
-          20s, game_.get(), "fireworks_meter_stays.png");
-      if (gone) return true;
-    }
-    return false;
-  };
   // A burst is opaque only in its first moments: the clock is held through
   // the flight, and every step of it looked at, a tap each half second of
   // game time, until its result reaches the save file.
-  ASSERT_TRUE(launch()) << "the launch meter took no press (fireworks_meter_stays.png)";
+  ASSERT_TRUE(kit::launch_from_meter(input_, *game_, map_, 24))
+      << "the launch meter took no press (launch_meter_stays.png)";
   std::this_thread::sleep_for(1500ms);
   const std::optional<double> before = total_distance();
   int most = 0;

@@ -90,7 +90,7 @@ TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
     ASSERT_TRUE(write_save_file(store));
   }
   kit::ProcessOptions options;
-  options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy"};
+  options.env = {"TAVISA_SEED=7", "SDL_AUDIODRIVER=dummy", "QUISTRAL_TEST_CLOCK_HOLD=1"};
   kit::RunningProcess game(folder.exe(), options);
 
   const std::optional<kit::XTestInput::WindowRect> window = input.wait_for_window_rect(game.pid(), 30s);
@@ -141,9 +141,9 @@ TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
 
   // Angle and power; the flight ends at rest and the result stores the
   // records.
-  // The press fixes the angle; held for a moment, the bar grows a little,
-  // and the release fixes the power: a short flight.
-  ASSERT_TRUE(kit::launch_from_meter(input, game, map, 150ms)) << "the launch meter took no press";
+  // The press fixes the angle; held for 9 steps of the game, the bar grows
+  // to 37.5 %, and the release fixes the power: a short flight.
+  ASSERT_TRUE(kit::launch_from_meter(input, game, map, 9)) << "the launch meter took no press";
   const std::optional<double> best = wait_for_flight_number(folder, "best_record", std::nullopt, *window, game);
   ASSERT_TRUE(best) << "no result: the save file holds no best distance (run_flight_stopped.png)";
   EXPECT_GT(*best, 0.0);
@@ -170,9 +170,9 @@ TEST(RunE2E, AWholeRunFromTheTitleToTheResultAgainAndQuit) {
   ASSERT_TRUE(wait_for_launch_meter(180s)) << "the second run's launch meter did not show";
   EXPECT_TRUE(kit::wait_moving(*window, 60s, &game, 300ms, "run_second_start.png"))
       << "the second run's launch meter does not swing";
-  // The press fixes the angle; held for a moment, the bar grows a little,
-  // and the release fixes the power: a short flight.
-  ASSERT_TRUE(kit::launch_from_meter(input, game, map, 150ms)) << "the launch meter took no press";
+  // The press fixes the angle; held for 9 steps of the game, the bar grows
+  // to 37.5 %, and the release fixes the power: a short flight.
+  ASSERT_TRUE(kit::launch_from_meter(input, game, map, 9)) << "the launch meter took no press";
   const std::optional<double> second_total =
       wait_for_flight_number(folder, "stat_total_distance", total, *window, game);
   ASSERT_TRUE(second_total) << "AGAIN did not lead to a second result";

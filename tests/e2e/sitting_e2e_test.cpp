@@ -247,10 +247,9 @@ class SittingE2E : public ::testing::Test {
     ASSERT_TRUE(input_.focus_window_of(game_->pid()));
     input_.tap_key(name, modifier);
   }
-  // The press fixes the angle; held for a moment, the release fixes the power.
-  void launch() {
-    ASSERT_TRUE(kit::launch_from_meter(input_, *game_, *map_, 150ms)) << "the launch meter took no press";
-  }
+  // The press fixes the angle; held for 9 steps of the game, the release
+  // fixes the power (37.5 %).
+  void launch() { ASSERT_TRUE(kit::launch_from_meter(input_, *game_, *map_, 9)) << "the launch meter took no press"; }
 
   SaveStore saved() const { return load_save_store(system_files(), folder_.save_file()); }
   std::optional<double> number(std::string_view key) const { return save_number(saved(), key); }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "game/game.hpp"
+#include "kit/game_clock.hpp"
 #include "kit/game_package.hpp"
 #include "kit/run_package.hpp"
 #include "kit/screen_wait.hpp"
@@ -68,18 +69,39 @@ bool start_run_from_title(XTestInput& input, RunningProcess& game, const ScreenM
          game.running();
 }
 
-bool launch_from_meter(XTestInput& input, RunningProcess& game, const ScreenMap& map, std::chrono::milliseconds hold) {
-  const auto c = run_asset_colour("meter3.png");
-  const std::array<std::uint8_t, 3> meter{c[0], c[1], c[2]};
+bool launch_from_meter(XTestInput& input, RunningProcess& game, const ScreenMap& map, int hold_steps) {
+  const auto rgb = [](std::array<std::uint8_t, 4> c) { return std::array<std::uint8_t, 3>{c[0], c[1], c[2]}; };
+  const std::array<std::uint8_t, 3> meter = rgb(run_asset_colour("meter3.png"));
+  // The meter shows its release sign from the frame that took the press
+  // until the frame that takes the release.
+  const std::array<std::uint8_t, 3> release_sign = rgb(run_asset_colour("t_release.png"));
+  const auto sign_shows = [&] {
+    const std::optional<Screenshot> shot = take_root_screenshot();
+    return shot && colour_pixels(*shot, map.window, release_sign, 8) > 20;
+  };
+  constexpr int kPressSteps = 60;
   const auto [x, y] = map(100.0f, 250.0f);
   for (int attempt = 0; attempt < 5; ++attempt) {
     if (!input.focus_window_of(game.pid())) return false;
     input.move_pointer(x, y);
-    input.button(1, true);
-    std::this_thread::sleep_for(hold);
-    input.button(1, false);
-    if (wait_for_screen([&](const Screenshot& s) { return colour_pixels(s, map.window, meter, 8) == 0; }, 20s, &game,
-                        "launch_meter_stays.png")) {
+    bool taken = false;
+    {
+      HeldClock clock(game);
+      if (!clock) return false;
+      input.button(1, true);
+      // The frame after the press reads it before its step.
+      for (int step = 0; step < kPressSteps && !taken; ++step) {
+        if (!clock.step()) return false;
+        taken = sign_shows();
+      }
+      for (int step = 1; taken && step < hold_steps; ++step) {
+        if (!clock.step()) return false;
+      }
+      input.button(1, false);
+      if (!clock.frame()) return false;
+    }
+    if (taken && wait_for_screen([&](const Screenshot& s) { return colour_pixels(s, map.window, meter, 8) == 0; }, 60s,
+                                 &game, "launch_meter_stays.png")) {
       return true;
     }
     if (!game.running()) return false;

@@ -3,7 +3,6 @@
 // the title's menu recognised by its background, START, and the wait for
 // the run's launch meter, and the launch from it.
 #include <array>
-#include <chrono>
 
 #include "kit/process.hpp"
 #include "kit/screen_map.hpp"
@@ -40,11 +39,15 @@ bool start_run_from_title(XTestInput& input, RunningProcess& game, const ScreenM
 // the interlude's picture gone from the top right corner.
 bool launch_meter_shows(const Screenshot& shot, const ScreenMap& map);
 
-// A press on the launch meter, held for `hold`, and its release: the press
-// fixes the angle, the release the power. A press the meter did not take
-// (still opening, or pressed and released within one frame of a loaded
-// machine) is made again while the meter stays, each given 20 s for the
-// meter to go. False when the meter stayed after five.
-bool launch_from_meter(XTestInput& input, RunningProcess& game, const ScreenMap& map, std::chrono::milliseconds hold);
+// A press on the launch meter and its release `hold_steps` steps of the
+// game later, with the game's clock held (the game started with
+// "QUISTRAL_TEST_CLOCK_HOLD" set): the press fixes the angle, and the power
+// bar grows for exactly those steps, however slow the machine (a press and
+// a release read in one frame would launch at no power, a flight that ends
+// where it starts). A press the meter did not take within a second of the
+// game's time (it was still opening) is made again; each launch is given
+// 60 s for the meter to go. False when the meter stayed after five, or the
+// clock could not be held.
+bool launch_from_meter(XTestInput& input, RunningProcess& game, const ScreenMap& map, int hold_steps);
 
 }  // namespace q::kit
