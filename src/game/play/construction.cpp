@@ -40,15 +40,18 @@ struct Built {
   // A frame sprite with the edit applied, attached to the parent.
   template <typename F>
   NodeHandle frame(NodeHandle parent, std::string_view name, std::int32_t tag, std::int32_t z, F f) {
-    const NodeHandle sprite = frame_sprite(game, name);
-    edit(game, sprite, f);
-    attach(game, parent, sprite, tag, z);
-    return sprite;
+    return placed(parent, frame_sprite(game, name), tag, z, std::move(f));
   }
+  // A whole-picture sprite with the edit applied, attached to the parent.
   template <typename F>
   NodeHandle picture(NodeHandle parent, std::string_view name, std::int32_t tag, std::int32_t z, F f) {
-    const NodeHandle sprite = picture_sprite(game, name);
-    edit(game, sprite, f);
+    return placed(parent, picture_sprite(game, name), tag, z, std::move(f));
+  }
+
+ private:
+  template <typename F>
+  NodeHandle placed(NodeHandle parent, NodeHandle sprite, std::int32_t tag, std::int32_t z, F f) {
+    edit(game, sprite, std::move(f));
     attach(game, parent, sprite, tag, z);
     return sprite;
   }

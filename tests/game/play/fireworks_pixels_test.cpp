@@ -28,12 +28,7 @@ constexpr float kScale = 2.25f;
 TEST(FireworksPixels, BurstsAndSpeedLinesReachTheScreen) {
   ASSERT_TRUE(kit::make_gl_test_window_current(kWidth, kHeight));
   GlBackend* gl = nullptr;
-  test::ReplaySetup setup = test::run_setup(Skin::FireworkShow);
-  setup.backend = [&gl]() -> std::unique_ptr<RenderBackend> {
-    auto backend = std::make_unique<GlBackend>();
-    gl = backend.get();
-    return backend;
-  };
+  const test::ReplaySetup setup = test::gl_run_setup(Skin::FireworkShow, gl);
   std::vector<std::uint8_t> bytes;
   {
     test::ReplayRun run(setup);

@@ -16,6 +16,7 @@
 #include "game/play/state.hpp"
 #include "game/scene_switch.hpp"
 #include "node/node_arena.hpp"
+#include "render/gl_backend.hpp"
 
 namespace q::test {
 
@@ -48,6 +49,18 @@ inline ReplaySetup run_setup(std::optional<Skin> skin, SaveMap extra = {}) {
   request.request = cut_request(SceneTarget{Scene::Run});
   setup.script.push_back(request);
   setup.gallery_table = achievement_table();
+  return setup;
+}
+
+// The run of run_setup drawn through a GlBackend of the current GL context;
+// `gl` points at that backend once the run has made it.
+inline ReplaySetup gl_run_setup(std::optional<Skin> skin, GlBackend*& gl) {
+  ReplaySetup setup = run_setup(skin);
+  setup.backend = [&gl]() -> std::unique_ptr<RenderBackend> {
+    auto backend = std::make_unique<GlBackend>();
+    gl = backend.get();
+    return backend;
+  };
   return setup;
 }
 

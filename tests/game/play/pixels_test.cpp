@@ -25,12 +25,7 @@ using Pixel = std::array<int, 3>;
 TEST(PlayPixels, TheBuiltRunSceneInTheStartState) {
   ASSERT_TRUE(kit::make_gl_test_window_current(kWidth, kHeight));
   GlBackend* gl = nullptr;
-  test::ReplaySetup setup = test::run_setup(Skin::WayToSchool);
-  setup.backend = [&gl]() -> std::unique_ptr<RenderBackend> {
-    auto backend = std::make_unique<GlBackend>();
-    gl = backend.get();
-    return backend;
-  };
+  const test::ReplaySetup setup = test::gl_run_setup(Skin::WayToSchool, gl);
   std::vector<std::uint8_t> bytes;
   {
     test::ReplayRun run(setup);
