@@ -14,8 +14,6 @@ constexpr std::string_view kWayToSchool = "way_to_school";
 constexpr std::string_view kLastSummer = "last_summer";
 constexpr std::string_view kFireworkShow = "firework_show";
 
-constexpr std::int32_t kNoTag = -1;
-
 // Any value that names no skin counts as the first.
 std::string_view skin_name_of(Skin skin) {
   switch (skin) {

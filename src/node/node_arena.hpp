@@ -83,6 +83,10 @@ inline void cached_turn(float degrees, TurnCache& cache, float& cosine, float& s
   sine = cache.sine;
 }
 
+// The tag that names no child: a new node's, and that of a child attached
+// without a tag of its own.
+inline constexpr std::int32_t kNoTag = -1;
+
 struct Node {
   // In attachment order.
   std::vector<NodeHandle> children;
@@ -102,7 +106,7 @@ struct Node {
   // Degrees: x is skew X, y is skew Y.
   Vec2 skew{0.0f, 0.0f};
   std::optional<NodeHandle> parent;
-  std::int32_t tag = -1;
+  std::int32_t tag = kNoTag;
   std::int32_t z_order = 0;
   // Taken when attached; second key of the drawing order.
   std::uint32_t serial = 0;

@@ -13,6 +13,7 @@
 #include "game/play/fireworks.hpp"
 #include "game/play/nodes.hpp"
 #include "game/play/states.hpp"
+#include "game/play/tags.hpp"
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
 
@@ -62,7 +63,8 @@ std::uint32_t update_crash_gauge(Game& game, bool in_range, bool falling, float 
     set_label_text(game.nodes, run.crash_gauge_label, text);
     if (new_whole >= 100) {
       set_color_passed_down(game, run.crash_gauge_label, run.hud_color);
-      set_color_passed_down(game, child_or_null(game, run.crash_gauge_group, 3), Color3{102, 102, 255});
+      set_color_passed_down(game, child_or_null(game, run.crash_gauge_group, kTagBlueCrashDagger),
+                            Color3{102, 102, 255});
     } else {
       set_color_passed_down(game, run.crash_gauge_label, kGaugeGrey);
     }
@@ -155,7 +157,7 @@ void rearm_aerial_crash(Game& game) {
 void play_aerial_crash_effect(Game& game, bool falling, std::int32_t left) {
   const PlayScene& run = play_scene(game);
   for (std::int32_t i = 0; i < 4; ++i) {
-    const std::optional<NodeHandle> dagger = child_tagged(game, run.crash_gauge_group, i);
+    const std::optional<NodeHandle> dagger = child_tagged(game, run.crash_gauge_group, kTagFirstCrashDagger + i);
     if (!dagger) continue;
     Action first = [&] {
       if (i != 3 && i == left) {
@@ -171,7 +173,7 @@ void play_aerial_crash_effect(Game& game, bool falling, std::int32_t left) {
   }
   run_action(game.nodes, run.crash_gauge_label, slide_out_and_back(make_delay(0.66f)));
   run_action(game.nodes, run.aerial_icon, slide_out_and_back(make_delay(0.66f)));
-  const std::optional<NodeHandle> picture = child_tagged(game, run.effect_layer, 4);
+  const std::optional<NodeHandle> picture = child_tagged(game, run.effect_layer, kTagAerialCrashSign);
   if (!picture) return;
   const float w = game.logical_size[0];
   const float h = game.logical_size[1];
@@ -188,7 +190,7 @@ void play_aerial_crash_effect(Game& game, bool falling, std::int32_t left) {
 
 void show_crash_gauge(Game& game) {
   const PlayScene& run = play_scene(game);
-  for (const std::int32_t tag : {0, 1, 2}) {
+  for (std::int32_t tag = kTagFirstCrashDagger; tag < kTagBlueCrashDagger; ++tag) {
     const std::optional<NodeHandle> dagger = child_tagged(game, run.crash_gauge_group, tag);
     if (!dagger) continue;
     set_opacity(game.nodes, *dagger, 255);

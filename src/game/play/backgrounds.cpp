@@ -10,6 +10,7 @@
 #include "game/play/construction.hpp"
 #include "game/play/nodes.hpp"
 #include "game/play/skin.hpp"
+#include "game/play/tags.hpp"
 #include "game/season_background.hpp"
 
 namespace q::play {
@@ -31,66 +32,70 @@ NodeHandle add_decoration(Game& game, NodeHandle parent, std::string_view frame,
 
 WayToSchoolLayers build_way_to_school(Game& game, const BackgroundHolders& b) {
   WayToSchoolLayers l;
-  l.rail = add_tile_row(game, b.near_holder, "railelement.png", 6, 0.0f, 5, 0);
-  l.woods0 = add_tile_row(game, b.near_holder, "woods0.png", 7, -30.0f, 4, 6);
-  l.woods1 = add_tile_row(game, b.near_holder, "woods1.png", 6, 0.0f, 4, 13);
-  l.woods2 = add_tile_row(game, b.near_holder, "woods2.png", 6, 0.0f, 2, 19);
-  l.shrine = add_decoration(game, b.near_holder, "hokora.png", Vec2{2048.0f, 0.0f}, Vec2{0.5f, 0.0f}, 10, 3);
+  l.rail = add_tile_row(game, b.near_holder, "railelement.png", 6, 0.0f, 5, kTagFirstRailTile);
+  l.woods0 = add_tile_row(game, b.near_holder, "woods0.png", 7, -30.0f, 4, kTagFirstWoods0Tile);
+  l.woods1 = add_tile_row(game, b.near_holder, "woods1.png", 6, 0.0f, 4, kTagFirstWoods1Tile);
+  l.woods2 = add_tile_row(game, b.near_holder, "woods2.png", 6, 0.0f, 2, kTagFirstWoods2Tile);
+  l.shrine = add_decoration(game, b.near_holder, "hokora.png", Vec2{2048.0f, 0.0f}, Vec2{0.5f, 0.0f}, kTagShrine, 3);
   const NodeHandle strip = color_layer(game, Size2{2000.0f, 100.0f});
   set_color(game.nodes, strip, Color3{109, 204, 201});
   edit(game, strip, [](Node& n) {
     n.position = Vec2{-200.0f, 40.0f};
     n.anchor = Vec2{0.0f, 0.0f};
   });
-  attach(game, b.near_background, strip, -1, 0);
-  l.mountain = add_tile_row(game, b.far_holder, "mountelement.png", 6, 30.0f, 0, 0);
-  l.clouds_a = add_cloud_pair(game, b.far_holder, "cloud1.png", 0.0f, 600.0f, 200.0f, 6, 7);
-  l.clouds_b = add_cloud_pair(game, b.far_holder, "cloud2.png", 200.0f, 700.0f, 125.0f, 8, 9);
+  attach(game, b.near_background, strip, kNoTag, 0);
+  l.mountain = add_tile_row(game, b.far_holder, "mountelement.png", 6, 30.0f, 0, kTagFirstMountainTile);
+  l.clouds_a =
+      add_cloud_pair(game, b.far_holder, "cloud1.png", 0.0f, 600.0f, 200.0f, kTagFirstCloud1, kTagSecondCloud1);
+  l.clouds_b =
+      add_cloud_pair(game, b.far_holder, "cloud2.png", 200.0f, 700.0f, 125.0f, kTagFirstCloud2, kTagSecondCloud2);
   return l;
 }
 
 LastSummerLayers build_last_summer(Game& game, const BackgroundHolders& b) {
   LastSummerLayers l;
-  l.shorefront = add_tile_row(game, b.near_holder, "shorefront.png", 8, 0.0f, 16, 0);
-  l.shoreback = add_tile_row(game, b.near_holder, "shoreback.png", 8, 10.0f, 1, 7);
-  for (std::int32_t t = 15; t <= 25; ++t) {
+  l.shorefront = add_tile_row(game, b.near_holder, "shorefront.png", 8, 0.0f, 16, kTagFirstShorefrontTile);
+  l.shoreback = add_tile_row(game, b.near_holder, "shoreback.png", 8, 10.0f, 1, kTagFirstShorebackTile);
+  for (std::int32_t t = kTagFirstPalm; t <= kTagLastPalm; ++t) {
     const std::int32_t m = t % 4;
     const bool turned = m == 0 || m == 2;
     const NodeHandle palm = picture_sprite(game, m == 0 || m == 3 ? "palmtree.png" : "palmtree2.png");
     const float y = static_cast<float>(t / 4);
     edit(game, palm, [t, turned, y](Node& n) {
       n.anchor = Vec2{0.5f, 0.0f};
-      n.position = Vec2{-300.0f + 400.0f * static_cast<float>(t - 15), turned ? -y : y};
+      n.position = Vec2{-300.0f + 400.0f * static_cast<float>(t - kTagFirstPalm), turned ? -y : y};
       if (turned) n.scale.x = -1.0f;
     });
     attach(game, b.near_holder, palm, t, 4);
     l.palms.push_back(palm);
   }
-  l.beach_object = add_decoration(game, b.near_holder, "yusa.png", Vec2{400.0f, 20.0f}, Vec2{0.5f, 0.0f}, 21, 3);
+  l.beach_object =
+      add_decoration(game, b.near_holder, "yusa.png", Vec2{400.0f, 20.0f}, Vec2{0.5f, 0.0f}, kTagBeachObject, 3);
   const NodeHandle sky = picture_sprite(game, "last_summer_sky.jpg");
   set_position(game, sky, Vec2{game.logical_size[0] / 2.0f, game.logical_size[1] / 2.0f});
-  attach(game, b.far_background, sky, -1, -1);
-  l.sealine = add_tile_row(game, b.far_holder, "sealine.png", 4, -20.0f, 2, 0);
-  l.island_1 = add_decoration(game, b.far_holder, "island.png", Vec2{50.0f, 85.0f}, Vec2{0.5f, 0.5f}, 4, 3);
-  l.island_2 = add_decoration(game, b.far_holder, "island.png", Vec2{750.0f, 85.0f}, Vec2{0.5f, 0.5f}, 4, 3);
-  add_decoration(game, b.far_holder, "lensfrare.png", Vec2{0.0f, game.logical_size[1]}, Vec2{0.0f, 1.0f}, 5, 6);
-  l.clouds_a = add_cloud_layer(game, b.far_holder, "cloud1.png", 65.0f, 65.0f, 6, 7);
-  l.clouds_b = add_cloud_layer(game, b.far_holder, "cloud2.png", 150.0f, 160.0f, 8, 9);
+  attach(game, b.far_background, sky, kNoTag, -1);
+  l.sealine = add_tile_row(game, b.far_holder, "sealine.png", 4, -20.0f, 2, kTagFirstSealineTile);
+  l.island_1 = add_decoration(game, b.far_holder, "island.png", Vec2{50.0f, 85.0f}, Vec2{0.5f, 0.5f}, kTagIsland, 3);
+  l.island_2 = add_decoration(game, b.far_holder, "island.png", Vec2{750.0f, 85.0f}, Vec2{0.5f, 0.5f}, kTagIsland, 3);
+  add_decoration(game, b.far_holder, "lensfrare.png", Vec2{0.0f, game.logical_size[1]}, Vec2{0.0f, 1.0f}, kTagLensFlare,
+                 6);
+  l.clouds_a = add_cloud_layer(game, b.far_holder, "cloud1.png", 65.0f, 65.0f, kTagFirstCloud1, kTagSecondCloud1);
+  l.clouds_b = add_cloud_layer(game, b.far_holder, "cloud2.png", 150.0f, 160.0f, kTagFirstCloud2, kTagSecondCloud2);
   return l;
 }
 
 FireworkShowLayers build_firework_show(Game& game, const BackgroundHolders& b) {
   FireworkShowLayers l;
-  l.n_woods0 = add_tile_row(game, b.near_holder, "n_woods0.png", 9, 0.0f, 2, 0);
-  l.n_woods1 = add_tile_row(game, b.near_holder, "n_woods1.png", 8, 50.0f, 1, 8);
-  l.n_rail = add_tile_row(game, b.near_holder, "n_rail.png", 7, 0.0f, 5, 15);
+  l.n_woods0 = add_tile_row(game, b.near_holder, "n_woods0.png", 9, 0.0f, 2, kTagFirstNightWoods0Tile);
+  l.n_woods1 = add_tile_row(game, b.near_holder, "n_woods1.png", 8, 50.0f, 1, kTagFirstNightWoods1Tile);
+  l.n_rail = add_tile_row(game, b.near_holder, "n_rail.png", 7, 0.0f, 5, kTagFirstNightRailTile);
   constexpr std::array<float, 5> kLightX{-1100.0f, 100.0f, 1300.0f, 2500.0f, 3700.0f};
   for (std::size_t i = 0; i < kLightX.size(); ++i) {
     l.lights.push_back(add_decoration(game, b.near_holder, "light.png", Vec2{kLightX[i], 0.0f}, Vec2{0.5f, 0.0f},
-                                      22 + static_cast<std::int32_t>(i), 4));
+                                      kTagFirstLight + static_cast<std::int32_t>(i), 4));
   }
-  l.n_mountain = add_tile_row(game, b.far_holder, "n_mountain.png", 6, 100.0f, 0, 0);
-  l.nightscape = add_tile_row(game, b.far_holder, "nightscape.png", 4, -10.0f, 1, 5);
+  l.n_mountain = add_tile_row(game, b.far_holder, "n_mountain.png", 6, 100.0f, 0, kTagFirstNightMountainTile);
+  l.nightscape = add_tile_row(game, b.far_holder, "nightscape.png", 4, -10.0f, 1, kTagFirstNightscapeTile);
   return l;
 }
 
@@ -272,8 +277,8 @@ void build_play_backgrounds(Game& game, const BackgroundHolders& holders, Skin s
       layers = build_way_to_school(game, holders);
       break;
   }
-  attach(game, holders.near_background, holders.near_holder, -1, 0);
-  attach(game, holders.far_background, holders.far_holder, -1, 0);
+  attach(game, holders.near_background, holders.near_holder, kNoTag, 0);
+  attach(game, holders.far_background, holders.far_holder, kNoTag, 0);
   play_scene(game).background_layers = std::move(layers);
 }
 

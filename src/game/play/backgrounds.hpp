@@ -19,7 +19,7 @@ NodePair add_cloud_pair(Game& game, NodeHandle parent, std::string_view frame, f
                         std::int32_t tag1, std::int32_t tag2);
 
 // The nodes the layers hang under: the two holders (filled here and then
-// attached, tag -1 and z-order 0, under the two backgrounds) and the two
+// attached, kNoTag and z-order 0, under the two backgrounds) and the two
 // full-screen backgrounds, which take the ground strip and the sky picture.
 struct BackgroundHolders {
   NodeHandle near_holder;

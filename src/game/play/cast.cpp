@@ -11,6 +11,7 @@
 #include "game/play/cast_reactions.hpp"
 #include "game/play/flight.hpp"
 #include "game/play/nodes.hpp"
+#include "game/play/tags.hpp"
 #include "node/action_pass.hpp"
 
 namespace q::play {
@@ -55,8 +56,8 @@ ColorF approach_color(std::uint32_t id) {
 void draw_approach_line(Game& game, std::size_t index, float d) {
   PlayScene& run = play_scene(game);
   const CastMember& m = run.cast[index];
-  const NodeHandle faces = child_or_null(game, run.approach_indicator, 1);
-  const NodeHandle face = child_or_null(game, faces, static_cast<std::int32_t>(m.id));
+  const NodeHandle faces = child_or_null(game, run.approach_indicator, kTagApproachFaces);
+  const NodeHandle face = child_or_null(game, faces, character_tag(m.id));
   if (d <= 0.0f) {
     set_visible(game, face, false);
     return;
@@ -160,8 +161,8 @@ void sakuraba_sequence(Game& game, CastMember& m) {
 void play_touko_blades(Game& game, std::size_t index) {
   PlayScene& run = play_scene(game);
   const NodeHandle outer = run.cast[index].outer_node;
-  const std::optional<NodeHandle> white = child_tagged(game, run.effect_layer, 6);
-  const std::optional<NodeHandle> flash = child_tagged(game, run.effect_layer, 7);
+  const std::optional<NodeHandle> white = child_tagged(game, run.effect_layer, kTagWhiteLayer);
+  const std::optional<NodeHandle> flash = child_tagged(game, run.effect_layer, kTagLastFlash);
   if (!white || !flash) return;
   set_opacity(game.nodes, *white, 255);
   {
@@ -191,7 +192,7 @@ void play_touko_blades(Game& game, std::size_t index) {
   }
   const float duration = 0.1f * static_cast<float>(frames.size());
   for (std::int32_t i = 0; i < 3; ++i) {
-    const std::optional<NodeHandle> mark = child_tagged(game, outer, 1001 + i);
+    const std::optional<NodeHandle> mark = child_tagged(game, outer, kTagFirstToukoMark + i);
     if (!mark) continue;
     const float w = 0.2f * static_cast<float>(i);
     set_opacity(game.nodes, *mark, 255);
@@ -202,7 +203,7 @@ void play_touko_blades(Game& game, std::size_t index) {
       a.push_back(make_fade_out(0.5f));
       run_action(game.nodes, *mark, make_sequence(std::move(a)));
     }
-    if (const std::optional<NodeHandle> burst = child_tagged(game, *mark, 1)) {
+    if (const std::optional<NodeHandle> burst = child_tagged(game, *mark, kTagMarkBurst)) {
       edit(game, *burst, [](Node& n) { n.scale = Vec2{0.0f, 0.0f}; });
       set_opacity(game.nodes, *burst, 127);
       std::vector<Action> a;
@@ -213,7 +214,7 @@ void play_touko_blades(Game& game, std::size_t index) {
       a.push_back(make_hide());
       run_action(game.nodes, *burst, make_sequence(std::move(a)));
     }
-    if (const std::optional<NodeHandle> boost = child_tagged(game, *mark, 2)) {
+    if (const std::optional<NodeHandle> boost = child_tagged(game, *mark, kTagMarkBoost)) {
       edit(game, *boost, [](Node& n) {
         n.position = Vec2{120.0f, 40.0f};
         n.scale = Vec2{0.0f, 0.0f};
@@ -228,7 +229,7 @@ void play_touko_blades(Game& game, std::size_t index) {
       run_action(game.nodes, *boost, make_sequence(std::move(a)));
     }
   }
-  if (const std::optional<NodeHandle> zuba = child_tagged(game, outer, 1004)) {
+  if (const std::optional<NodeHandle> zuba = child_tagged(game, outer, kTagToukoBlade)) {
     edit(game, *zuba, [](Node& n) {
       n.scale = Vec2{0.0f, 0.0f};
       n.rotation = Vec2{135.0f, 135.0f};

@@ -14,6 +14,7 @@
 #include "game/play/flight.hpp"
 #include "game/play/nodes.hpp"
 #include "game/play/special_modes.hpp"
+#include "game/play/tags.hpp"
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
 
@@ -112,8 +113,8 @@ void kiri_miki_hit(Game& game, std::size_t index) {
 // The flash of misato's release.
 void misato_flash(Game& game) {
   const PlayScene& run = play_scene(game);
-  const std::optional<NodeHandle> flash = child_tagged(game, run.effect_layer, 1);
-  const std::optional<NodeHandle> lines = child_tagged(game, run.effect_layer, 100);
+  const std::optional<NodeHandle> flash = child_tagged(game, run.effect_layer, kTagHitFlash);
+  const std::optional<NodeHandle> lines = child_tagged(game, run.effect_layer, kTagSpeedLines);
   if (!flash || !lines) return;
   run_action(game.nodes, *lines, sequence(make_show(), make_delay(0.66f), make_hide()));
   set_opacity(game.nodes, *flash, 255);
@@ -132,18 +133,19 @@ void on_heroine_event(Game& game, NodeHandle node, const ArmatureEvent& event) {
     }
   }
   set_visible(game, run.flyer_node, true);
-  for (const std::int32_t tag : {104, 201, 202}) set_visible(game, child_or_null(game, run.world_layer, tag), false);
-  if (const std::optional<NodeHandle> lines = child_tagged(game, run.effect_layer, 100)) {
+  for (const std::int32_t tag : {kTagStandFigure, kTagTargetLabel, kTagTargetArrow})
+    set_visible(game, child_or_null(game, run.world_layer, tag), false);
+  if (const std::optional<NodeHandle> lines = child_tagged(game, run.effect_layer, kTagSpeedLines)) {
     run_action(game.nodes, *lines, sequence(make_show(), make_delay(0.66f), make_hide()));
   }
-  if (const std::optional<NodeHandle> flash = child_tagged(game, run.effect_layer, 1)) {
+  if (const std::optional<NodeHandle> flash = child_tagged(game, run.effect_layer, kTagHitFlash)) {
     set_opacity(game.nodes, *flash, 255);
     edit(game, *flash, [](Node& n) { n.scale = Vec2{1.0f, 1.0f}; });
     run_action(game.nodes, *flash,
                sequence(make_show(), make_delay(0.66f), make_hide(), make_show(),
                         make_scale_to(0.33f, Vec2{3.0f, 3.0f}), make_fade_out(0.22f), make_hide()));
   }
-  if (const std::optional<NodeHandle> crash = child_tagged(game, run.effect_layer, 3)) {
+  if (const std::optional<NodeHandle> crash = child_tagged(game, run.effect_layer, kTagCrashSign)) {
     edit(game, *crash, [](Node& n) { n.scale = Vec2{0.0f, 0.0f}; });
     set_opacity(game.nodes, *crash, 255);
     run_action(game.nodes, *crash,
@@ -287,14 +289,14 @@ void youko_block_member(Game& game, std::size_t index) {
 
 void show_special_prompt(Game& game) {
   const PlayScene& run = play_scene(game);
-  set_visible(game, child_or_null(game, run.special_prompt, 2), false);
-  if (const std::optional<NodeHandle> press = child_tagged(game, run.special_prompt, 3)) {
+  set_visible(game, child_or_null(game, run.special_prompt, kTagPromptMissSign), false);
+  if (const std::optional<NodeHandle> press = child_tagged(game, run.special_prompt, kTagPromptPressSign)) {
     set_visible(game, *press, true);
     run_action(game.nodes, *press, make_blink(1.0f, 3));
   }
-  const NodeHandle icon = child_or_null(game, run.special_prompt, 1);
+  const NodeHandle icon = child_or_null(game, run.special_prompt, kTagPromptIcon);
   if (run.special_shine) {
-    set_visible(game, child_or_null(game, icon, 2), false);
+    set_visible(game, child_or_null(game, icon, kTagPromptShine), false);
   } else {
     set_opacity(game.nodes, icon, 255);
     edit(game, icon, [](Node& n) {
@@ -306,11 +308,11 @@ void show_special_prompt(Game& game) {
 
 void special_prompt_success(Game& game) {
   const PlayScene& run = play_scene(game);
-  set_visible(game, child_or_null(game, run.special_prompt, 2), false);
-  set_visible(game, child_or_null(game, run.special_prompt, 3), false);
-  const NodeHandle icon = child_or_null(game, run.special_prompt, 1);
+  set_visible(game, child_or_null(game, run.special_prompt, kTagPromptMissSign), false);
+  set_visible(game, child_or_null(game, run.special_prompt, kTagPromptPressSign), false);
+  const NodeHandle icon = child_or_null(game, run.special_prompt, kTagPromptIcon);
   if (run.special_shine) {
-    if (const std::optional<NodeHandle> shine = child_tagged(game, icon, 2)) {
+    if (const std::optional<NodeHandle> shine = child_tagged(game, icon, kTagPromptShine)) {
       const float width = content_size(game, icon).width;
       edit(game, *shine, [width](Node& n) {
         n.position.x = -width / 2.0f;
@@ -326,10 +328,10 @@ void special_prompt_success(Game& game) {
 
 void special_prompt_missed(Game& game) {
   const PlayScene& run = play_scene(game);
-  set_visible(game, child_or_null(game, run.special_prompt, 3), false);
-  set_visible(game, child_or_null(game, run.special_prompt, 2), true);
-  const NodeHandle icon = child_or_null(game, run.special_prompt, 1);
-  set_visible(game, child_or_null(game, icon, 2), false);
+  set_visible(game, child_or_null(game, run.special_prompt, kTagPromptPressSign), false);
+  set_visible(game, child_or_null(game, run.special_prompt, kTagPromptMissSign), true);
+  const NodeHandle icon = child_or_null(game, run.special_prompt, kTagPromptIcon);
+  set_visible(game, child_or_null(game, icon, kTagPromptShine), false);
   run_action(game.nodes, run.special_prompt, sequence(make_delay(0.8f), make_hide()));
 }
 
@@ -541,12 +543,12 @@ void start_combo(Game& game, std::size_t index) {
   const float w = m.x - run.distance;
   hide_flyer(game);
   attach_flyer_to_member(game, index);
-  if (const std::optional<NodeHandle> flash = child_tagged(game, run.effect_layer, 5)) {
+  if (const std::optional<NodeHandle> flash = child_tagged(game, run.effect_layer, kTagComboFlash)) {
     set_visible(game, *flash, true);
     set_opacity(game.nodes, *flash, 255);
     run_action(game.nodes, *flash, sequence(make_show(), make_delay(1.2f), make_fade_out(0.3f), make_hide()));
   }
-  if (const std::optional<NodeHandle> title = child_tagged(game, run.effect_layer, 14)) {
+  if (const std::optional<NodeHandle> title = child_tagged(game, run.effect_layer, kTagComboTitle)) {
     const float sw = game.logical_size[0];
     float y = 0.0f;
     edit(game, *title, [&y](Node& n) {

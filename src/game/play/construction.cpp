@@ -19,6 +19,7 @@
 #include "game/play/pause.hpp"
 #include "game/play/skin.hpp"
 #include "game/play/special_modes.hpp"
+#include "game/play/tags.hpp"
 #include "text/bitmap_label.hpp"
 
 namespace q::play {
@@ -85,10 +86,10 @@ NodeHandle build_fireworks_layers(Built& b) {
   list.node_content = TriangleListContent{};
   list.visible = false;
   const NodeHandle triangles = insert_node(b.game.nodes, std::move(list));
-  attach(b.game, layer, triangles, 100, 100);
+  attach(b.game, layer, triangles, kTagFireworkTriangles, 100);
   const NodeHandle flash = color_layer(b.game, Size2{b.w, b.h});
   set_visible(b.game, flash, false);
-  attach(b.game, b.root, flash, -1, 1);
+  attach(b.game, b.root, flash, kNoTag, 1);
   set_opacity(b.game.nodes, flash, 0);
   PlayScene& run = play_scene(b.game);
   run.firework_flash = flash;
@@ -113,28 +114,28 @@ NodeHandle build_effect_layer(Built& b) {
   lines.node_content = TriangleListContent{};
   lines.position = centre;
   lines.visible = false;
-  attach(b.game, layer, insert_node(b.game.nodes, std::move(lines)), 100, 100);
-  b.picture(layer, "flash3.png", 1, 1, centred_hidden);
-  b.frame(layer, "crash.png", 3, 3, [&](Node& n) {
+  attach(b.game, layer, insert_node(b.game.nodes, std::move(lines)), kTagSpeedLines, 100);
+  b.picture(layer, "flash3.png", kTagHitFlash, 1, centred_hidden);
+  b.frame(layer, "crash.png", kTagCrashSign, 3, [&](Node& n) {
     n.position = Vec2{b.w / 2.0f, 175.0f};
     n.anchor = Vec2{0.5f, 0.0f};
     n.visible = false;
   });
-  const NodeHandle aerial = b.frame(layer, "aerialcrash.png", 4, 4, centred_hidden);
+  const NodeHandle aerial = b.frame(layer, "aerialcrash.png", kTagAerialCrashSign, 4, centred_hidden);
   set_color(b.game.nodes, aerial, Color3{51, 51, 255});
-  b.picture(layer, "flash1.png", 5, 5, centred_hidden);
+  b.picture(layer, "flash1.png", kTagComboFlash, 5, centred_hidden);
   const NodeHandle white = color_layer(b.game, Size2{b.w, b.h});
   set_visible(b.game, white, false);
-  attach(b.game, layer, white, 6, 6);
-  b.picture(layer, "flash2.png", 8, 8, centred_hidden);
-  b.frame(layer, "t_cff.png", 9, 9, centred_hidden);
+  attach(b.game, layer, white, kTagWhiteLayer, 6);
+  b.picture(layer, "flash2.png", kTagModeFlash, 8, centred_hidden);
+  b.frame(layer, "t_cff.png", kTagCffSign, 9, centred_hidden);
   constexpr std::array<std::string_view, 4> kTypes{"t_typea.png", "t_typeb.png", "t_typec.png", "t_typed.png"};
   for (std::size_t i = 0; i < kTypes.size(); ++i) {
-    b.frame(layer, kTypes[i], 10 + static_cast<std::int32_t>(i), 10, [&](Node& n) {
+    b.frame(layer, kTypes[i], kTagFirstModeTitle + static_cast<std::int32_t>(i), 10, [&](Node& n) {
       n.position = Vec2{-200.0f, 0.6f * b.h};
     });
   }
-  b.frame(layer, "t_combo.png", 14, 10, [&](Node& n) { n.position = Vec2{-200.0f, 0.75f * b.h}; });
+  b.frame(layer, "t_combo.png", kTagComboTitle, 10, [&](Node& n) { n.position = Vec2{-200.0f, 0.75f * b.h}; });
   return layer;
 }
 
@@ -148,18 +149,18 @@ NodeHandle build_launch_meter(Built& b) {
       n.anchor = Vec2{0.0f, 0.0f};
     };
   };
-  const NodeHandle plate = b.frame(meter, "meter0.png", 3, 0, corner(Vec2{0.0f, 0.0f}));
-  b.frame(meter, "meter1.png", 2, 2, [](Node& n) {
+  const NodeHandle plate = b.frame(meter, "meter0.png", kTagMeterBackPlate, 0, corner(Vec2{0.0f, 0.0f}));
+  b.frame(meter, "meter1.png", kTagMeterArrow, 2, [](Node& n) {
     n.position = Vec2{1.0f, 1.0f};
     n.anchor = Vec2{0.0f, 0.5f};
     n.rotation = Vec2{0.0f, 0.0f};
   });
-  b.frame(meter, "meter2.png", 1, 1, [](Node& n) {
+  b.frame(meter, "meter2.png", kTagMeterPowerBar, 1, [](Node& n) {
     n.position = Vec2{3.0f, 3.0f};
     n.anchor = Vec2{0.0f, 0.0f};
     n.scale = Vec2{0.0f, 0.0f};
   });
-  b.frame(meter, "meter3.png", 9, 3, corner(Vec2{-3.0f, -3.0f}));
+  b.frame(meter, "meter3.png", kTagMeterCover, 3, corner(Vec2{-3.0f, -3.0f}));
   const auto meter_label = [&](std::string_view text, Vec2 position, std::int32_t tag) {
     const NodeHandle label = make_bitmap_label(b.game.nodes, *b.game.assets, text, kLabelFont, TextAlignment::Center);
     edit(b.game, label, [position](Node& n) {
@@ -170,15 +171,16 @@ NodeHandle build_launch_meter(Built& b) {
     set_color(b.game.nodes, label, Color3{0, 0, 0});
     attach(b.game, meter, label, tag, tag);
   };
-  meter_label("00000%", Vec2{35.0f, -10.0f}, 4);
-  meter_label("00000\"", Vec2{80.0f, 65.0f}, 5);
-  const NodeHandle contact = b.frame(
-      meter, by_skin(b.skin, "contact.png", "contact_summer.png", "contact_fireworkshow.png"), 6, 6, [](Node& n) {
-        n.position = Vec2{-70.0f, 40.0f};
-      });
+  meter_label("00000%", Vec2{35.0f, -10.0f}, kTagMeterPowerLabel);
+  meter_label("00000\"", Vec2{80.0f, 65.0f}, kTagMeterAngleLabel);
+  const NodeHandle contact =
+      b.frame(meter, by_skin(b.skin, "contact.png", "contact_summer.png", "contact_fireworkshow.png"),
+              kTagMeterContactSign, 6, [](Node& n) {
+                n.position = Vec2{-70.0f, 40.0f};
+              });
   set_color(b.game.nodes, contact, b.hud);
-  b.frame(meter, "t_press.png", 7, 7, [](Node& n) { n.position = Vec2{38.0f, -10.0f}; });
-  b.frame(meter, "t_release.png", 8, 8, [](Node& n) {
+  b.frame(meter, "t_press.png", kTagMeterPressIcon, 7, [](Node& n) { n.position = Vec2{38.0f, -10.0f}; });
+  b.frame(meter, "t_release.png", kTagMeterReleaseIcon, 8, [](Node& n) {
     n.position = Vec2{38.0f, -10.0f};
     n.visible = false;
   });
@@ -188,7 +190,7 @@ NodeHandle build_launch_meter(Built& b) {
     n.position = Vec2{b.w / 2.0f - 100.0f, b.h / 2.0f - 35.0f};
     n.visible = false;
   });
-  attach(b.game, b.root, meter, 102, 80);
+  attach(b.game, b.root, meter, kTagLaunchMeter, 80);
   return meter;
 }
 
@@ -200,7 +202,7 @@ NodeHandle fan_of(Built& b, NodeHandle parent, std::string_view name, int count,
   const NodeHandle fan = empty_node(b.game);
   for (int k = 0; k < count; ++k) {
     const float angle = static_cast<float>(k) * step;
-    b.frame(fan, name, -1, 0, [anchor, angle](Node& n) {
+    b.frame(fan, name, kNoTag, 0, [anchor, angle](Node& n) {
       n.anchor = anchor;
       n.rotation = Vec2{angle, angle};
     });
@@ -212,28 +214,31 @@ NodeHandle fan_of(Built& b, NodeHandle parent, std::string_view name, int count,
 
 void build_flyer(Built& b, NodeHandle world) {
   const NodeHandle flyer = container_layer(b.game);
-  const NodeHandle body = b.frame(flyer, flyer_frame_name(b.skin), -1, 0, [](Node&) {});
+  const NodeHandle body = b.frame(flyer, flyer_frame_name(b.skin), kNoTag, 0, [](Node&) {});
   const NodeHandle wind = empty_node(b.game);
-  for (std::int32_t i = 0; i < 3; ++i) b.frame(wind, "lightsmall.png", i, 1, [](Node&) {});
+  for (std::int32_t i = 0; i < 3; ++i) b.frame(wind, "lightsmall.png", kTagFirstWindLine + i, 1, [](Node&) {});
   set_visible(b.game, wind, false);
-  attach(b.game, flyer, wind, 2, 2);
+  attach(b.game, flyer, wind, kTagWindLines, 2);
   const auto boost = [](Node& n) {
     n.anchor = Vec2{0.0f, 0.0f};
     n.rotation = Vec2{-10.0f, -10.0f};
     n.skew.x = 10.0f;
     n.visible = false;
   };
-  b.frame(flyer, "t_boost.png", 5, 3, boost);
-  const NodeHandle ring = b.frame(flyer, "bakucff.png", 10, -1, [](Node& n) {
+  b.frame(flyer, "t_boost.png", kTagBoostSign, 3, boost);
+  const NodeHandle ring = b.frame(flyer, "bakucff.png", kTagKickRing, -1, [](Node& n) {
     n.scale = Vec2{0.4f, 0.4f};
     n.visible = false;
   });
   set_color(b.game.nodes, ring, Color3{0, 255, 64});
-  b.frame(flyer, "t_double.png", 11, 2, hidden);
-  fan_of(b, flyer, "lightsmall.png", 8, 45.0f, Vec2{-0.5f, 0.5f}, 20);
-  b.frame(flyer, "t_charge.png", 21, 2, hidden);
-  for (std::int32_t tag = 30; tag <= 32; ++tag) fan_of(b, flyer, "cffelement1.png", 6, 60.0f, Vec2{-1.0f, 0.0f}, tag);
-  for (const auto& [tag, position] : {std::pair{40, Vec2{5.0f, 20.0f}}, std::pair{41, Vec2{25.0f, -5.0f}}}) {
+  b.frame(flyer, "t_double.png", kTagDoubleSign, 2, hidden);
+  fan_of(b, flyer, "lightsmall.png", 8, 45.0f, Vec2{-0.5f, 0.5f}, kTagLightFan);
+  b.frame(flyer, "t_charge.png", kTagChargeSign, 2, hidden);
+  for (const std::int32_t tag : {kTagFirstCffRing, kTagSecondCffRing, kTagThirdCffRing}) {
+    fan_of(b, flyer, "cffelement1.png", 6, 60.0f, Vec2{-1.0f, 0.0f}, tag);
+  }
+  for (const auto& [tag, position] :
+       {std::pair{kTagFirstSpark, Vec2{5.0f, 20.0f}}, std::pair{kTagSecondSpark, Vec2{25.0f, -5.0f}}}) {
     const NodeHandle spark = b.frame(flyer, "bakucff.png", tag, 2, [at = position](Node& n) {
       n.position = at;
       n.scale = Vec2{0.05f, 0.05f};
@@ -242,12 +247,12 @@ void build_flyer(Built& b, NodeHandle world) {
     });
     set_color(b.game.nodes, spark, Color3{255, 127, 127});
   }
-  b.frame(flyer, "t_zuba.png", 42, -1, hidden);
-  b.frame(flyer, "t_recharge.png", 43, 2, [](Node& n) {
+  b.frame(flyer, "t_zuba.png", kTagSlashSign, -1, hidden);
+  b.frame(flyer, "t_recharge.png", kTagRechargeSign, 2, [](Node& n) {
     n.position = Vec2{120.0f, 20.0f};
     n.visible = false;
   });
-  b.frame(flyer, "t_convert.png", 44, 2, [](Node& n) {
+  b.frame(flyer, "t_convert.png", kTagConvertSign, 2, [](Node& n) {
     n.position = Vec2{135.0f, 0.0f};
     n.visible = false;
   });
@@ -256,13 +261,13 @@ void build_flyer(Built& b, NodeHandle world) {
     n.position = Vec2{80.0f, 0.0f};
     n.visible = false;
   });
-  attach(b.game, flyer, gauge, 10, 10);
+  attach(b.game, flyer, gauge, kTagModeGaugeLabel, 10);
   const Size2 body_size = content_size(b.game, body);
   edit(b.game, flyer, [&](Node& n) {
     n.content_size = body_size;
     n.position = Vec2{b.w / 2.0f + 50.0f, b.h / 2.0f};
   });
-  attach(b.game, world, flyer, 100, 272);
+  attach(b.game, world, flyer, kTagFlyer, 272);
   PlayScene& run = play_scene(b.game);
   run.flyer_node = flyer;
   run.flyer_body_node = body;
@@ -330,23 +335,23 @@ void add_touko_marks(Built& b, NodeHandle outer) {
     mark.node_content = SpriteContent{};
     mark.position = kMarks[i];
     const NodeHandle m = insert_node(b.game.nodes, std::move(mark));
-    const NodeHandle burst = b.frame(m, "bakucff.png", 1, 1, [](Node& n) {
+    const NodeHandle burst = b.frame(m, "bakucff.png", kTagMarkBurst, 1, [](Node& n) {
       n.position = Vec2{120.0f, 40.0f};
       n.visible = false;
     });
     set_color(b.game.nodes, burst, Color3{255, 255, 0});
     set_opacity(b.game.nodes, burst, 127);
-    b.frame(m, "t_boost.png", 2, 2, [](Node& n) {
+    b.frame(m, "t_boost.png", kTagMarkBoost, 2, [](Node& n) {
       n.position = Vec2{120.0f, 40.0f};
       n.anchor = Vec2{0.0f, 0.0f};
       n.rotation = Vec2{-10.0f, -10.0f};
       n.skew.x = 10.0f;
       n.visible = false;
     });
-    const std::int32_t tag = 1001 + static_cast<std::int32_t>(i);
+    const std::int32_t tag = kTagFirstToukoMark + static_cast<std::int32_t>(i);
     attach(b.game, outer, m, tag, tag);
   }
-  b.frame(outer, "t_zuba.png", 1004, 1004, hidden);
+  b.frame(outer, "t_zuba.png", kTagToukoBlade, 1004, hidden);
 }
 
 void build_armatures(Built& b, NodeHandle world) {
@@ -354,13 +359,13 @@ void build_armatures(Built& b, NodeHandle world) {
   heroine.screen_offset = 0.0f;
   set_position(b.game, heroine.armature_node, Vec2{0.0f, 0.0f});
   set_position(b.game, heroine.outer_node, Vec2{b.w / 2.0f, 50.0f});
-  attach(b.game, world, heroine.outer_node, 105, 100);
+  attach(b.game, world, heroine.outer_node, character_tag(heroine.id), 100);
   play_scene(b.game).heroine = std::move(heroine);
 
   CastMember block = make_armature_node(b.game, "youko_block", 8, 113);
   block.x = -1000.0f;
   bind_cast_event(b.game, block.armature_node, std::nullopt);
-  attach(b.game, world, block.outer_node, 113, 120);
+  attach(b.game, world, block.outer_node, character_tag(block.id), 120);
   play_scene(b.game).youko_block = std::move(block);
 
   play_scene(b.game).cast.clear();
@@ -374,7 +379,7 @@ void build_armatures(Built& b, NodeHandle world) {
     if (e.name == "touko") add_touko_marks(b, member.outer_node);
     bind_cast_event(b.game, member.armature_node, index);
     set_position(b.game, member.outer_node, Vec2{b.w / 2.0f, 0.0f});
-    attach(b.game, world, member.outer_node, static_cast<std::int32_t>(e.id), 99);
+    attach(b.game, world, member.outer_node, character_tag(e.id), 99);
     play_scene(b.game).cast.push_back(std::move(member));
   }
 }
@@ -383,8 +388,8 @@ void build_armatures(Built& b, NodeHandle world) {
 
 void build_launch_site(Built& b, NodeHandle world) {
   const float x = b.site_x;
-  b.frame(world, by_skin(b.skin, "taichi_stand.png", "taichi_stand_summer.png", "taichi_stand_firework.png"), 104, 256,
-          [x](Node& n) {
+  b.frame(world, by_skin(b.skin, "taichi_stand.png", "taichi_stand_summer.png", "taichi_stand_firework.png"),
+          kTagStandFigure, 256, [x](Node& n) {
             n.anchor = Vec2{0.5f, 0.0f};
             n.position = Vec2{x, 0.0f};
             n.scale = Vec2{0.75f, 0.75f};
@@ -393,7 +398,7 @@ void build_launch_site(Built& b, NodeHandle world) {
       make_bitmap_label(b.game.nodes, *b.game.assets, "TARGET", "arialblack64short.fnt", TextAlignment::Right);
   set_color(b.game.nodes, target, b.hud);
   set_position(b.game, target, Vec2{x, 210.0f});
-  attach(b.game, world, target, 201, 256);
+  attach(b.game, world, target, kTagTargetLabel, 256);
 }
 
 // ---- Pause button (step 22) and pause/result menu (step 29) ----
@@ -402,12 +407,12 @@ void build_pause_button(Built& b) {
   const NodeHandle picture = picture_sprite(b.game, "pause.png");
   const Size2 size = content_size(b.game, picture);
   const NodeHandle button =
-      make_button(b.game, picture, size.width, size.height, -1, [](Game& g, NodeHandle) { pause_game(g); });
+      make_button(b.game, picture, size.width, size.height, kNoTag, [](Game& g, NodeHandle) { pause_game(g); });
   const NodeHandle menu = make_menu(b.game);
   play_scene(b.game).pause_button_menu = menu;
   set_position(b.game, button, Vec2{(b.w - size.width) / 2.0f, (size.height - b.h) / 2.0f});
-  attach(b.game, menu, button, -1, 0);
-  attach(b.game, b.root, menu, 1000, 1000);
+  attach(b.game, menu, button, kNoTag, 0);
+  attach(b.game, b.root, menu, kTagPauseButtonMenu, 1000);
 }
 
 void build_pause_menu(Built& b) {
@@ -425,13 +430,13 @@ void build_pause_menu(Built& b) {
       {"MORE GAME", [](Game&, NodeHandle) {}},
   }};
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const auto id = static_cast<std::int32_t>(i + 1);
+    const std::int32_t id = kTagPauseResume + static_cast<std::int32_t>(i);
     const NodeHandle button = make_menu_button(b.game, items[i].first, 150.0f, 44.0f, id, items[i].second);
     attach(b.game, menu, button, id, 0);
   }
-  attach(b.game, panel, menu, 999, 999);
+  attach(b.game, panel, menu, kTagPauseMenu, 999);
   set_visible(b.game, panel, false);
-  attach(b.game, b.root, panel, 4, 1001);
+  attach(b.game, b.root, panel, kTagPausePanel, 1001);
   PlayScene& run = play_scene(b.game);
   run.pause_panel = panel;
   run.pause_menu = menu;
@@ -457,8 +462,7 @@ std::vector<NodeHandle> add_tile_row(Game& game, NodeHandle parent, std::string_
 }
 
 CastMember make_armature_node(Game& game, std::string_view armature_name, std::uint8_t slot, std::uint32_t id) {
-  const ArmatureNodes nodes =
-      q::make_armature_node(game.nodes, *game.assets, armature_name, static_cast<std::int32_t>(id));
+  const ArmatureNodes nodes = q::make_armature_node(game.nodes, *game.assets, armature_name, character_tag(id));
   return new_cast_member(nodes.holder, nodes.armature, slot, id, game.logical_size[0]);
 }
 
@@ -501,12 +505,12 @@ void build_play_scene(Game& game) {
   }
 
   // Step 8.
-  attach(game, root, gradient, -1, -2);
-  if (firework_layer) attach(game, root, *firework_layer, -1, 0);
-  attach(game, root, far_background, 39321, -1);
-  attach(game, root, near_background, 2, 1);
-  attach(game, root, effect_layer, 3, 2);
-  attach(game, root, world, 1, 3);
+  attach(game, root, gradient, kNoTag, -2);
+  if (firework_layer) attach(game, root, *firework_layer, kNoTag, 0);
+  attach(game, root, far_background, kTagFarBackground, -1);
+  attach(game, root, near_background, kTagNearBackground, 1);
+  attach(game, root, effect_layer, kTagEffectLayer, 2);
+  attach(game, root, world, kTagWorldLayer, 3);
 
   // Steps 9 to 12.
   play_scene(game).launch_meter = build_launch_meter(b);
@@ -524,7 +528,7 @@ void build_play_scene(Game& game) {
   build_launch_site(b, world);
   const NodeHandle aerial_icon = build_aerial_icon(game, root);
   const NodeHandle crash_gauge_group = build_crash_gauge_group(game, root);
-  b.frame(world, "t_targetallow.png", 202, 256, [&b](Node& n) {
+  b.frame(world, "t_targetallow.png", kTagTargetArrow, 256, [&b](Node& n) {
     n.position = Vec2{b.site_x, 170.0f};
     n.scale = Vec2{0.75f, 0.75f};
   });
@@ -559,7 +563,7 @@ void build_play_scene(Game& game) {
 
   // Steps 29 and 30.
   build_pause_menu(b);
-  b.picture(effect_layer, skin == Skin::FireworkShow ? "flash4a.png" : "flash4.png", 7, 7, [&b](Node& n) {
+  b.picture(effect_layer, skin == Skin::FireworkShow ? "flash4a.png" : "flash4.png", kTagLastFlash, 7, [&b](Node& n) {
     n.position = Vec2{b.w / 2.0f, b.h / 2.0f};
     n.visible = false;
   });

@@ -22,7 +22,7 @@ void build_play_scene(Game& game);
 std::vector<NodeHandle> add_tile_row(Game& game, NodeHandle parent, std::string_view frame, std::int32_t count, float y,
                                      std::int32_t z_order, std::int32_t first_tag);
 
-// The hidden outer node (tag = id) holding the armature's node, and the
+// The hidden outer node (tagged character_tag(id)) holding the armature's node, and the
 // member's record with its start values. Unattached.
 CastMember make_armature_node(Game& game, std::string_view armature_name, std::uint8_t slot, std::uint32_t id);
 

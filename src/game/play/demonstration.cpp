@@ -13,6 +13,7 @@
 #include "game/play/flight.hpp"
 #include "game/play/nodes.hpp"
 #include "game/play/states.hpp"
+#include "game/play/tags.hpp"
 #include "game/scene_services.hpp"
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
@@ -21,10 +22,7 @@ namespace q::play {
 
 namespace {
 
-constexpr std::int32_t kMenuTag = 9998;
-constexpr std::int32_t kNameLabelTag = 9997;
 constexpr std::int32_t kOverHud = 9999;
-constexpr std::int32_t kStandFigureTag = 104;
 constexpr float kStep = 0.016666668f;
 
 // The special flags by member: touko, misato, kiri, miki.
@@ -45,7 +43,7 @@ void set_menu_enabled(Game& game, NodeHandle menu, bool enabled) {
 }
 
 void set_stand_figure_visible(Game& game, bool visible) {
-  if (const std::optional<NodeHandle> stand = child_tagged(game, play_scene(game).world_layer, kStandFigureTag)) {
+  if (const std::optional<NodeHandle> stand = child_tagged(game, play_scene(game).world_layer, kTagStandFigure)) {
     set_visible(game, *stand, visible);
   }
 }
@@ -155,7 +153,7 @@ void start_demonstration_run(Game& game) {
   run.play_state.kind = PlayStateKind::Flight;
 
   set_visible(game, run.flyer_node, true);
-  for (const std::int32_t tag : {kStandFigureTag, 202, 201}) {
+  for (const std::int32_t tag : {kTagStandFigure, kTagTargetArrow, kTagTargetLabel}) {
     if (const std::optional<NodeHandle> node = child_tagged(game, run.world_layer, tag))
       set_visible(game, *node, false);
   }
@@ -179,7 +177,7 @@ void start_demonstration_run(Game& game) {
     set_position(game, button, Vec2{75.0f, h - 57.0f - 40.0f * static_cast<float>(i)});
     attach(game, menu, button, id, 0);
   }
-  attach(game, play_scene(game).play_root, menu, kMenuTag, kOverHud);
+  attach(game, play_scene(game).play_root, menu, kTagDemonstrationMenu, kOverHud);
   demonstration_state(game).menu = menu;
 
   const std::string name = demonstration_state(game).name;
@@ -191,7 +189,7 @@ void start_demonstration_run(Game& game) {
     n.anchor = Vec2{0.0f, 1.0f};
     n.position = Vec2{w - n.content_size.width - 30.0f, h - 30.0f};
   });
-  attach(game, play_scene(game).play_root, label, kNameLabelTag, kOverHud);
+  attach(game, play_scene(game).play_root, label, kTagDemonstrationNameLabel, kOverHud);
 
   run_demonstration(game, 1, false);
 }

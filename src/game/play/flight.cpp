@@ -14,6 +14,7 @@
 #include "game/play/hud.hpp"
 #include "game/play/nodes.hpp"
 #include "game/play/states.hpp"
+#include "game/play/tags.hpp"
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
 
@@ -76,7 +77,7 @@ void set_rotation(Game& game, NodeHandle node, float r) {
 void run_kick_effect(Game& game, SpecialMode mode) {
   const NodeHandle flyer = play_scene(game).flyer_node;
   if (mode == SpecialMode::Misato) {
-    const std::optional<NodeHandle> ring = child_tagged(game, flyer, 10);
+    const std::optional<NodeHandle> ring = child_tagged(game, flyer, kTagKickRing);
     if (!ring) return;
     edit(game, *ring, [](Node& n) {
       n.scale = Vec2{0.1f, 0.1f};
@@ -88,21 +89,21 @@ void run_kick_effect(Game& game, SpecialMode mode) {
                    make_show(), make_delay(0.05f),
                    spawn_of(list_of(make_scale_to(0.3f, Vec2{1.0f, 1.0f}), make_rotate_to(0.3f, Vec2{359.0f, 359.0f}))),
                    make_delay(0.25f), make_hide())));
-    const std::optional<NodeHandle> mark = child_tagged(game, flyer, 11);
+    const std::optional<NodeHandle> mark = child_tagged(game, flyer, kTagDoubleSign);
     if (!mark) return;
     set_scale(game, *mark, 0.6f);
     run_action(game.nodes, *mark,
                sequence_of(list_of(make_show(), make_scale_to(0.5f, Vec2{1.0f, 1.0f}), make_hide())));
     return;
   }
-  const std::optional<NodeHandle> fan = child_tagged(game, flyer, 20);
+  const std::optional<NodeHandle> fan = child_tagged(game, flyer, kTagLightFan);
   if (!fan) return;
   edit(game, *fan, [](Node& n) {
     n.scale = Vec2{1.0f, 1.0f};
     n.visible = true;
   });
   run_action(game.nodes, *fan, sequence_of(list_of(make_scale_to(0.5f, Vec2{0.5f, 0.5f}), make_hide())));
-  const std::optional<NodeHandle> mark = child_tagged(game, flyer, 21);
+  const std::optional<NodeHandle> mark = child_tagged(game, flyer, kTagChargeSign);
   if (!mark) return;
   set_scale(game, *mark, 0.6f);
   run_action(game.nodes, *mark, sequence_of(list_of(make_show(), make_scale_to(0.5f, Vec2{1.0f, 1.0f}), make_hide())));
@@ -227,7 +228,7 @@ bool vertical_motion(Game& game, float dt) {
     play_sound(game.audio, asset_reader(game.assets), "seogg/se19.ogg", false, 1.0f);
     PlayScene& bouncing = play_scene(game);
     bouncing.squash_counter = 0;
-    if (const std::optional<NodeHandle> boost = child_tagged(game, bouncing.flyer_node, 5)) {
+    if (const std::optional<NodeHandle> boost = child_tagged(game, bouncing.flyer_node, kTagBoostSign)) {
       edit(game, *boost, [](Node& n) {
         n.visible = true;
         n.rotation = Vec2{-10.0f, -10.0f};
@@ -266,7 +267,7 @@ void place_flyer(Game& game) {
     set_visible(game, run.flyer_node, false);
   }
   if (run.squash_counter != -1) {
-    const std::optional<NodeHandle> boost = child_tagged(game, run.flyer_node, 5);
+    const std::optional<NodeHandle> boost = child_tagged(game, run.flyer_node, kTagBoostSign);
     if (run.squash_counter < 40) {
       const std::int32_t k = ++run.squash_counter;
       const float a = 50.0f * std::sin(static_cast<float>(k) * 0.07853975f);
@@ -287,12 +288,12 @@ void place_flyer(Game& game) {
   edit(game, run.flyer_body_node, [wobble](Node& n) { n.position.y = wobble; });
   constexpr double kSpeeds[] = {6.6, 13.2, 19.8};
   constexpr float kEnds[] = {-65.9999962f, -131.9999924f, -197.9999924f};
-  for (std::int32_t tag = 0; tag < 3; ++tag) {
-    const std::optional<NodeHandle> line = child_tagged(game, run.wind_lines_node, tag);
+  for (std::int32_t i = 0; i < 3; ++i) {
+    const std::optional<NodeHandle> line = child_tagged(game, run.wind_lines_node, kTagFirstWindLine + i);
     if (!line) continue;
     const Node* n = game.nodes.resolve(*line);
-    const float x = narrow(static_cast<double>(n->position.x) - kSpeeds[tag]);
-    if (x <= kEnds[tag]) {
+    const float x = narrow(static_cast<double>(n->position.x) - kSpeeds[i]);
+    if (x <= kEnds[i]) {
       const float y = 100.0f * random_unit(game) - 50.0f;
       set_position(game, *line, Vec2{0.0f, y});
     } else {
@@ -376,12 +377,15 @@ void hud_height(Game& game) {
 
 void hud_specials(Game& game) {
   PlayScene& run = play_scene(game);
-  const std::optional<NodeHandle> panel = child_tagged(game, run.specials_panel, 1);
+  const std::optional<NodeHandle> panel = child_tagged(game, run.specials_panel, kTagSpecialsHolder);
   if (!panel) return;
   // Faces by tag with the index of their character's special flag.
-  constexpr std::pair<std::int32_t, std::size_t> kFaces[] = {{106, 0}, {107, 2}, {108, 3}, {110, 1}};
-  const std::optional<NodeHandle> block_sign = child_tagged(game, *panel, 11);
-  const std::optional<NodeHandle> versus_sign = child_tagged(game, *panel, 12);
+  constexpr std::pair<std::int32_t, std::size_t> kFaces[] = {{character_tag(kIdTouko), 0},
+                                                             {character_tag(kIdKiri), 2},
+                                                             {character_tag(kIdMiki), 3},
+                                                             {character_tag(kIdMisato), 1}};
+  const std::optional<NodeHandle> block_sign = child_tagged(game, *panel, kTagSpecialsBlockSign);
+  const std::optional<NodeHandle> versus_sign = child_tagged(game, *panel, kTagSpecialsVersusSign);
   if (run.youko_gate) {
     if (block_sign) set_visible(game, *block_sign, true);
     if (versus_sign) set_visible(game, *versus_sign, run.cff_ready);
@@ -555,7 +559,8 @@ void apply_kick(Game& game, float strength, float angle) {
 void play_charge_burst(Game& game) {
   const NodeHandle flyer = play_scene(game).flyer_node;
   std::optional<NodeHandle> parts[6];
-  const std::int32_t tags[6] = {20, 10, 40, 41, 42, 5};
+  const std::int32_t tags[6] = {kTagLightFan,    kTagKickRing,  kTagFirstSpark,
+                                kTagSecondSpark, kTagSlashSign, kTagBoostSign};
   for (std::size_t i = 0; i < 6; ++i) {
     parts[i] = child_tagged(game, flyer, tags[i]);
     if (!parts[i]) return;

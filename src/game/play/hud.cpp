@@ -5,8 +5,10 @@
 #include <cmath>
 #include <utility>
 
+#include "game/play/cast.hpp"
 #include "game/play/nodes.hpp"
 #include "game/play/skin.hpp"
+#include "game/play/tags.hpp"
 #include "text/bitmap_label.hpp"
 #include "text/charmap_label.hpp"
 
@@ -64,11 +66,11 @@ NodeHandle make_record_label(Game& game, std::string_view caption, std::string_v
     n.position.x = 0.0f;
     n.anchor = Vec2{0.5f, 0.5f};
   });
-  attach(game, pair, value_label, 1, 0);
+  attach(game, pair, value_label, kTagRecordValue, 0);
 
   const NodeHandle caption_label =
       make_bitmap_label(game.nodes, *game.assets, caption, kRecordFont, TextAlignment::Left);
-  attach(game, pair, caption_label, 2, 0);
+  attach(game, pair, caption_label, kTagRecordCaption, 0);
 
   const float l = content_size(game, caption_label).width;
   const Size2 value_size = content_size(game, value_label);
@@ -86,8 +88,8 @@ NodeHandle make_record_label(Game& game, std::string_view caption, std::string_v
 float record_label_width(const NodeArena& arena, NodeHandle pair) {
   const Node* n = arena.resolve(pair);
   if (!n || n->children.empty()) return 0.0f;
-  const Node* value = arena.resolve(child_by_tag(arena, pair, 1));
-  const Node* caption = arena.resolve(child_by_tag(arena, pair, 2));
+  const Node* value = arena.resolve(child_by_tag(arena, pair, kTagRecordValue));
+  const Node* caption = arena.resolve(child_by_tag(arena, pair, kTagRecordCaption));
   if (!value || !caption) return 0.0f;
   return value->content_size.width + caption->content_size.width;
 }
@@ -96,7 +98,7 @@ void set_label_pair_color(Game& game, NodeHandle pair, Color3 color) {
   const Node* p = game.nodes.resolve(pair);
   if (!p) return;
   const Color3 parent_color = p->cascade_color ? p->displayed_color : kWhite;
-  for (const std::int32_t tag : {1, 2}) {
+  for (const std::int32_t tag : {kTagRecordValue, kTagRecordCaption}) {
     const std::optional<NodeHandle> child = child_by_tag(game.nodes, pair, tag);
     if (!child) continue;
     bool cascades = false;
@@ -110,7 +112,7 @@ void set_label_pair_color(Game& game, NodeHandle pair, Color3 color) {
 }
 
 void set_record_value(Game& game, NodeHandle pair, float value) {
-  if (const std::optional<NodeHandle> label = child_by_tag(game.nodes, pair, 1)) {
+  if (const std::optional<NodeHandle> label = child_by_tag(game.nodes, pair, kTagRecordValue)) {
     set_label_text(game.nodes, *label, format_record_value(value));
   }
 }
@@ -138,9 +140,9 @@ HeightMarkerNodes build_height_marker(Game& game, NodeHandle root, Skin skin, Co
   const float h = game.logical_size[1];
   HeightMarkerNodes out;
   out.marker = container_layer(game);
-  const NodeHandle arrow = add_frame(game, out.marker, "out.png", Vec2{0.0f, 0.0f}, 1, 1);
+  const NodeHandle arrow = add_frame(game, out.marker, "out.png", Vec2{0.0f, 0.0f}, kTagMarkerArrow, 1);
   edit(game, arrow, [](Node& n) { n.anchor = Vec2{0.5f, 1.0f}; });
-  out.icon = add_frame(game, out.marker, flyer_frame_name(skin), Vec2{0.0f, -90.0f}, 2, 2);
+  out.icon = add_frame(game, out.marker, flyer_frame_name(skin), Vec2{0.0f, -90.0f}, kTagMarkerIcon, 2);
   out.label = record_atlas_label(game, "0000.00:");
   edit(game, out.label, [](Node& n) {
     n.position = Vec2{55.0f, -90.0f};
@@ -148,14 +150,14 @@ HeightMarkerNodes build_height_marker(Game& game, NodeHandle root, Skin skin, Co
     n.scale = Vec2{0.75f, 0.75f};
   });
   set_color(game.nodes, out.label, hud_color);
-  attach(game, out.marker, out.label, 3, 3);
+  attach(game, out.marker, out.label, kTagMarkerLabel, 3);
   const Size2 arrow_size = content_size(game, arrow);
   edit(game, out.marker, [arrow_size, w, h](Node& n) {
     n.content_size = arrow_size;
     n.visible = false;
     n.position = Vec2{w / 2.0f, h};
   });
-  attach(game, root, out.marker, 103, 80);
+  attach(game, root, out.marker, kTagHeightMarker, 80);
   return out;
 }
 
@@ -171,24 +173,24 @@ NodeHandle build_special_prompt(Game& game, NodeHandle root, bool shine) {
     clip.anchor = Vec2{0.0f, 0.0f};
     clip.content_size = stencil_size;
     const NodeHandle clipping = insert_node(game.nodes, std::move(clip));
-    add_frame(game, clipping, "t_special.png", Vec2{0.0f, 0.0f}, 1, 1);
+    add_frame(game, clipping, "t_special.png", Vec2{0.0f, 0.0f}, kTagPromptIconPicture, 1);
     const NodeHandle glint = frame_sprite(game, "vshine.png");
     edit(game, glint, [](Node& n) {
       n.anchor = Vec2{0.5f, 0.0f};
       n.position = Vec2{-n.content_size.width, 0.0f};
     });
-    attach(game, clipping, glint, 2, 2);
-    attach(game, prompt, clipping, 1, 1);
+    attach(game, clipping, glint, kTagPromptShine, 2);
+    attach(game, prompt, clipping, kTagPromptIcon, 1);
   } else {
-    add_frame(game, prompt, "t_special.png", Vec2{0.0f, 0.0f}, 1, 1);
+    add_frame(game, prompt, "t_special.png", Vec2{0.0f, 0.0f}, kTagPromptIcon, 1);
   }
-  add_frame(game, prompt, "special_ng.png", Vec2{0.0f, 0.0f}, 2, 2);
-  add_frame(game, prompt, "t_press_sp.png", Vec2{0.0f, -50.0f}, 3, 3);
+  add_frame(game, prompt, "special_ng.png", Vec2{0.0f, 0.0f}, kTagPromptMissSign, 2);
+  add_frame(game, prompt, "t_press_sp.png", Vec2{0.0f, -50.0f}, kTagPromptPressSign, 3);
   edit(game, prompt, [w, h](Node& n) {
     n.position = Vec2{w / 2.0f, h / 2.0f + 20.0f};
     n.visible = false;
   });
-  attach(game, root, prompt, 114, 80);
+  attach(game, root, prompt, kTagSpecialPrompt, 80);
   return prompt;
 }
 
@@ -201,7 +203,7 @@ NodeHandle build_aerial_icon(Game& game, NodeHandle root) {
     n.scale = Vec2{0.8f, 0.8f};
   });
   set_color(game.nodes, icon, Color3{204, 204, 204});
-  attach(game, root, icon, 400, 400);
+  attach(game, root, icon, kTagAerialIcon, 400);
   return icon;
 }
 
@@ -218,10 +220,11 @@ NodeHandle build_crash_gauge_group(Game& game, NodeHandle root) {
                                        {{20.0f, h - 70.0f}, {102, 102, 255}}}};
   for (std::size_t i = 0; i < daggers.size(); ++i) {
     const auto number = static_cast<std::int32_t>(i);
-    const NodeHandle dagger = add_frame(game, group, "dagger.png", daggers[i].position, number, number);
+    const NodeHandle dagger =
+        add_frame(game, group, "dagger.png", daggers[i].position, kTagFirstCrashDagger + number, number);
     set_color(game.nodes, dagger, daggers[i].color);
   }
-  attach(game, root, group, 402, 402);
+  attach(game, root, group, kTagCrashGaugeGroup, 402);
   return group;
 }
 
@@ -242,10 +245,10 @@ RecordLabelNodes build_record_labels(Game& game, NodeHandle root, Color3 hud_col
   };
   out.record = make_record_label(game, "RECORD:", value);
   place(out.record, h - 50.0f);
-  attach(game, root, out.record, 300, 501);
+  attach(game, root, out.record, kTagRecordLabel, 501);
   out.best = make_record_label(game, "BEST RECORD:", value);
   place(out.best, h - 30.0f);
-  attach(game, root, out.best, 301, 501);
+  attach(game, root, out.best, kTagBestRecordLabel, 501);
   return out;
 }
 
@@ -255,7 +258,7 @@ SpeedDisplayNodes build_speed_display(Game& game, NodeHandle root, Color3 hud_co
   SpeedDisplayNodes out;
   out.group = container_layer(game);
   set_position(game, out.group, Vec2{w - 5.0f, h - 70.0f});
-  out.arrow = add_frame(game, out.group, "varrow.png", Vec2{-100.0f, 9.0f}, 2, 2);
+  out.arrow = add_frame(game, out.group, "varrow.png", Vec2{-100.0f, 9.0f}, kTagSpeedArrow, 2);
   out.label = record_atlas_label(game, "0.00:/;");
   set_color(game.nodes, out.label, hud_color);
   edit(game, out.label, [](Node& n) {
@@ -263,8 +266,8 @@ SpeedDisplayNodes build_speed_display(Game& game, NodeHandle root, Color3 hud_co
     n.anchor = Vec2{1.0f, 0.5f};
     n.position = Vec2{0.0f, 9.0f};
   });
-  attach(game, out.group, out.label, 1, 1);
-  attach(game, root, out.group, 405, 500);
+  attach(game, out.group, out.label, kTagSpeedLabel, 1);
+  attach(game, root, out.group, kTagSpeedDisplay, 500);
   return out;
 }
 
@@ -277,7 +280,7 @@ NodeHandle build_crash_gauge_label(Game& game, NodeHandle root, Color3 hud_color
     n.anchor = Vec2{0.0f, 0.0f};
     n.position = Vec2{32.0f, h - 78.0f};
   });
-  attach(game, root, label, 403, 403);
+  attach(game, root, label, kTagCrashGaugeLabel, 403);
   return label;
 }
 
@@ -291,24 +294,24 @@ ApproachNodes build_approach_indicator(Game& game, NodeHandle root) {
     n.visible = false;
   });
   const NodeHandle faces = empty_node(game);
-  constexpr std::array<std::pair<std::string_view, std::int32_t>, 7> kFaces{{{"c_toukoface.png", 106},
-                                                                             {"c_kiriface.png", 107},
-                                                                             {"c_mikiface.png", 108},
-                                                                             {"c_youkoface.png", 109},
-                                                                             {"c_misatoface.png", 110},
-                                                                             {"c_sakurabaface.png", 111},
-                                                                             {"c_tomokiface.png", 112}}};
+  constexpr std::array<std::pair<std::string_view, std::uint32_t>, 7> kFaces{{{"c_toukoface.png", kIdTouko},
+                                                                              {"c_kiriface.png", kIdKiri},
+                                                                              {"c_mikiface.png", kIdMiki},
+                                                                              {"c_youkoface.png", kIdYouko},
+                                                                              {"c_misatoface.png", kIdMisato},
+                                                                              {"c_sakurabaface.png", kIdSakuraba},
+                                                                              {"c_tomokiface.png", kIdTomoki}}};
   for (const auto& [frame, id] : kFaces) {
     const NodeHandle face = frame_sprite(game, frame);
     set_visible(game, face, false);
-    attach(game, faces, face, id, 1);
+    attach(game, faces, face, character_tag(id), 1);
   }
-  attach(game, out.indicator, faces, 1, 0);
+  attach(game, out.indicator, faces, kTagApproachFaces, 0);
   Node lines;
   lines.node_content = TriangleListContent{};
   out.lines = insert_node(game.nodes, std::move(lines));
-  attach(game, out.indicator, out.lines, 200, 2);
-  attach(game, root, out.indicator, 404, 500);
+  attach(game, out.indicator, out.lines, kTagApproachLines, 2);
+  attach(game, root, out.indicator, kTagApproachIndicator, 500);
   return out;
 }
 
@@ -325,14 +328,15 @@ NodeHandle build_specials_panel(Game& game, NodeHandle root) {
     bool grey;
     bool hidden;
   };
-  constexpr std::array<Item, 8> kItems{{{"c_misatoface.png", 110, 1, {0.0f, 0.0f}, false, true, false},
-                                        {"c_toukoface.png", 106, 1, {32.0f, 0.0f}, false, true, false},
-                                        {"c_kiriface.png", 107, 1, {64.0f, 0.0f}, false, true, false},
-                                        {"c_mikiface.png", 108, 1, {96.0f, 0.0f}, false, true, false},
-                                        {"spindtitle.png", 10, 1, {-16.0f, 16.0f}, true, false, false},
-                                        {"spindblock.png", 11, 2, {-16.0f, -16.0f}, true, false, true},
-                                        {"spindversus.png", 12, 2, {-16.0f, -16.0f}, true, false, true},
-                                        {"spbase.png", 13, 0, {-16.0f, -16.0f}, true, false, false}}};
+  constexpr std::array<Item, 8> kItems{
+      {{"c_misatoface.png", character_tag(kIdMisato), 1, {0.0f, 0.0f}, false, true, false},
+       {"c_toukoface.png", character_tag(kIdTouko), 1, {32.0f, 0.0f}, false, true, false},
+       {"c_kiriface.png", character_tag(kIdKiri), 1, {64.0f, 0.0f}, false, true, false},
+       {"c_mikiface.png", character_tag(kIdMiki), 1, {96.0f, 0.0f}, false, true, false},
+       {"spindtitle.png", kTagSpecialsTitle, 1, {-16.0f, 16.0f}, true, false, false},
+       {"spindblock.png", kTagSpecialsBlockSign, 2, {-16.0f, -16.0f}, true, false, true},
+       {"spindversus.png", kTagSpecialsVersusSign, 2, {-16.0f, -16.0f}, true, false, true},
+       {"spbase.png", kTagSpecialsBase, 0, {-16.0f, -16.0f}, true, false, false}}};
   for (const Item& item : kItems) {
     const NodeHandle sprite = frame_sprite(game, item.frame);
     edit(game, sprite, [&item](Node& n) {
@@ -343,8 +347,8 @@ NodeHandle build_specials_panel(Game& game, NodeHandle root) {
     if (item.grey) set_color(game.nodes, sprite, Color3{127, 127, 127});
     attach(game, holder, sprite, item.tag, item.z);
   }
-  attach(game, panel, holder, 1, 0);
-  attach(game, root, panel, 406, 500);
+  attach(game, panel, holder, kTagSpecialsHolder, 0);
+  attach(game, root, panel, kTagSpecialsPanel, 500);
   return panel;
 }
 

@@ -22,10 +22,10 @@ Color3 hud_color_of(Skin skin);
 std::string format_record_value(float value);
 
 // A caption/value pair: an invisible ColorLayer holding the value (a
-// CharMapLabel, tag 1) and the caption (a BitmapLabel, tag 2) left of it.
-// Unattached.
+// CharMapLabel, kTagRecordValue) and the caption (a BitmapLabel,
+// kTagRecordCaption) left of it. Unattached.
 NodeHandle make_record_label(Game& game, std::string_view caption, std::string_view value);
-// The widths of the pair's children tagged 1 and 2 summed; 0 when the pair
+// The widths of the pair's value and caption summed; 0 when the pair
 // or either child is gone.
 float record_label_width(const NodeArena& arena, NodeHandle pair);
 // Colours both children of the pair (their own and displayed colours, passed

@@ -6,24 +6,13 @@
 #include "game/play/entry.hpp"
 #include "game/play/nodes.hpp"
 #include "game/play/states.hpp"
+#include "game/play/tags.hpp"
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
 
 namespace q::play {
 
 namespace {
-
-// The meter's children by tag.
-enum MeterPart : std::int32_t {
-  kPowerBar = 1,
-  kArrow = 2,
-  kBackPlate = 3,
-  kPowerLabel = 4,
-  kAngleLabel = 5,
-  kContactSign = 6,
-  kPressIcon = 7,
-  kReleaseIcon = 8,
-};
 
 std::optional<NodeHandle> meter_part(Game& game, std::int32_t tag) {
   return child_tagged(game, play_scene(game).launch_meter, tag);
@@ -49,7 +38,7 @@ void show_label(Game& game, std::int32_t tag, const std::string& text) {
 
 void start_launch_meter(Game& game) {
   (void)play_scene(game);
-  const std::optional<NodeHandle> arrow = meter_part(game, kArrow);
+  const std::optional<NodeHandle> arrow = meter_part(game, kTagMeterArrow);
   if (!arrow) return;
   // A second start must not leave two swings fighting over the arrow.
   stop_in_place(game, *arrow);
@@ -63,8 +52,8 @@ void start_launch_meter(Game& game) {
 
 void start_power_bar(Game& game) {
   (void)play_scene(game);
-  const std::optional<NodeHandle> arrow = meter_part(game, kArrow);
-  const std::optional<NodeHandle> bar = meter_part(game, kPowerBar);
+  const std::optional<NodeHandle> arrow = meter_part(game, kTagMeterArrow);
+  const std::optional<NodeHandle> bar = meter_part(game, kTagMeterPowerBar);
   if (!arrow || !bar) return;
   stop_in_place(game, *arrow);
   edit(game, *bar, [](Node& n) { n.scale = Vec2{0.0f, 0.0f}; });
@@ -74,8 +63,8 @@ void start_power_bar(Game& game) {
   pulse.push_back(make_scale_to(0.4f, Vec2{0.0f, 0.0f}));
   run_action(game.nodes, *bar, make_repeat_forever(sequence_of(std::move(pulse))));
   play_scene(game).release_gate = true;
-  const std::optional<NodeHandle> press_icon = meter_part(game, kPressIcon);
-  const std::optional<NodeHandle> release_icon = meter_part(game, kReleaseIcon);
+  const std::optional<NodeHandle> press_icon = meter_part(game, kTagMeterPressIcon);
+  const std::optional<NodeHandle> release_icon = meter_part(game, kTagMeterReleaseIcon);
   if (press_icon && release_icon) {
     set_visible(game, *press_icon, false);
     set_visible(game, *release_icon, true);
@@ -84,31 +73,31 @@ void start_power_bar(Game& game) {
 
 void reset_launch_meter(Game& game) {
   (void)play_scene(game);
-  for (const std::int32_t tag : {kPowerBar, kArrow, kPressIcon}) {
+  for (const std::int32_t tag : {kTagMeterPowerBar, kTagMeterArrow, kTagMeterPressIcon}) {
     if (const auto part = meter_part(game, tag)) set_visible(game, *part, true);
   }
-  if (const auto icon = meter_part(game, kReleaseIcon)) set_visible(game, *icon, false);
-  for (const std::int32_t tag : {kPowerLabel, kAngleLabel}) {
+  if (const auto icon = meter_part(game, kTagMeterReleaseIcon)) set_visible(game, *icon, false);
+  for (const std::int32_t tag : {kTagMeterPowerLabel, kTagMeterAngleLabel}) {
     if (const auto label = meter_part(game, tag)) edit(game, *label, [](Node& n) { n.scale = Vec2{0.0f, 0.0f}; });
   }
-  if (const auto bar = meter_part(game, kPowerBar)) {
+  if (const auto bar = meter_part(game, kTagMeterPowerBar)) {
     edit(game, *bar, [](Node& n) {
       n.position = Vec2{3.0f, 3.0f};
       n.anchor = Vec2{0.0f, 0.0f};
       n.scale = Vec2{0.0f, 0.0f};
     });
   }
-  if (const auto plate = meter_part(game, kBackPlate)) {
+  if (const auto plate = meter_part(game, kTagMeterBackPlate)) {
     edit(game, *plate, [](Node& n) { n.anchor = Vec2{0.0f, 0.0f}; });
   }
-  if (const auto arrow = meter_part(game, kArrow)) {
+  if (const auto arrow = meter_part(game, kTagMeterArrow)) {
     edit(game, *arrow, [](Node& n) {
       n.position = Vec2{1.0f, 1.0f};
       n.anchor = Vec2{0.0f, 0.5f};
       n.rotation = Vec2{0.0f, 0.0f};
     });
   }
-  if (const auto sign = meter_part(game, kContactSign)) {
+  if (const auto sign = meter_part(game, kTagMeterContactSign)) {
     edit(game, *sign, [](Node& n) {
       n.visible = true;
       n.position = Vec2{-70.0f, 40.0f};
@@ -142,8 +131,8 @@ void press_in_play(Game& game, float x, float y) {
 
 void finish_launch_meter(Game& game) {
   (void)play_scene(game);
-  const std::optional<NodeHandle> bar = meter_part(game, kPowerBar);
-  const std::optional<NodeHandle> arrow = meter_part(game, kArrow);
+  const std::optional<NodeHandle> bar = meter_part(game, kTagMeterPowerBar);
+  const std::optional<NodeHandle> arrow = meter_part(game, kTagMeterArrow);
   if (!bar || !arrow) return;
   stop_in_place(game, *bar);
   const float angle = -game.nodes.resolve(*arrow)->rotation.x;
@@ -151,15 +140,15 @@ void finish_launch_meter(Game& game) {
   PlayScene& run = play_scene(game);
   run.chosen_angle = angle;
   run.chosen_power = power;
-  show_label(game, kPowerLabel, power_label_text(power));
-  show_label(game, kAngleLabel, angle_label_text(angle));
-  if (const auto sign = meter_part(game, kContactSign)) {
+  show_label(game, kTagMeterPowerLabel, power_label_text(power));
+  show_label(game, kTagMeterAngleLabel, angle_label_text(angle));
+  if (const auto sign = meter_part(game, kTagMeterContactSign)) {
     std::vector<Action> away;
     away.push_back(make_move_by(0.5f, Vec2{-200.0f, 0.0f}));
     away.push_back(make_hide());
     run_action(game.nodes, *sign, sequence_of(std::move(away)));
   }
-  for (const std::int32_t tag : {kPressIcon, kReleaseIcon}) {
+  for (const std::int32_t tag : {kTagMeterPressIcon, kTagMeterReleaseIcon}) {
     if (const auto icon = meter_part(game, tag)) set_visible(game, *icon, false);
   }
 }

@@ -6,6 +6,7 @@
 #include "base/fatal.hpp"
 #include "data/utf8.hpp"
 #include "game/play/nodes.hpp"
+#include "game/play/tags.hpp"
 #include "node/action_pass.hpp"
 #include "text/localize.hpp"
 
@@ -14,7 +15,6 @@ namespace q::play {
 namespace {
 
 constexpr float kBoxWidth = 400.0f;
-constexpr std::int32_t kContainerTag = 8000;
 constexpr std::int32_t kPanelTag = 50;
 constexpr std::int32_t kLabelTag = 100;
 constexpr std::int32_t kFaceTag = 200;
@@ -100,7 +100,7 @@ MessageBox make_message_box(Game& game) {
   MessageBox box;
   box.container = container_layer(game, Size2{kBoxWidth, 125.0f});
   set_position(game, box.container, Vec2{(w - kBoxWidth) * 0.5f, h * 0.6f});
-  attach(game, play_scene(game).play_root, box.container, kContainerTag, kContainerTag);
+  attach(game, play_scene(game).play_root, box.container, kTagMessageBox, kTagMessageBox);
 
   box.panel = make_nine_slice_sprite(game.nodes, *game.assets, "mblayer.png", Rect{4.0f, 4.0f, 120.0f, 120.0f},
                                      kBoxWidth, 125.0f);

@@ -14,7 +14,7 @@
 
 namespace q::play {
 
-// Builds the box's nodes (the container tagged 8000 on the play root) and
+// Builds the box's nodes (the container tagged kTagMessageBox on the play root) and
 // returns its record, laid out at height 125 with the face shown.
 MessageBox make_message_box(Game& game);
 // The face Sprite "mikiface<n>.png" at (10, 10), anchor (0, 0); unattached.

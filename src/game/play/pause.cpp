@@ -7,6 +7,7 @@
 #include "game/play/nodes.hpp"
 #include "game/play/scene.hpp"
 #include "game/play/states.hpp"
+#include "game/play/tags.hpp"
 #include "game/scene_switch.hpp"
 #include "node/action_pass.hpp"
 
@@ -84,7 +85,7 @@ void toggle_run_pause(Game& game) {
 void show_pause_menu(Game& game) {
   const PlayScene& run = play_scene(game);
   const float y0 = game.logical_size[1] - 27.0f;
-  const std::vector<NodeHandle> items = children_by_tag_range(game, run.pause_menu, 1, 4);
+  const std::vector<NodeHandle> items = children_by_tag_range(game, run.pause_menu, kTagPauseResume, kTagPauseMoreGame);
   if (items.size() < 4) return;
   for (std::size_t j = 0; j < items.size(); ++j) {
     set_item_enabled(game, items[j], true);

@@ -12,6 +12,7 @@
 #include "game/play/nodes.hpp"
 #include "game/play/speed_lines.hpp"
 #include "game/play/states.hpp"
+#include "game/play/tags.hpp"
 #include "game/play/tutorial.hpp"
 #include "game/scene_services.hpp"
 #include "node/action_pass.hpp"
@@ -43,7 +44,7 @@ void enter_play_scene(Game& game, NodeHandle root, std::optional<std::string> de
   const float h = game.logical_size[1];
 
   const NodeHandle play_root = empty_node(game, Size2{w, h}, true);
-  attach(game, root, play_root, 4660, 0);
+  attach(game, root, play_root, kTagPlayRoot, 0);
   const NodeHandle placeholder = empty_node(game);
 
   auto run = std::make_unique<PlayScene>();
@@ -137,19 +138,19 @@ void start_new_game(Game& game) {
   opening.push_back(make_call(game_callback(enter_start_state)));
   run_action(game.nodes, run.play_root, make_sequence(std::move(opening)));
   run.best_record = best;
-  if (const std::optional<NodeHandle> arrow = child_tagged(game, run.world_layer, 202)) {
+  if (const std::optional<NodeHandle> arrow = child_tagged(game, run.world_layer, kTagTargetArrow)) {
     run_action(game.nodes, *arrow, make_repeat_forever(make_jump_by(0.4f, Vec2{0.0f, 0.0f}, -6.0f, 1)));
   }
 }
 
 void start_zoom_intro(Game& game) {
   PlayScene& run = play_scene(game);
-  const std::optional<NodeHandle> target = child_tagged(game, run.world_layer, 201);
+  const std::optional<NodeHandle> target = child_tagged(game, run.world_layer, kTagTargetLabel);
   if (!target) return;
   const float w = game.logical_size[0];
   const float label_width = content_size(game, *target).width;
   float g = 4.0f;
-  if (const std::optional<NodeHandle> first_glyph = child_tagged(game, *target, 0)) {
+  if (const std::optional<NodeHandle> first_glyph = child_tagged(game, *target, kTagFirstGlyph)) {
     g = content_size(game, *first_glyph).width + 4.0f;
   }
   edit(game, run.play_root, [&](Node& n) {

@@ -9,6 +9,7 @@
 #include "game/play/cast_reactions.hpp"
 #include "game/play/flight.hpp"
 #include "game/play/nodes.hpp"
+#include "game/play/tags.hpp"
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
 
@@ -79,7 +80,7 @@ void end_flight_at_misato(Game& game, std::size_t index) {
 
 void play_rings(Game& game) {
   const NodeHandle flyer = play_scene(game).flyer_node;
-  for (const std::int32_t tag : {30, 31, 32}) {
+  for (const std::int32_t tag : {kTagFirstCffRing, kTagSecondCffRing, kTagThirdCffRing}) {
     const std::optional<NodeHandle> ring = child_tagged(game, flyer, tag);
     if (!ring) continue;
     edit(game, *ring, [](Node& n) {
@@ -88,11 +89,11 @@ void play_rings(Game& game) {
     });
     Action a = [&] {
       switch (tag) {
-        case 30:
+        case kTagFirstCffRing:
           return sequence(make_show(), play_captured_sound(game, "seogg/se09x3.ogg"),
                           turn_and_shrink(0.5f, Vec2{180.0f, 0.0f}, 0.72f),
                           turn_and_shrink(0.5f, Vec2{90.0f, 90.0f}, 0.43f), make_hide());
-        case 31:
+        case kTagSecondCffRing:
           return sequence(make_show(), make_delay(0.2f), turn_and_shrink(1.0f, Vec2{0.0f, 180.0f}, 0.43f), make_hide());
         default:
           return sequence(make_show(), make_delay(0.4f), turn_and_shrink(1.0f, Vec2{180.0f, 180.0f}, 0.43f),
@@ -106,13 +107,13 @@ void play_rings(Game& game) {
 void show_mode_title(Game& game) {
   const PlayScene& run = play_scene(game);
   const std::optional<NodeHandle> title =
-      child_tagged(game, run.effect_layer, 10 + static_cast<std::int32_t>(run.special_mode));
+      child_tagged(game, run.effect_layer, kTagFirstModeTitle + static_cast<std::int32_t>(run.special_mode));
   if (!title) return;
-  if (const std::optional<NodeHandle> flash = child_tagged(game, run.effect_layer, 8)) {
+  if (const std::optional<NodeHandle> flash = child_tagged(game, run.effect_layer, kTagModeFlash)) {
     set_opacity(game.nodes, *flash, 255);
     run_action(game.nodes, *flash, sequence(make_show(), make_delay(0.8f), make_fade_out(0.4f), make_hide()));
   }
-  if (const std::optional<NodeHandle> cff = child_tagged(game, run.effect_layer, 9)) {
+  if (const std::optional<NodeHandle> cff = child_tagged(game, run.effect_layer, kTagCffSign)) {
     set_opacity(game.nodes, *cff, 255);
     edit(game, *cff, [](Node& n) { n.scale = Vec2{0.5f, 0.5f}; });
     run_action(game.nodes, *cff,
@@ -255,8 +256,8 @@ void start_special_mode(Game& game) {
       run_action(game.nodes, *c, sequence(make_delay(1.5f), make_hide()));
     }
   };
-  if (g > 0.0f) flash_child(43);
-  if (changed) flash_child(44);
+  if (g > 0.0f) flash_child(kTagRechargeSign);
+  if (changed) flash_child(kTagConvertSign);
   play_rings(game);
   show_mode_title(game);
   play_cast_sound(game, "seogg/se01.ogg");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/play/nodes.hpp"
+#include "game/play/tags.hpp"
 
 namespace q::play {
 
@@ -23,7 +24,7 @@ float uniform(Game& game) {
 void update_speed_lines(Game& game) {
   PlayScene& run = play_scene(game);
   run.speed_lines_timer = run.speed_lines_timer + kStep;
-  const std::optional<NodeHandle> node = child_tagged(game, run.effect_layer, 100);
+  const std::optional<NodeHandle> node = child_tagged(game, run.effect_layer, kTagSpeedLines);
   if (!node) return;
   const Node* shown = game.nodes.resolve(*node);
   if (run.speed_lines_timer < kRedrawAfter || !shown || !shown->visible) return;

@@ -7,7 +7,7 @@
 namespace q::play {
 
 // One game step: the timer advances; a shown node (the effect layer's first
-// child tagged 100) whose timer reached 0.08 s gets a new fan.
+// child tagged kTagSpeedLines) whose timer reached 0.08 s gets a new fan.
 void update_speed_lines(Game& game);
 
 }  // namespace q::play

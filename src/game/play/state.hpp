@@ -171,7 +171,7 @@ struct FireworksShow {
   // Oldest first.
   std::vector<Firework> fireworks;
   NodeHandle firework_layer;
-  // The TriangleList (tag 100 under firework_layer); its visible flag
+  // The TriangleList (kTagFireworkTriangles under firework_layer); its visible flag
   // switches the show on and off.
   NodeHandle firework_triangles;
   float firework_life = 2.0f;
@@ -189,7 +189,7 @@ struct MessageBox {
   std::vector<std::string> lines;
   // Typed so far; lines joined by line feeds.
   std::string shown_text;
-  // The invisible layer holding the box (tag 8000 on the play root).
+  // The invisible layer holding the box (kTagMessageBox on the play root).
   NodeHandle container;
   NodeHandle panel;
   NodeHandle label;
@@ -247,7 +247,7 @@ struct Tutorial {
 struct Demonstration {
   // The character name (the gallery content's hint).
   std::string name;
-  // The button column's Menu (tag 9998 on play_root).
+  // The button column's Menu (kTagDemonstrationMenu on play_root).
   NodeHandle menu;
   // Seconds of flight of the current demonstration.
   float timer = 0.0f;
@@ -402,7 +402,7 @@ struct PlayScene {
   std::int32_t squash_counter = -1;
   std::uint32_t cruise_voice = 0;
   bool flyer_hidden = false;
-  // Child of the Game's root with tag 4660.
+  // Child of the Game's root tagged kTagPlayRoot.
   NodeHandle play_root;
   NodeHandle world_layer;
   NodeHandle near_background;

@@ -12,6 +12,7 @@
 #include "game/play/nodes.hpp"
 #include "game/play/pause.hpp"
 #include "game/play/skin.hpp"
+#include "game/play/tags.hpp"
 #include "game/play/tutorial.hpp"
 #include "node/action_pass.hpp"
 
@@ -61,7 +62,7 @@ void show_special_result(Game& game) {
     n.rotation = Vec2{160.0f, 160.0f};
     n.position = Vec2{w * 0.5f + 50.0f, h + 50.0f};
   });
-  attach(game, play_scene(game).play_root, sprite, 0, 0);
+  attach(game, play_scene(game).play_root, sprite, kTagSpecialResultSprite, 0);
   std::vector<Action> fall;
   fall.push_back(make_rotate_by(1.5f, 15.0f));
   fall.push_back(make_ease(make_move_to(1.5f, Vec2{w * 0.5f + 50.0f, 0.0f}), EaseKind::BounceOut, 1.0f));

@@ -20,6 +20,7 @@
 #include "game/play/nodes.hpp"
 #include "game/play/scene.hpp"
 #include "game/play/states.hpp"
+#include "game/play/tags.hpp"
 #include "game/scene_switch.hpp"
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
@@ -29,12 +30,6 @@ namespace q::play {
 
 namespace {
 
-constexpr std::int32_t kMenuTag = 1000;
-constexpr std::int32_t kGuideLineTag = 7999;
-constexpr std::int32_t kGuideArrowTag = 8001;
-constexpr std::int32_t kStandTag = 104;
-constexpr std::int32_t kTargetLabelTag = 201;
-constexpr std::int32_t kTargetArrowTag = 202;
 constexpr Color3 kWhite{255, 255, 255};
 constexpr Color3 kRed{255, 0, 0};
 constexpr Color3 kGrey{127, 127, 127};
@@ -163,7 +158,7 @@ void add_guide_line(Game& game) {
   });
   set_color(game.nodes, line, kRed);
   set_opacity(game.nodes, line, 255);
-  attach(game, play_scene(game).play_root, line, kGuideLineTag, kGuideLineTag);
+  attach(game, play_scene(game).play_root, line, kTagGuideLine, kTagGuideLine);
 }
 
 void add_guide_arrow(Game& game, Vec2 sway, Vec2 position, float rotation) {
@@ -172,7 +167,7 @@ void add_guide_arrow(Game& game, Vec2 sway, Vec2 position, float rotation) {
     n.position = position;
     n.rotation = Vec2{rotation, rotation};
   });
-  attach(game, play_scene(game).play_root, arrow, kGuideArrowTag, kGuideArrowTag);
+  attach(game, play_scene(game).play_root, arrow, kTagGuideArrow, kTagGuideArrow);
 }
 
 // Step 4 back to step 1: the practice launch judged.
@@ -418,8 +413,8 @@ void advance_crash_lesson(Game& game, Tutorial& t) {
       break;
     case 2: {
       place_tutorial_message_box(game, 125.0f, true, 0.6f);
-      remove_play_child_by_tag(game, kGuideLineTag);
-      remove_play_child_by_tag(game, kGuideArrowTag);
+      remove_play_child_by_tag(game, kTagGuideLine);
+      remove_play_child_by_tag(game, kTagGuideArrow);
       voice(game, "spvoiceogg/tutorial04.ogg");
       show_tutorial_message_box(game, false);
       Tutorial& now = tutorial_state(game);
@@ -476,7 +471,7 @@ void advance_cff_lesson(Game& game, Tutorial& t) {
       restart_held_after_one_step(game, Vec2{7.5f, 5.0f}, Vec2{5.0f, -5.0f}, {kKiri, kMiki}, -1.0f);
       break;
     case 6:
-      remove_play_child_by_tag(game, kGuideArrowTag);
+      remove_play_child_by_tag(game, kTagGuideArrow);
       show_tutorial_message_box(game, false);
       tutorial_set_step(game, 8);
       break;
@@ -546,16 +541,16 @@ bool good_launch(float angle, float power) {
 void start_tutorial(Game& game) {
   (void)tutorial_state(game);
   const float w = game.logical_size[0];
-  remove_play_child_by_tag(game, kMenuTag);
+  remove_play_child_by_tag(game, kTagTutorialMenu);
   const NodeHandle menu = make_menu(game);
   edit(game, menu, [](Node& n) {
     n.position = Vec2{0.0f, 0.0f};
     n.anchor = Vec2{0.0f, 0.0f};
   });
-  const NodeHandle skip = make_menu_button(game, "SKIP", 120.0f, 40.0f, 1, on_tutorial_skip);
+  const NodeHandle skip = make_menu_button(game, "SKIP", 120.0f, 40.0f, kTagSkipButton, on_tutorial_skip);
   set_position(game, skip, Vec2{w - 60.0f, 20.0f});
-  attach(game, menu, skip, 1, 0);
-  attach(game, play_scene(game).play_root, menu, kMenuTag, kMenuTag);
+  attach(game, menu, skip, kTagSkipButton, 0);
+  attach(game, play_scene(game).play_root, menu, kTagTutorialMenu, kTagTutorialMenu);
   Tutorial& t = tutorial_state(game);
   t.menu = menu;
   t.skip_button = skip;
@@ -687,9 +682,9 @@ void reset_tutorial_launch_view(Game& game) {
   set_world_scale_one(game);
   set_visible(game, run.best_record_label, false);
   set_visible(game, run.record_label, false);
-  set_visible(game, world_child(game, kStandTag), true);
+  set_visible(game, world_child(game, kTagStandFigure), true);
   set_visible(game, run.flyer_node, false);
-  const NodeHandle arrow = world_child(game, kTargetArrowTag);
+  const NodeHandle arrow = world_child(game, kTagTargetArrow);
   const float x = 0.6f * game.logical_size[0];
   edit(game, arrow, [x](Node& n) {
     n.position = Vec2{x, 170.0f};
@@ -697,12 +692,12 @@ void reset_tutorial_launch_view(Game& game) {
   });
   stop_all_actions(game.nodes, arrow);
   run_action(game.nodes, arrow, make_repeat_forever(make_jump_by(0.4f, Vec2{0.0f, 0.0f}, -6.0f, 1)));
-  set_visible(game, world_child(game, kTargetLabelTag), true);
+  set_visible(game, world_child(game, kTagTargetLabel), true);
 }
 
 void clear_tutorial_stage(Game& game) {
   set_world_scale_one(game);
-  for (const std::int32_t tag : {kStandTag, kTargetArrowTag, kTargetLabelTag}) {
+  for (const std::int32_t tag : {kTagStandFigure, kTagTargetArrow, kTagTargetLabel}) {
     set_visible(game, world_child(game, tag), false);
   }
   const PlayScene& run = play_scene(game);

@@ -10,6 +10,7 @@
 #include "game/play/entry.hpp"
 #include "game/play/flight.hpp"
 #include "game/play/special_modes.hpp"
+#include "game/play/tags.hpp"
 
 namespace q {
 namespace {
@@ -939,7 +940,7 @@ TEST(ToukoBlades, WithAndWithoutTheBladeFrames) {
     EXPECT_FLOAT_EQ(c.run().velocity.x, 3.155556f);
     EXPECT_EQ(c.run().velocity.y, 0.0f);
     EXPECT_EQ(c.voices_of("voiceogg/touko05.ogg"), 1);
-    const NodeHandle mark = child(c.game(), t.outer_node, 1003);
+    const NodeHandle mark = child(c.game(), t.outer_node, play::kTagFirstToukoMark + 2);
     // Delay 0.4, the frames (0.4 s or none), FadeOut 0.5.
     c.advance(frames ? 40 : 30);
     EXPECT_FALSE(node_of(c.game(), mark).actions.empty());
@@ -965,7 +966,7 @@ TEST(Heroine, StartAndCrashEvent) {
   // The kit's "start_crash" carries "eventCrash" at frame 8.
   c.advance(12);
   EXPECT_TRUE(node_of(c.game(), c.run().flyer_node).visible);
-  EXPECT_FALSE(node_of(c.game(), child(c.game(), c.run().world_layer, 104)).visible);
+  EXPECT_FALSE(node_of(c.game(), child(c.game(), c.run().world_layer, play::kTagStandFigure)).visible);
   EXPECT_EQ(c.voices_of("seogg/se17.ogg"), 1);
   BoneState* bone = play::bone_named(*a, "tavisa");
   ASSERT_TRUE(bone);

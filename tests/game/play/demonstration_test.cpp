@@ -11,6 +11,7 @@
 #include "game/gallery/entry.hpp"
 #include "game/gallery/page.hpp"
 #include "game/play/demonstration.hpp"
+#include "game/play/tags.hpp"
 #include "game/scene_switch.hpp"
 
 namespace q {
@@ -65,7 +66,7 @@ TEST(Demonstration, TheRunStartsWithTheButtonsAndTheFirstSetUpFrozenAStepLater) 
 
   // The column of buttons: tag 9998 on play_root over everything, the ids
   // from 1, one under the other.
-  const NodeHandle menu = test::child(g, r.play_root, 9998);
+  const NodeHandle menu = test::child(g, r.play_root, play::kTagDemonstrationMenu);
   EXPECT_EQ(demo(g).menu, menu);
   EXPECT_EQ(test::node_of(g, menu).z_order, 9999);
   EXPECT_TRUE(std::get<MenuContent>(test::node_of(g, menu).node_content).enabled);
@@ -76,7 +77,7 @@ TEST(Demonstration, TheRunStartsWithTheButtonsAndTheFirstSetUpFrozenAStepLater) 
     EXPECT_EQ(button.position, (Vec2{75.0f, kH - 57.0f - 40.0f * static_cast<float>(id - 1)}));
     EXPECT_EQ(button.content_size, (Size2{150.0f, 44.0f}));
   }
-  const Node& label = test::node_of(g, test::child(g, r.play_root, 9997));
+  const Node& label = test::node_of(g, test::child(g, r.play_root, play::kTagDemonstrationNameLabel));
   EXPECT_EQ(label.z_order, 9999);
   EXPECT_EQ(label.anchor, (Vec2{0.0f, 1.0f}));
   EXPECT_EQ(label.position, (Vec2{kW - label.content_size.width - 30.0f, kH - 30.0f}));
@@ -85,7 +86,8 @@ TEST(Demonstration, TheRunStartsWithTheButtonsAndTheFirstSetUpFrozenAStepLater) 
   // The HUD and the launch site are hidden, the flyer shown.
   for (const NodeHandle hidden :
        {r.pause_button_menu, r.best_record_label, r.record_label, r.speed_group, r.specials_panel,
-        test::child(g, r.world_layer, 104), test::child(g, r.world_layer, 202), test::child(g, r.world_layer, 201)}) {
+        test::child(g, r.world_layer, play::kTagStandFigure), test::child(g, r.world_layer, play::kTagTargetArrow),
+        test::child(g, r.world_layer, play::kTagTargetLabel)}) {
     EXPECT_FALSE(test::node_of(g, hidden).visible);
   }
   EXPECT_TRUE(test::node_of(g, r.flyer_node).visible);
@@ -221,7 +223,7 @@ TEST(Demonstration, CrashEndsTwoSecondsIntoItsFlightAfterTheReadySequence) {
   EXPECT_EQ(r.height, 0.75f);
   EXPECT_EQ(r.velocity, (Vec2{0.0f, 0.0f}));
   EXPECT_FALSE(test::node_of(g, r.flyer_node).visible);
-  EXPECT_TRUE(test::node_of(g, test::child(g, r.world_layer, 104)).visible);
+  EXPECT_TRUE(test::node_of(g, test::child(g, r.world_layer, play::kTagStandFigure)).visible);
   EXPECT_TRUE(demo(g).short_end);
   EXPECT_FALSE(demo(g).aerial_pending);
   // The next flight step enters the ready sequence; its 1.5 s do not count.

@@ -12,6 +12,7 @@
 #include "game/play/fireworks.hpp"
 #include "game/play/nodes.hpp"
 #include "game/play/states.hpp"
+#include "game/play/tags.hpp"
 #include "kit/gl_test_window.hpp"
 #include "kit/image_writer.hpp"
 #include "kit/kept_pictures.hpp"
@@ -40,7 +41,7 @@ TEST(FireworksPixels, BurstsAndSpeedLinesReachTheScreen) {
     for (int i = 0; i < 3; ++i) play::launch_firework(g);
     r.play_state.kind = play::PlayStateKind::Flight;
     play::set_play_state(g, play::PlayState{play::PlayStateKind::Result, 5.0f, 89.0f, 90.0f});
-    play::set_visible(g, test::child(g, r.effect_layer, 100), true);
+    play::set_visible(g, test::child(g, r.effect_layer, play::kTagSpeedLines), true);
     // The rockets burst at the 36th step; a few steps of burning follow.
     for (int i = 0; i < 45; ++i) run.tick();
     ASSERT_EQ(r.fireworks_show->fireworks.size(), 4u);

@@ -13,6 +13,7 @@
 #include "game/play/nodes.hpp"
 #include "game/play/speed_lines.hpp"
 #include "game/play/states.hpp"
+#include "game/play/tags.hpp"
 #include "game/scene_services.hpp"
 
 namespace q {
@@ -459,7 +460,7 @@ TEST(SpeedLines, AFanOfWedgesFromStraightUpAroundTheCentre) {
   auto run = test::built_run(Skin::WayToSchool);
   Game& g = run->game();
   play::PlayScene& r = play_scene(g);
-  const NodeHandle lines = test::child(g, r.effect_layer, 100);
+  const NodeHandle lines = test::child(g, r.effect_layer, play::kTagSpeedLines);
   play::set_visible(g, lines, true);
   r.speed_lines_timer = 0.07f;
   g.rng = 0x9E3779B97F4A7C15;
@@ -482,7 +483,7 @@ TEST(SpeedLines, RedrawnEveryFifthStepWhileShown) {
   auto run = test::built_run(Skin::WayToSchool);
   Game& g = run->game();
   play::PlayScene& r = play_scene(g);
-  const NodeHandle lines = test::child(g, r.effect_layer, 100);
+  const NodeHandle lines = test::child(g, r.effect_layer, play::kTagSpeedLines);
   r.speed_lines_timer = 0.0f;
   // Hidden: the timer runs on, nothing is drawn.
   std::uint64_t rng = g.rng;

@@ -14,6 +14,7 @@
 #include "determinism/replay.hpp"
 #include "game/game.hpp"
 #include "game/play/state.hpp"
+#include "game/play/tags.hpp"
 #include "game/scene_switch.hpp"
 #include "node/node_arena.hpp"
 #include "render/gl_backend.hpp"
@@ -109,7 +110,7 @@ inline bool shows_picture(const Game& game, NodeHandle node, std::string_view pi
 
 // Colours both labels of a caption/value pair red.
 inline void set_label_pair_red(Game& game, NodeHandle pair) {
-  for (const std::int32_t tag : {1, 2}) {
+  for (const std::int32_t tag : {play::kTagRecordValue, play::kTagRecordCaption}) {
     if (const auto c = child_by_tag(game.nodes, pair, tag)) set_color(game.nodes, *c, Color3{255, 0, 0});
   }
 }

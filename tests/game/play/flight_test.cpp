@@ -13,6 +13,7 @@
 #include "game/play/entry.hpp"
 #include "game/play/flight.hpp"
 #include "game/play/states.hpp"
+#include "game/play/tags.hpp"
 #include "game/scene_switch.hpp"
 #include "node/action_pass.hpp"
 
@@ -317,13 +318,13 @@ TEST(PlayFlight, ToukosChargeIsReleasedNearTheGround) {
   // 0.001 + 0.2, then one slow-motion step of dt = slow_step = 1 / (60 x
   // |(26.455858, 25.55583)|) = 0.00045310386 at vy 25.55583.
   EXPECT_EQ(r.height, 0.212578446f);
-  const Node& fan = test::node_of(g, test::child(g, r.flyer_node, 20));
+  const Node& fan = test::node_of(g, test::child(g, r.flyer_node, play::kTagLightFan));
   EXPECT_TRUE(fan.visible);
   EXPECT_EQ(fan.scale, (Vec2{0.5f, 0.5f}));
-  const Node& ring = test::node_of(g, test::child(g, r.flyer_node, 10));
+  const Node& ring = test::node_of(g, test::child(g, r.flyer_node, play::kTagKickRing));
   EXPECT_EQ(ring.position, (Vec2{0.0f, -10.0f}));
   EXPECT_EQ(ring.color, (Color3{255, 127, 0}));
-  EXPECT_EQ(test::node_of(g, test::child(g, r.flyer_node, 42)).rotation, (Vec2{135.0f, 135.0f}));
+  EXPECT_EQ(test::node_of(g, test::child(g, r.flyer_node, play::kTagSlashSign)).rotation, (Vec2{135.0f, 135.0f}));
   // The burst took the flyer's Actions off; the tint back to white runs.
   EXPECT_EQ(test::node_of(g, r.flyer_node).actions.size(), 1u);
   // Not while the aerial crash runs, nor in slow motion.
@@ -508,7 +509,7 @@ TEST(PlayFlight, BouncesAndTheEndOfTheRun) {
     EXPECT_EQ(r.squash_counter, 1);
     EXPECT_EQ(test::node_of(g, r.flyer_node).scale, (Vec2{1.0392295122146606f, 0.9607704877853394f}));
     EXPECT_EQ(test::node_of(g, r.flyer_body_node).position, (Vec2{0.0f, -20.0f}));
-    const Node& boost = test::node_of(g, test::child(g, r.flyer_node, 5));
+    const Node& boost = test::node_of(g, test::child(g, r.flyer_node, play::kTagBoostSign));
     EXPECT_TRUE(boost.visible);
     EXPECT_EQ(boost.position, (Vec2{-50.0f, 50.0f}));
     // The squash ends after 40 steps: scale 1, picture back, boost hidden.
@@ -516,12 +517,12 @@ TEST(PlayFlight, BouncesAndTheEndOfTheRun) {
     for (int i = 0; i < 39; ++i) play::play_step(g);
     EXPECT_EQ(r.squash_counter, 40);
     EXPECT_EQ(test::node_of(g, r.flyer_node).scale, (Vec2{1.00000131f, 0.999998689f}));
-    EXPECT_TRUE(test::node_of(g, test::child(g, r.flyer_node, 5)).visible);
+    EXPECT_TRUE(test::node_of(g, test::child(g, r.flyer_node, play::kTagBoostSign)).visible);
     play::play_step(g);
     EXPECT_EQ(r.squash_counter, -1);
     EXPECT_EQ(test::node_of(g, r.flyer_node).scale, (Vec2{1.0f, 1.0f}));
     EXPECT_EQ(test::node_of(g, r.flyer_body_node).position, (Vec2{0.0f, 0.0f}));
-    EXPECT_FALSE(test::node_of(g, test::child(g, r.flyer_node, 5)).visible);
+    EXPECT_FALSE(test::node_of(g, test::child(g, r.flyer_node, play::kTagBoostSign)).visible);
   }
   // The end test: height exactly 0 (either zero) and both speeds below
   // 0.0001, signed: a backward vx passes. The bound is compared in double:
@@ -860,9 +861,9 @@ TEST(PlayFlightHud, TheRecordLabelAndItsMark) {
     play::PlayScene& r = play_scene(g);
     r.best_record = c.best;
     five_steps(g);
-    EXPECT_EQ(charmap_text(g, test::child(g, r.record_label, 1)), c.text);
+    EXPECT_EQ(charmap_text(g, test::child(g, r.record_label, play::kTagRecordValue)), c.text);
     EXPECT_EQ(r.record_mark_shown, c.red);
-    const Color3 value_colour = test::node_of(g, test::child(g, r.record_label, 1)).color;
+    const Color3 value_colour = test::node_of(g, test::child(g, r.record_label, play::kTagRecordValue)).color;
     EXPECT_EQ(value_colour == (Color3{255, 0, 0}), c.red);
     // Low enough: the flyer shows at 100 units per world unit, the marker not.
     EXPECT_TRUE(test::node_of(g, r.flyer_node).visible);
@@ -875,7 +876,7 @@ TEST(PlayFlightHud, SpecialsPanelAndHiddenSpeedometer) {
   auto run = level_flight(5.0f, Vec2{10.0f, 0.0f}, 0.0f);
   Game& g = run->game();
   play::PlayScene& r = play_scene(g);
-  const NodeHandle panel = test::child(g, r.specials_panel, 1);
+  const NodeHandle panel = test::child(g, r.specials_panel, play::kTagSpecialsHolder);
   const auto colour_of = [&](std::int32_t tag) { return test::node_of(g, test::child(g, panel, tag)).color; };
   const auto shown = [&](std::int32_t tag) { return test::node_of(g, test::child(g, panel, tag)).visible; };
   constexpr Color3 kGrey{127, 127, 127};

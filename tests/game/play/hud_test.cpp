@@ -7,6 +7,7 @@
 
 #include "fixture.hpp"
 #include "game/play/hud.hpp"
+#include "game/play/tags.hpp"
 
 namespace q {
 namespace {
@@ -50,7 +51,7 @@ TEST(PlayHud, SpecialShineFromKamcordState) {
     Game& g = run->game();
     const play::PlayScene& r = play_scene(g);
     EXPECT_EQ(r.special_shine, shine);
-    const NodeHandle icon = test::child(g, r.special_prompt, 1);
+    const NodeHandle icon = test::child(g, r.special_prompt, play::kTagPromptIcon);
     const Node& n = test::node_of(g, icon);
     if (shine) {
       const auto* clip = std::get_if<ClippingNodeContent>(&n.node_content);
@@ -58,9 +59,9 @@ TEST(PlayHud, SpecialShineFromKamcordState) {
       ASSERT_TRUE(clip->stencil);
       EXPECT_TRUE(test::shows_frame(g, *clip->stencil, "t_special.png"));
       EXPECT_FALSE(test::node_of(g, *clip->stencil).parent);
-      EXPECT_TRUE(test::shows_frame(g, test::child(g, icon, 1), "t_special.png"));
+      EXPECT_TRUE(test::shows_frame(g, test::child(g, icon, play::kTagPromptIconPicture), "t_special.png"));
       // The shine waits its own width left of the text (40 units).
-      EXPECT_EQ(test::node_of(g, test::child(g, icon, 2)).position, (Vec2{-20.0f, 0.0f}));
+      EXPECT_EQ(test::node_of(g, test::child(g, icon, play::kTagPromptShine)).position, (Vec2{-20.0f, 0.0f}));
     } else {
       EXPECT_TRUE(test::shows_frame(g, icon, "t_special.png"));
     }
@@ -95,8 +96,8 @@ TEST(PlayHud, RecordLabelPairsAndTheirPlaces) {
   const play::PlayScene& r = play_scene(g);
   for (const auto& [pair, y] : {std::pair{r.record_label, kH - 50.0f}, std::pair{r.best_record_label, kH - 30.0f}}) {
     const Node& n = test::node_of(g, pair);
-    const NodeHandle value = test::child(g, pair, 1);
-    const NodeHandle caption = test::child(g, pair, 2);
+    const NodeHandle value = test::child(g, pair, play::kTagRecordValue);
+    const NodeHandle caption = test::child(g, pair, play::kTagRecordCaption);
     // Placed by the width of "100000000.00:", 13 cells of 16 units; the
     // run's start has since written "     0.00:", 10 cells.
     const Node& v = test::node_of(g, value);
@@ -114,12 +115,13 @@ TEST(PlayHud, RecordLabelPairsAndTheirPlaces) {
   // The record labels' numbers at the start of a normal run.
   run->run_until(100);
   const auto text = [&](NodeHandle pair) {
-    return std::get<CharMapLabelContent>(test::node_of(g, test::child(g, pair, 1)).node_content).text;
+    return std::get<CharMapLabelContent>(test::node_of(g, test::child(g, pair, play::kTagRecordValue)).node_content)
+        .text;
   };
   EXPECT_EQ(text(r.record_label), "     0.00:");
   EXPECT_EQ(text(r.best_record_label), "     0.00:");
   // Without its value a pair measures 0, not its caption's width.
-  remove_node_tree(g.nodes, test::child(g, r.best_record_label, 1));
+  remove_node_tree(g.nodes, test::child(g, r.best_record_label, play::kTagRecordValue));
   EXPECT_EQ(play::record_label_width(g.nodes, r.best_record_label), 0.0f);
   EXPECT_EQ(play::record_label_width(g.nodes, NodeHandle{}), 0.0f);
 }
@@ -129,12 +131,12 @@ TEST(PlayHud, SetLabelPairColorReachesTheGlyphs) {
   Game& g = run->game();
   const NodeHandle pair = play_scene(g).record_label;
   play::set_label_pair_color(g, pair, Color3{255, 0, 0});
-  const Node& caption = test::node_of(g, test::child(g, pair, 2));
+  const Node& caption = test::node_of(g, test::child(g, pair, play::kTagRecordCaption));
   ASSERT_FALSE(caption.children.empty());
   for (const NodeHandle glyph : caption.children) {
     EXPECT_EQ(test::node_of(g, glyph).displayed_color, (Color3{255, 0, 0}));
   }
-  EXPECT_EQ(test::node_of(g, test::child(g, pair, 1)).displayed_color, (Color3{255, 0, 0}));
+  EXPECT_EQ(test::node_of(g, test::child(g, pair, play::kTagRecordValue)).displayed_color, (Color3{255, 0, 0}));
   // Opacity is left alone.
   EXPECT_EQ(test::node_of(g, pair).opacity, 0);
 }
@@ -169,7 +171,7 @@ TEST(PlayHud, TheOtherHudNodes) {
   EXPECT_EQ(std::get<CharMapLabelContent>(test::node_of(g, r.speed_label).node_content).text, "0.00:/;");
   EXPECT_EQ(test::node_of(g, r.speed_arrow).position, (Vec2{-100.0f, 9.0f}));
   // The approach faces, hidden, by character id; the lines empty.
-  const NodeHandle faces = test::child(g, r.approach_indicator, 1);
+  const NodeHandle faces = test::child(g, r.approach_indicator, play::kTagApproachFaces);
   std::vector<std::int32_t> tags;
   for (const NodeHandle f : test::node_of(g, faces).children) {
     tags.push_back(test::node_of(g, f).tag);
@@ -179,14 +181,14 @@ TEST(PlayHud, TheOtherHudNodes) {
   EXPECT_TRUE(std::get<TriangleListContent>(test::node_of(g, r.approach_lines).node_content).triangles.empty());
   EXPECT_EQ(test::node_of(g, r.approach_indicator).position, (Vec2{kW - 86.0f, kH - 90.0f}));
   // The specials panel: grey faces, the two hidden marks.
-  const NodeHandle panel = test::child(g, r.specials_panel, 1);
+  const NodeHandle panel = test::child(g, r.specials_panel, play::kTagSpecialsHolder);
   for (const std::int32_t id : {110, 106, 107, 108}) {
     EXPECT_EQ(test::node_of(g, test::child(g, panel, id)).color, (Color3{127, 127, 127})) << id;
   }
   EXPECT_EQ(test::node_of(g, test::child(g, panel, 107)).position, (Vec2{64.0f, 0.0f}));
-  EXPECT_FALSE(test::node_of(g, test::child(g, panel, 11)).visible);
-  EXPECT_FALSE(test::node_of(g, test::child(g, panel, 12)).visible);
-  EXPECT_TRUE(test::node_of(g, test::child(g, panel, 13)).visible);
+  EXPECT_FALSE(test::node_of(g, test::child(g, panel, play::kTagSpecialsBlockSign)).visible);
+  EXPECT_FALSE(test::node_of(g, test::child(g, panel, play::kTagSpecialsVersusSign)).visible);
+  EXPECT_TRUE(test::node_of(g, test::child(g, panel, play::kTagSpecialsBase)).visible);
 }
 
 }  // namespace

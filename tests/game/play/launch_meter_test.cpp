@@ -11,6 +11,7 @@
 #include "fixture.hpp"
 #include "game/play/entry.hpp"
 #include "game/play/launch_meter.hpp"
+#include "game/play/tags.hpp"
 #include "game/pointer_dispatch.hpp"
 #include "node/action_pass.hpp"
 #include "ui/focus_geometry.hpp"
@@ -56,7 +57,9 @@ TEST(LaunchMeter, TheArrowSwingsOneCyclePerSecond) {
     run.run_until(tick);
     const play::PlayScene& r = play_scene(run.game());
     ASSERT_EQ(r.play_state.kind, play::PlayStateKind::Start);
-    EXPECT_EQ(test::node_of(run.game(), meter_child(run.game(), 2)).rotation, (Vec2{rotation, rotation})) << tick;
+    EXPECT_EQ(test::node_of(run.game(), meter_child(run.game(), play::kTagMeterArrow)).rotation,
+              (Vec2{rotation, rotation}))
+        << tick;
     EXPECT_FALSE(r.release_gate);
   }
 }
@@ -97,33 +100,33 @@ TEST(LaunchMeter, PressFixesTheAngleReleaseThePower) {
     const play::PlayScene& r = play_scene(g);
     if (c.release > c.press) {
       EXPECT_TRUE(r.release_gate);
-      EXPECT_FALSE(test::node_of(g, meter_child(g, 7)).visible);
-      EXPECT_TRUE(test::node_of(g, meter_child(g, 8)).visible);
+      EXPECT_FALSE(test::node_of(g, meter_child(g, play::kTagMeterPressIcon)).visible);
+      EXPECT_TRUE(test::node_of(g, meter_child(g, play::kTagMeterReleaseIcon)).visible);
     }
     run.run_until(c.release);
     EXPECT_EQ(r.play_state.kind, play::PlayStateKind::Ready);
     EXPECT_EQ(r.chosen_angle, c.angle);
     EXPECT_EQ(std::signbit(r.chosen_angle), std::signbit(c.angle));
     EXPECT_EQ(r.chosen_power, c.power);
-    EXPECT_EQ(bitmap_text(g, meter_child(g, 5)), c.angle_text);
-    EXPECT_EQ(bitmap_text(g, meter_child(g, 4)), c.power_text);
-    EXPECT_FALSE(test::node_of(g, meter_child(g, 7)).visible);
-    EXPECT_FALSE(test::node_of(g, meter_child(g, 8)).visible);
+    EXPECT_EQ(bitmap_text(g, meter_child(g, play::kTagMeterAngleLabel)), c.angle_text);
+    EXPECT_EQ(bitmap_text(g, meter_child(g, play::kTagMeterPowerLabel)), c.power_text);
+    EXPECT_FALSE(test::node_of(g, meter_child(g, play::kTagMeterPressIcon)).visible);
+    EXPECT_FALSE(test::node_of(g, meter_child(g, play::kTagMeterReleaseIcon)).visible);
     // Both stand still from then on; the labels grow in 0.2 s, the contact
     // sign slides 200 to the left in 0.5 s and hides.
     // Half way: the labels at 0.1 s of their 0.2 s, the sign at 0.25 s of
     // its 0.5 s.
     run.run_until(c.release + 6);
-    EXPECT_EQ(test::node_of(g, meter_child(g, 4)).scale, (Vec2{0.5f, 0.5f}));
-    EXPECT_EQ(test::node_of(g, meter_child(g, 5)).scale, (Vec2{0.5f, 0.5f}));
+    EXPECT_EQ(test::node_of(g, meter_child(g, play::kTagMeterPowerLabel)).scale, (Vec2{0.5f, 0.5f}));
+    EXPECT_EQ(test::node_of(g, meter_child(g, play::kTagMeterAngleLabel)).scale, (Vec2{0.5f, 0.5f}));
     run.run_until(c.release + 15);
-    EXPECT_EQ(test::node_of(g, meter_child(g, 6)).position, (Vec2{-170.0f, 40.0f}));
+    EXPECT_EQ(test::node_of(g, meter_child(g, play::kTagMeterContactSign)).position, (Vec2{-170.0f, 40.0f}));
     run.run_until(c.release + 31);
-    EXPECT_EQ(test::node_of(g, meter_child(g, 1)).scale.x * 100.0f, c.power);
-    EXPECT_EQ(test::node_of(g, meter_child(g, 2)).rotation.x, -c.angle);
-    EXPECT_EQ(test::node_of(g, meter_child(g, 4)).scale, (Vec2{1.0f, 1.0f}));
-    EXPECT_EQ(test::node_of(g, meter_child(g, 5)).scale, (Vec2{1.0f, 1.0f}));
-    const Node& sign = test::node_of(g, meter_child(g, 6));
+    EXPECT_EQ(test::node_of(g, meter_child(g, play::kTagMeterPowerBar)).scale.x * 100.0f, c.power);
+    EXPECT_EQ(test::node_of(g, meter_child(g, play::kTagMeterArrow)).rotation.x, -c.angle);
+    EXPECT_EQ(test::node_of(g, meter_child(g, play::kTagMeterPowerLabel)).scale, (Vec2{1.0f, 1.0f}));
+    EXPECT_EQ(test::node_of(g, meter_child(g, play::kTagMeterAngleLabel)).scale, (Vec2{1.0f, 1.0f}));
+    const Node& sign = test::node_of(g, meter_child(g, play::kTagMeterContactSign));
     EXPECT_EQ(sign.position, (Vec2{-270.0f, 40.0f}));
     EXPECT_FALSE(sign.visible);
     EXPECT_TRUE(r.release_gate);
@@ -158,11 +161,11 @@ TEST(LaunchMeter, GatesOfThePressAndTheRelease) {
     ASSERT_TRUE(r.scene_built);
     ASSERT_EQ(r.play_state.kind, play::PlayStateKind::Loading);
     EXPECT_FALSE(r.release_gate);
-    EXPECT_TRUE(test::node_of(run.game(), meter_child(run.game(), 1)).actions.empty());
+    EXPECT_TRUE(test::node_of(run.game(), meter_child(run.game(), play::kTagMeterPowerBar)).actions.empty());
     run.run_until(110);
     EXPECT_EQ(r.play_state.kind, play::PlayStateKind::Start);
     EXPECT_FALSE(r.release_gate);
-    EXPECT_EQ(test::node_of(run.game(), meter_child(run.game(), 1)).scale, (Vec2{0.0f, 0.0f}));
+    EXPECT_EQ(test::node_of(run.game(), meter_child(run.game(), play::kTagMeterPowerBar)).scale, (Vec2{0.0f, 0.0f}));
   }
   test::ReplaySetup setup = test::run_setup(Skin::WayToSchool);
   test::ReplayRun run(setup);
@@ -177,19 +180,19 @@ TEST(LaunchMeter, GatesOfThePressAndTheRelease) {
   // The button's tap paused the run; the meter was not touched.
   EXPECT_EQ(r.play_state.kind, play::PlayStateKind::Pause);
   EXPECT_EQ(r.chosen_angle, 0.0f);
-  EXPECT_EQ(test::node_of(g, meter_child(g, 1)).scale, (Vec2{0.0f, 0.0f}));
+  EXPECT_EQ(test::node_of(g, meter_child(g, play::kTagMeterPowerBar)).scale, (Vec2{0.0f, 0.0f}));
   play::resume_game(g);
 
   on_pointer_press(g, kField.x, kField.y);
   ASSERT_TRUE(r.release_gate);
-  const std::size_t bar_actions = test::node_of(g, meter_child(g, 1)).actions.size();
+  const std::size_t bar_actions = test::node_of(g, meter_child(g, play::kTagMeterPowerBar)).actions.size();
   EXPECT_EQ(bar_actions, 1u);
-  EXPECT_TRUE(test::node_of(g, meter_child(g, 2)).actions.empty());
+  EXPECT_TRUE(test::node_of(g, meter_child(g, play::kTagMeterArrow)).actions.empty());
   run.run_until(120);
-  const float scale = test::node_of(g, meter_child(g, 1)).scale.x;
+  const float scale = test::node_of(g, meter_child(g, play::kTagMeterPowerBar)).scale.x;
   play::press_in_play(g, kField.x, kField.y);
-  EXPECT_EQ(test::node_of(g, meter_child(g, 1)).scale.x, scale);
-  EXPECT_EQ(test::node_of(g, meter_child(g, 1)).actions.size(), 1u);
+  EXPECT_EQ(test::node_of(g, meter_child(g, play::kTagMeterPowerBar)).scale.x, scale);
+  EXPECT_EQ(test::node_of(g, meter_child(g, play::kTagMeterPowerBar)).actions.size(), 1u);
 }
 
 TEST(LaunchMeter, ASecondStartAndTheReset) {
@@ -200,11 +203,11 @@ TEST(LaunchMeter, ASecondStartAndTheReset) {
   ASSERT_EQ(r.play_state.kind, play::PlayStateKind::Start);
   // Two starts leave one swing, from rotation 0.
   play::start_launch_meter(g);
-  EXPECT_EQ(test::node_of(g, meter_child(g, 2)).actions.size(), 1u);
-  EXPECT_EQ(test::node_of(g, meter_child(g, 2)).rotation, (Vec2{0.0f, 0.0f}));
+  EXPECT_EQ(test::node_of(g, meter_child(g, play::kTagMeterArrow)).actions.size(), 1u);
+  EXPECT_EQ(test::node_of(g, meter_child(g, play::kTagMeterArrow)).rotation, (Vec2{0.0f, 0.0f}));
   run->run_until(111);
   run->run_until(126);
-  EXPECT_EQ(test::node_of(g, meter_child(g, 2)).rotation.x, -45.0f);
+  EXPECT_EQ(test::node_of(g, meter_child(g, play::kTagMeterArrow)).rotation.x, -45.0f);
 
   // After a launch the reset gives the meter its first look again.
   on_pointer_press(g, kField.x, kField.y);
@@ -212,24 +215,24 @@ TEST(LaunchMeter, ASecondStartAndTheReset) {
   on_pointer_release(g, kField.x, kField.y);
   run->run_until(200);
   play::reset_launch_meter(g);
-  const Node& bar = test::node_of(g, meter_child(g, 1));
+  const Node& bar = test::node_of(g, meter_child(g, play::kTagMeterPowerBar));
   EXPECT_TRUE(bar.visible);
   EXPECT_EQ(bar.position, (Vec2{3.0f, 3.0f}));
   EXPECT_EQ(bar.anchor, (Vec2{0.0f, 0.0f}));
   EXPECT_EQ(bar.scale, (Vec2{0.0f, 0.0f}));
-  const Node& arrow = test::node_of(g, meter_child(g, 2));
+  const Node& arrow = test::node_of(g, meter_child(g, play::kTagMeterArrow));
   EXPECT_TRUE(arrow.visible);
   EXPECT_EQ(arrow.position, (Vec2{1.0f, 1.0f}));
   EXPECT_EQ(arrow.anchor, (Vec2{0.0f, 0.5f}));
   EXPECT_EQ(arrow.rotation, (Vec2{0.0f, 0.0f}));
-  EXPECT_EQ(test::node_of(g, meter_child(g, 3)).anchor, (Vec2{0.0f, 0.0f}));
-  EXPECT_EQ(test::node_of(g, meter_child(g, 4)).scale, (Vec2{0.0f, 0.0f}));
-  EXPECT_EQ(test::node_of(g, meter_child(g, 5)).scale, (Vec2{0.0f, 0.0f}));
-  const Node& sign = test::node_of(g, meter_child(g, 6));
+  EXPECT_EQ(test::node_of(g, meter_child(g, play::kTagMeterBackPlate)).anchor, (Vec2{0.0f, 0.0f}));
+  EXPECT_EQ(test::node_of(g, meter_child(g, play::kTagMeterPowerLabel)).scale, (Vec2{0.0f, 0.0f}));
+  EXPECT_EQ(test::node_of(g, meter_child(g, play::kTagMeterAngleLabel)).scale, (Vec2{0.0f, 0.0f}));
+  const Node& sign = test::node_of(g, meter_child(g, play::kTagMeterContactSign));
   EXPECT_TRUE(sign.visible);
   EXPECT_EQ(sign.position, (Vec2{-70.0f, 40.0f}));
-  EXPECT_TRUE(test::node_of(g, meter_child(g, 7)).visible);
-  EXPECT_FALSE(test::node_of(g, meter_child(g, 8)).visible);
+  EXPECT_TRUE(test::node_of(g, meter_child(g, play::kTagMeterPressIcon)).visible);
+  EXPECT_FALSE(test::node_of(g, meter_child(g, play::kTagMeterReleaseIcon)).visible);
   const Node& meter = test::node_of(g, r.launch_meter);
   EXPECT_TRUE(meter.visible);
   EXPECT_EQ(meter.scale, (Vec2{1.0f, 1.0f}));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/play/message_box.hpp"
+#include "game/play/tags.hpp"
 #include "game/play/tutorial.hpp"
 #include "node/action_pass.hpp"
 #include "tutorial_fixture.hpp"
@@ -43,7 +44,7 @@ TEST(MessageBox, BuildsItsNodesUnderThePlayRoot) {
   Game& g = r.g();
   const play::MessageBox& box = r.box();
   const NodeHandle root = play_scene(g).play_root;
-  EXPECT_EQ(test::child(g, root, 8000), box.container);
+  EXPECT_EQ(test::child(g, root, play::kTagMessageBox), box.container);
   const Node& container = test::node_of(g, box.container);
   EXPECT_EQ(container.z_order, 8000);
   EXPECT_EQ(container.position, (Vec2{84.4444580078125f, 192.0f}));
@@ -306,7 +307,7 @@ TEST(MessageBox, TutorialOperations) {
   play::show_tutorial_message_box(g, false);
   play::set_tutorial_text(g, "Step1_Text_1");
   EXPECT_FALSE(play_scene(g).tutorial->message_box);
-  EXPECT_FALSE(child_by_tag(g.nodes, play_scene(g).play_root, 8000));
+  EXPECT_FALSE(child_by_tag(g.nodes, play_scene(g).play_root, play::kTagMessageBox));
 
   play::MessageBox& box = r.box();
   play::place_tutorial_message_box(g, 60.0f, false, 0.7f);

@@ -10,6 +10,7 @@
 #include "game/play/entry.hpp"
 #include "game/play/pause.hpp"
 #include "game/play/states.hpp"
+#include "game/play/tags.hpp"
 #include "node/action_pass.hpp"
 
 namespace q {
@@ -176,7 +177,8 @@ TEST(PlayPause, WhilePausedTheRunStandsStillAndGoesOnAfterTheResume) {
   const auto seen = [](test::ReplayRun& run) {
     Game& g = run.game();
     const play::PlayScene& r = play_scene(g);
-    return Seen{test::node_of(g, test::child(g, r.launch_meter, 1)).scale.x, r.distance, r.height, r.play_state.kind};
+    return Seen{test::node_of(g, test::child(g, r.launch_meter, play::kTagMeterPowerBar)).scale.x, r.distance, r.height,
+                r.play_state.kind};
   };
   for (const int pause_at : {120, 260}) {
     SCOPED_TRACE(pause_at);
@@ -301,7 +303,7 @@ TEST(PlayPause, AMenuLackingAnItemIsLeftAloneButThePauseHolds) {
   run->run_until(110);
   Game& g = run->game();
   play::PlayScene& r = play_scene(g);
-  remove_node_tree(g.nodes, test::child(g, r.pause_menu, 3));
+  remove_node_tree(g.nodes, test::child(g, r.pause_menu, play::kTagPauseQuit));
   play::pause_game(g);
   EXPECT_TRUE(g.paused);
   EXPECT_EQ(r.play_state.kind, play::PlayStateKind::Pause);

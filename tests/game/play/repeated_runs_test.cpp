@@ -12,6 +12,7 @@
 #include "determinism/expected_hashes.hpp"
 #include "fixture.hpp"
 #include "game/play/state.hpp"
+#include "game/play/tags.hpp"
 #include "game/pointer_dispatch.hpp"
 #include "render/recording_backend.hpp"
 #include "ui/focus_geometry.hpp"
@@ -87,7 +88,7 @@ TEST(RepeatedRuns, TexturesNodesAndSaveWritesStayLevelFromTheSecondRunOn) {
     for (const auto& [id, texture] : backend.textures) a.live_textures += texture.deleted ? 0 : 1;
     a.nodes = live_node_handles(g.nodes).size();
     after.push_back(a);
-    const NodeHandle again = test::child(g, play_scene(g).pause_menu, 2);
+    const NodeHandle again = test::child(g, play_scene(g).pause_menu, play::kTagPauseAgain);
     const Vec2 at = node_center(g.nodes, again);
     on_pointer_press(g, at.x, at.y);
     on_pointer_release(g, at.x, at.y);

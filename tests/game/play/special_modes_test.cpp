@@ -6,6 +6,7 @@
 #include "game/play/cast_reactions.hpp"
 #include "game/play/entry.hpp"
 #include "game/play/special_modes.hpp"
+#include "game/play/tags.hpp"
 #include "text/bitmap_label.hpp"
 
 namespace q {
@@ -141,7 +142,7 @@ TEST(SpecialModes, TheFourModesStart) {
       EXPECT_TRUE(c.run().speedometer_hidden);
     }
     // No recharge or convert sign on a first mode.
-    EXPECT_FALSE(node_of(c.game(), child(c.game(), c.run().flyer_node, 43)).visible);
+    EXPECT_FALSE(node_of(c.game(), child(c.game(), c.run().flyer_node, play::kTagRechargeSign)).visible);
     c.advance(100);
     EXPECT_EQ(node_of(c.game(), c.run().flyer_body_node).color, k.tint);
     EXPECT_EQ(c.voices_of("seogg/se09x3.ogg"), 1);
@@ -164,8 +165,8 @@ TEST(SpecialModes, SecondSpecialWhileTheGaugeRuns) {
     // The mode's own kick first charges touko's gauge by 0.2 x 15, then the
     // new mode adds 30.
     EXPECT_EQ(c.run().mode_gauge, 45.0f);
-    EXPECT_TRUE(node_of(c.game(), child(c.game(), c.run().flyer_node, 43)).visible);
-    EXPECT_EQ(node_of(c.game(), child(c.game(), c.run().flyer_node, 44)).visible, k.convert);
+    EXPECT_TRUE(node_of(c.game(), child(c.game(), c.run().flyer_node, play::kTagRechargeSign)).visible);
+    EXPECT_EQ(node_of(c.game(), child(c.game(), c.run().flyer_node, play::kTagConvertSign)).visible, k.convert);
   }
 }
 
@@ -243,7 +244,8 @@ TEST(AerialCrash, GaugeFillsInThreeSecondsOfLowFlight) {
   EXPECT_EQ(c.run().crash_gauge, 100.0f);
   EXPECT_EQ(label_text(c.game(), c.run().crash_gauge_label), "100:");
   EXPECT_EQ(node_of(c.game(), c.run().crash_gauge_label).color, c.run().hud_color);
-  EXPECT_EQ(node_of(c.game(), child(c.game(), c.run().crash_gauge_group, 3)).color, (Color3{102, 102, 255}));
+  EXPECT_EQ(node_of(c.game(), child(c.game(), c.run().crash_gauge_group, play::kTagBlueCrashDagger)).color,
+            (Color3{102, 102, 255}));
 }
 
 TEST(AerialCrash, FallingCrashHitAndRearm) {
@@ -282,8 +284,8 @@ TEST(AerialCrash, FallingCrashHitAndRearm) {
   EXPECT_FLOAT_EQ(c.run().slow_step, 0.0009445248f);
   EXPECT_EQ(c.voices_of("voiceogg/tavisa02.ogg"), 1);
   // The used dagger, tag 2, swells and vanishes.
-  EXPECT_EQ(node_of(c.game(), child(c.game(), c.run().crash_gauge_group, 2)).opacity, 0);
-  EXPECT_EQ(node_of(c.game(), child(c.game(), c.run().crash_gauge_group, 1)).opacity, 255);
+  EXPECT_EQ(node_of(c.game(), child(c.game(), c.run().crash_gauge_group, play::kTagFirstCrashDagger + 2)).opacity, 0);
+  EXPECT_EQ(node_of(c.game(), child(c.game(), c.run().crash_gauge_group, play::kTagFirstCrashDagger + 1)).opacity, 255);
   // Re-armed 2.0 s after the tap: 120 steps of 1/60 s summed in single
   // precision are 1.9999988, so after the step that takes no time it comes
   // in the 122nd.
@@ -293,7 +295,7 @@ TEST(AerialCrash, FallingCrashHitAndRearm) {
   EXPECT_TRUE(c.run().aerial_crash_ready);
   EXPECT_TRUE(c.run().aerial_crash_idle);
   play::show_crash_gauge(c.game());
-  EXPECT_EQ(node_of(c.game(), child(c.game(), c.run().crash_gauge_group, 2)).opacity, 255);
+  EXPECT_EQ(node_of(c.game(), child(c.game(), c.run().crash_gauge_group, play::kTagFirstCrashDagger + 2)).opacity, 255);
 }
 
 TEST(AerialCrash, TheHitCountsAKickWithItsAchievements) {

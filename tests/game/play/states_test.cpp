@@ -10,6 +10,7 @@
 #include "game/play/entry.hpp"
 #include "game/play/pause.hpp"
 #include "game/play/states.hpp"
+#include "game/play/tags.hpp"
 #include "game/scene_services.hpp"
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
@@ -27,7 +28,7 @@ std::size_t action_count(const Game& g, NodeHandle n) {
 }
 
 std::string label_text(const Game& g, NodeHandle pair) {
-  const Node& value = test::node_of(g, test::child(g, pair, 1));
+  const Node& value = test::node_of(g, test::child(g, pair, play::kTagRecordValue));
   const auto* c = std::get_if<CharMapLabelContent>(&value.node_content);
   return c ? c->text : "<not a character map>";
 }
@@ -76,7 +77,8 @@ TEST(PlayStates, SetPlayStateSideEffects) {
     play::set_play_state(g, play::PlayState{c.to});
     EXPECT_EQ(r.play_state.kind, c.to);
     EXPECT_EQ(action_count(g, r.play_root), c.root_actions);
-    const bool recoloured = test::node_of(g, test::child(g, r.record_label, 1)).color == Color3{0, 0, 0};
+    const bool recoloured =
+        test::node_of(g, test::child(g, r.record_label, play::kTagRecordValue)).color == Color3{0, 0, 0};
     EXPECT_EQ(recoloured, c.record_label_recoloured);
     EXPECT_EQ(test::node_of(g, r.flyer_node).visible, c.flyer_shown);
     EXPECT_EQ(test::unlocked(g, 0), c.achievement_0);
@@ -364,7 +366,7 @@ TEST(PlayResult, TheSpecialResultBySkin) {
     r.play_state.kind = play::PlayStateKind::Flight;
     const std::uint64_t rng = g.rng;
     play::set_play_state(g, play::PlayState{play::PlayStateKind::Result, c.d, c.angle, c.power});
-    const std::optional<NodeHandle> sprite = child_by_tag(g.nodes, r.play_root, 0);
+    const std::optional<NodeHandle> sprite = child_by_tag(g.nodes, r.play_root, play::kTagSpecialResultSprite);
     EXPECT_EQ(sprite.has_value(), c.sprite != nullptr);
     if (c.sprite) {
       EXPECT_TRUE(test::shows_frame(g, *sprite, c.sprite));
@@ -465,7 +467,8 @@ TEST(PlayPause, PauseFromTheStartGreysAgainAndResumeRestores) {
   EXPECT_EQ(enabled, (std::vector<bool>{true, false, true, false}));
   EXPECT_EQ(colours[1], (Color3{127, 127, 127}));
   EXPECT_EQ(colours[0], kWhite);
-  EXPECT_EQ(test::node_of(g, test::child(g, r.pause_menu, 2)).position, (Vec2{75.0f, kH - 27.0f - 40.0f}));
+  EXPECT_EQ(test::node_of(g, test::child(g, r.pause_menu, play::kTagPauseAgain)).position,
+            (Vec2{75.0f, kH - 27.0f - 40.0f}));
   // Refused while paused, in the ready state and at the result.
   for (const play::PlayStateKind k :
        {play::PlayStateKind::Pause, play::PlayStateKind::Ready, play::PlayStateKind::Result}) {

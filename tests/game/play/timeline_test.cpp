@@ -9,6 +9,7 @@
 #include "determinism/expected_hashes.hpp"
 #include "fixture.hpp"
 #include "game/play/state.hpp"
+#include "game/play/tags.hpp"
 
 namespace q {
 namespace {
@@ -47,7 +48,7 @@ TEST(PlayTimeline, FromTheRequestToTheFlight) {
     Game& g = run.game();
     ASSERT_EQ(scene_kind(g), Scene::Run) << tick;
     const play::PlayScene& r = play_scene(g);
-    const std::optional<NodeHandle> sign = child_by_tag(g.nodes, r.world_layer, 202);
+    const std::optional<NodeHandle> sign = child_by_tag(g.nodes, r.world_layer, play::kTagTargetArrow);
     seen.push_back(Seen{r.play_state.kind, r.scene_built, g.loader.progress, test::node_of(g, r.play_root).scale,
                         g.nodes.resolve(r.launch_meter)->visible, test::node_of(g, r.play_root).anchor,
                         sign ? test::node_of(g, *sign).position.y : 0.0f});

@@ -11,6 +11,7 @@
 #include "game/play/entry.hpp"
 #include "game/play/message_box.hpp"
 #include "game/play/states.hpp"
+#include "game/play/tags.hpp"
 #include "game/play/tutorial.hpp"
 #include "game/pointer_dispatch.hpp"
 #include "node/action_pass.hpp"
@@ -87,9 +88,9 @@ TEST(Tutorial, StartsOnceTheSceneIsBuilt) {
   Game& g = r.g();
   // The pause button's menu is gone; the tutorial's menu with SKIP took tag 1000.
   EXPECT_FALSE(g.nodes.alive(r.p().pause_button_menu));
-  EXPECT_EQ(r.root_child(1000), r.t().menu);
+  EXPECT_EQ(r.root_child(play::kTagTutorialMenu), r.t().menu);
   EXPECT_EQ(test::node_of(g, r.t().menu).z_order, 1000);
-  EXPECT_EQ(test::child(g, r.t().menu, 1), r.t().skip_button);
+  EXPECT_EQ(test::child(g, r.t().menu, play::kTagSkipButton), r.t().skip_button);
   EXPECT_EQ(test::node_of(g, r.t().skip_button).position, kSkip);
   EXPECT_EQ(test::node_of(g, r.p().play_root).scale, (Vec2{20.0f, 20.0f}));
   EXPECT_TRUE(r.t().intro_pending);
@@ -114,9 +115,9 @@ TEST(Tutorial, StartsOnceTheSceneIsBuilt) {
   EXPECT_EQ(r.p().play_state.kind, play::PlayStateKind::Flight);
   EXPECT_EQ(skip_colour(r), (Color3{127, 127, 127}));
   EXPECT_FALSE(test::node_of(g, r.p().speed_group).visible);
-  EXPECT_TRUE(test::node_of(g, test::child(g, r.p().world_layer, 104)).visible);
-  EXPECT_TRUE(test::node_of(g, test::child(g, r.p().world_layer, 201)).visible);
-  const Node& arrow = test::node_of(g, test::child(g, r.p().world_layer, 202));
+  EXPECT_TRUE(test::node_of(g, test::child(g, r.p().world_layer, play::kTagStandFigure)).visible);
+  EXPECT_TRUE(test::node_of(g, test::child(g, r.p().world_layer, play::kTagTargetLabel)).visible);
+  const Node& arrow = test::node_of(g, test::child(g, r.p().world_layer, play::kTagTargetArrow));
   EXPECT_TRUE(arrow.visible);
   EXPECT_EQ(arrow.position, (Vec2{0.6f * kW, 170.0f}));
   EXPECT_EQ(arrow.actions.size(), 1u);
@@ -124,7 +125,7 @@ TEST(Tutorial, StartsOnceTheSceneIsBuilt) {
   EXPECT_FALSE(test::node_of(g, r.p().flyer_node).visible);
   // The arrow dips 6 units and comes back every 0.4 s (24 steps after the
   // first pass).
-  const NodeHandle sign = test::child(g, r.p().world_layer, 202);
+  const NodeHandle sign = test::child(g, r.p().world_layer, play::kTagTargetArrow);
   r.ticks(1);
   EXPECT_EQ(test::node_of(g, sign).position.y, 170.0f);
   r.ticks(12);
@@ -240,7 +241,7 @@ TEST(Tutorial, LaunchVerdict) {
     }
     EXPECT_EQ(r.t().sub_step, 3);
     EXPECT_EQ(r.text(), c.retry);
-    EXPECT_TRUE(test::node_of(g, test::child(g, r.p().world_layer, 104)).visible);
+    EXPECT_TRUE(test::node_of(g, test::child(g, r.p().world_layer, play::kTagStandFigure)).visible);
     // The retry: the meter and the launch text, then the practice again.
     r.next();
     EXPECT_EQ(r.t().sub_step, 2);
@@ -335,20 +336,20 @@ TEST(Tutorial, LessonEntries) {
     EXPECT_EQ(r.queued_ids(), c.cast);
     EXPECT_EQ(r.t().time_limit, c.time_limit);
     EXPECT_EQ(skip_colour(r), c.menu_on ? (Color3{255, 255, 255}) : (Color3{127, 127, 127}));
-    EXPECT_FALSE(test::node_of(g, test::child(g, r.p().world_layer, 104)).visible);
+    EXPECT_FALSE(test::node_of(g, test::child(g, r.p().world_layer, play::kTagStandFigure)).visible);
     EXPECT_FALSE(test::node_of(g, r.p().launch_meter).visible);
     const bool guides = c.step == 6;
-    EXPECT_EQ(g.nodes.alive(r.root_child(7999)), guides);
-    EXPECT_EQ(g.nodes.alive(r.root_child(8001)), guides);
+    EXPECT_EQ(g.nodes.alive(r.root_child(play::kTagGuideLine)), guides);
+    EXPECT_EQ(g.nodes.alive(r.root_child(play::kTagGuideArrow)), guides);
     if (guides) {
-      const Node& line = test::node_of(g, r.root_child(7999));
+      const Node& line = test::node_of(g, r.root_child(play::kTagGuideLine));
       EXPECT_EQ(line.content_size, (Size2{kW, 4.0f}));
       EXPECT_EQ(line.position, (Vec2{0.0f, 48.0f}));
       EXPECT_EQ(line.color, (Color3{255, 0, 0}));
-      const Node& arrow = test::node_of(g, r.root_child(8001));
+      const Node& arrow = test::node_of(g, r.root_child(play::kTagGuideArrow));
       EXPECT_EQ(arrow.position, (Vec2{kW * 0.5f, 100.0f}));
       EXPECT_EQ(arrow.rotation, (Vec2{-90.0f, -90.0f}));
-      EXPECT_TRUE(test::shows_frame(g, r.root_child(8001), "indicateallow.png"));
+      EXPECT_TRUE(test::shows_frame(g, r.root_child(play::kTagGuideArrow), "indicateallow.png"));
       EXPECT_EQ(arrow.color, (Color3{255, 0, 0}));
       EXPECT_EQ(arrow.actions.size(), 1u);
       // It sways 10 units along y and back and turns white and red again
@@ -360,7 +361,7 @@ TEST(Tutorial, LessonEntries) {
       };
       for (const Seen& seen : {Seen{7, 105.0f, 127}, Seen{6, 110.0f, 255}, Seen{12, 100.0f, 0}}) {
         r.ticks(seen.ticks);
-        const Node& now = test::node_of(g, r.root_child(8001));
+        const Node& now = test::node_of(g, r.root_child(play::kTagGuideArrow));
         EXPECT_NEAR(now.position.y, seen.y, 0.01f) << seen.ticks;
         EXPECT_NEAR(now.color.g, seen.green, 2) << seen.ticks;
         EXPECT_EQ(now.color.r, 255);
@@ -479,8 +480,8 @@ TEST(Tutorial, AerialCrashLesson) {
   r.next();
   // The lesson flight runs: box hidden, guides gone.
   EXPECT_FALSE(box_visible(r));
-  EXPECT_FALSE(g.nodes.alive(r.root_child(7999)));
-  EXPECT_FALSE(g.nodes.alive(r.root_child(8001)));
+  EXPECT_FALSE(g.nodes.alive(r.root_child(play::kTagGuideLine)));
+  EXPECT_FALSE(g.nodes.alive(r.root_child(play::kTagGuideArrow)));
   EXPECT_FALSE(r.t().hold);
   EXPECT_EQ(r.t().crash_count, 0);
   EXPECT_EQ(r.t().time_limit, -1.0f);
@@ -604,10 +605,10 @@ TEST(Tutorial, CffLesson) {
   r.next();
   EXPECT_EQ(r.t().sub_step, 6);
   EXPECT_EQ(r.text(), r.localized("Step4_Text_5"));
-  const Node& arrow = test::node_of(g, r.root_child(8001));
+  const Node& arrow = test::node_of(g, r.root_child(play::kTagGuideArrow));
   EXPECT_EQ(arrow.position, (Vec2{170.0f, 30.0f}));
   r.next();
-  EXPECT_FALSE(g.nodes.alive(r.root_child(8001)));
+  EXPECT_FALSE(g.nodes.alive(r.root_child(play::kTagGuideArrow)));
   EXPECT_EQ(r.t().step, 8);
 }
 
