@@ -8,6 +8,7 @@
 
 #include "armature/armature_node.hpp"
 #include "base/fatal.hpp"
+#include "base/game_step.hpp"
 #include "game/play/cast_reactions.hpp"
 #include "game/play/flight.hpp"
 #include "game/play/nodes.hpp"
@@ -140,7 +141,7 @@ void sakuraba_sequence(Game& game, CastMember& m) {
   if (m.bones.size() < 3 || !armature) return;
   const auto k = static_cast<float>(m.step - 20);
   const float s = -0.0833125f * (k * k) + 133.3f;
-  const float t = static_cast<float>(m.step) * 0.016666668f;
+  const float t = static_cast<float>(m.step) * kGameStep;
   struct Throw {
     std::size_t bone;
     float speed;

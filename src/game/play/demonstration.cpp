@@ -6,6 +6,7 @@
 
 #include "audio/audio_services.hpp"
 #include "base/fatal.hpp"
+#include "base/game_step.hpp"
 #include "game/buttons.hpp"
 #include "game/play/aerial_crash.hpp"
 #include "game/play/cast.hpp"
@@ -25,7 +26,6 @@ constexpr std::int32_t kMenuTag = 9998;
 constexpr std::int32_t kNameLabelTag = 9997;
 constexpr std::int32_t kOverHud = 9999;
 constexpr std::int32_t kStandFigureTag = 104;
-constexpr float kStep = 0.016666668f;
 
 // The special flags by member: touko, misato, kiri, miki.
 constexpr std::size_t kToukoFlag = 0;
@@ -247,7 +247,7 @@ void update_demonstration_flight(Game& game) {
     d.freeze_requested = false;
     return;
   }
-  d.timer = d.timer + kStep;
+  d.timer = d.timer + kGameStep;
   if (d.duration > 0.0f && d.timer >= d.duration) end_demonstration(game);
   if (demonstration_state(game).aerial_pending && demonstration_state(game).timer >= 0.5f) {
     demonstration_state(game).aerial_pending = false;

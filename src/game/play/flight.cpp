@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/game_step.hpp"
 #include "game/play/aerial_crash.hpp"
 #include "game/play/backgrounds.hpp"
 #include "game/play/cast.hpp"
@@ -21,7 +22,6 @@ namespace q::play {
 
 namespace {
 
-constexpr float kStep = 1.0f / 60.0f;
 // Degrees to radians, as the flight has always turned them.
 constexpr float kRadiansPerDegree = 0.01745328f;
 // special_flags: touko, misato, kiri, miki.
@@ -165,7 +165,7 @@ void special_mode_before_motion(Game& game) {
     cruising.gauge_label_value = 0.0f;
     return;
   }
-  run.mode_gauge += vx * -0.06f * kStep;
+  run.mode_gauge += vx * -0.06f * kGameStep;
   const float shown = std::round(run.mode_gauge);
   if (shown != run.gauge_label_value || !run.gauge_label_shown) {
     char text[16];
@@ -192,11 +192,11 @@ float step_time(PlayScene& run) {
   if (run.slow_steps > 0.0f) {
     const float m = std::max(vx, 9.8f * run.slow_step + std::fabs(vy));
     // A step length of 0 consumes one slow step per game step.
-    const float r = run.base_step == 0.0f ? 1.0f : kStep / run.base_step;
+    const float r = run.base_step == 0.0f ? 1.0f : kGameStep / run.base_step;
     run.slow_steps -= r;
     return r * std::min(0.08f / m, run.slow_step);
   }
-  if (run.cruise) return kStep;
+  if (run.cruise) return kGameStep;
   return free_flight_step(vx, vy, run.height);
 }
 
@@ -437,7 +437,7 @@ float free_flight_step(float vx, float vy, float height) {
   const float m = std::max(vx, std::fabs(vy) + 0.16333334f);
   const float k = -8.2f / height;
   const float c = k > -1.8f ? 1.28f * (k + 2.8f) : 1.28f;
-  return std::min(kStep, c / m);
+  return std::min(kGameStep, c / m);
 }
 
 float flight_zoom(float height, bool touched_ground, float current_scale) {
@@ -476,7 +476,7 @@ void start_flight(Game& game) {
   run.special_bits = 0;
   run.pending_mode = SpecialMode::Misato;
   run.kick_count = 0;
-  run.base_step = kStep;
+  run.base_step = kGameStep;
   run.cruise = false;
   run.flat_flight = false;
   run.special_flags = {};
@@ -619,7 +619,7 @@ void play_charge_burst(Game& game) {
 
 void play_step(Game& game) {
   PlayScene& run = play_scene(game);
-  run.play_timer += kStep;
+  run.play_timer += kGameStep;
   special_mode_before_motion(game);
 
   PlayScene& flight = play_scene(game);
@@ -646,7 +646,7 @@ void play_step(Game& game) {
   if (moved.spin < 0.0f) moved.spin += 360.0f;
 
   if (moved.tap_window > 0.0f && moved.tap_result == TapResult::Waiting) {
-    moved.tap_window -= kStep;
+    moved.tap_window -= kGameStep;
     if (moved.tap_window <= 0.0f) {
       moved.tap_window = 0.0f;
       moved.tap_result = TapResult::Expired;
@@ -669,7 +669,7 @@ void play_step(Game& game) {
     requeue_passed_member(game, i);
   }
   const PlayScene& gauged = play_scene(game);
-  show_crash_gauge_state(game, update_crash_gauge(game, gauged.height <= 10.0f, gauged.velocity.y < 0.0f, kStep));
+  show_crash_gauge_state(game, update_crash_gauge(game, gauged.height <= 10.0f, gauged.velocity.y < 0.0f, kGameStep));
 
   PlayScene& hud = play_scene(game);
   if (++hud.hud_counter > 4) {

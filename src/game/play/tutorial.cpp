@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/fatal.hpp"
+#include "base/game_step.hpp"
 #include "game/buttons.hpp"
 #include "game/play/aerial_crash.hpp"
 #include "game/play/cast.hpp"

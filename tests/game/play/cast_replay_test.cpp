@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/game_step.hpp"
 #include "cast_fixture.hpp"
 #include "determinism/expected_hashes.hpp"
 #include "determinism/state_hash.hpp"
