@@ -27,10 +27,6 @@ constexpr std::int32_t kNameLabelTag = 9997;
 constexpr std::int32_t kOverHud = 9999;
 constexpr std::int32_t kStandFigureTag = 104;
 
-// The special flags by member: touko, misato, kiri, miki.
-constexpr std::size_t kToukoFlag = 0;
-constexpr std::size_t kMisatoFlag = 1;
-
 std::vector<std::string_view> button_labels(std::string_view name) {
   if (name == "Tavisa") return {"AERIAL", "CRASH", "CFF"};
   if (name == "Youko") return {"NORMAL", "BLOCK"};
@@ -108,7 +104,7 @@ void set_up(Game& game, std::string_view name, std::int32_t button_id) {
     demo_flight(game, 2.0f, {first ? 111u : 112u});
   } else if (name == "Touko") {
     demo_flight(game, first ? 2.0f : 7.5f, {106});
-    play_scene(game).special_flags[kToukoFlag] = !first;
+    special_flag(play_scene(game), SpecialMode::Touko) = !first;
   } else if (name == "Miki") {
     if (first) {
       demo_flight(game, 2.0f, {108});
@@ -126,7 +122,7 @@ void set_up(Game& game, std::string_view name, std::int32_t button_id) {
     if (first) {
       play_scene(game).cff_spent = true;
     } else {
-      play_scene(game).special_flags[kMisatoFlag] = true;
+      special_flag(play_scene(game), SpecialMode::Misato) = true;
     }
   }
 }

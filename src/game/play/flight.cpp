@@ -24,8 +24,6 @@ namespace {
 
 // Degrees to radians, as the flight has always turned them.
 constexpr float kRadiansPerDegree = 0.01745328f;
-// special_flags: touko, misato, kiri, miki.
-constexpr std::size_t kMisatoFlag = 1;
 // award_flags: speed 27.8, speed 83.3, height 100, height 332.6.
 constexpr std::size_t kSpeedAward = 0;
 constexpr std::size_t kTopSpeedAward = 1;
@@ -247,7 +245,7 @@ bool vertical_motion(Game& game, float dt) {
   }
   PlayScene& landed = play_scene(game);
   landed.height = 0.0f;
-  landed.special_flags[kMisatoFlag] = false;
+  special_flag(landed, SpecialMode::Misato) = false;
   return true;
 }
 
@@ -378,22 +376,23 @@ void hud_specials(Game& game) {
   PlayScene& run = play_scene(game);
   const std::optional<NodeHandle> panel = child_tagged(game, run.specials_panel, 1);
   if (!panel) return;
-  // Faces by tag with the index of their character's special flag.
-  constexpr std::pair<std::int32_t, std::size_t> kFaces[] = {{106, 0}, {107, 2}, {108, 3}, {110, 1}};
+  // Faces by tag with the mode of their character's special flag.
+  constexpr std::pair<std::int32_t, SpecialMode> kFaces[] = {
+      {106, SpecialMode::Touko}, {107, SpecialMode::Kiri}, {108, SpecialMode::Miki}, {110, SpecialMode::Misato}};
   const std::optional<NodeHandle> block_sign = child_tagged(game, *panel, 11);
   const std::optional<NodeHandle> versus_sign = child_tagged(game, *panel, 12);
   if (run.youko_gate) {
     if (block_sign) set_visible(game, *block_sign, true);
     if (versus_sign) set_visible(game, *versus_sign, run.cff_ready);
     if (run.cff_ready) return;
-    for (const auto& [tag, flag] : kFaces) {
+    for (const auto& [tag, mode] : kFaces) {
       if (const auto face = child_tagged(game, *panel, tag)) set_color(game.nodes, *face, kGrey);
     }
     return;
   }
-  for (const auto& [tag, flag] : kFaces) {
+  for (const auto& [tag, mode] : kFaces) {
     if (const auto face = child_tagged(game, *panel, tag)) {
-      set_color(game.nodes, *face, run.special_flags[flag] ? kWhite : kGrey);
+      set_color(game.nodes, *face, special_flag(run, mode) ? kWhite : kGrey);
     }
   }
   if (block_sign) set_visible(game, *block_sign, false);

@@ -208,7 +208,7 @@ void on_cast_special(Game& game, std::size_t index) {
   play_cast_sound(game, "voiceogg/tavisa04.ogg");
   freeze_flight(run);
   run.youko_block.state = CastState::Crash;
-  run.special_flags[kFlagMisato] = true;
+  special_flag(run, SpecialMode::Misato) = true;
   run.youko_gate = false;
 }
 

@@ -48,10 +48,6 @@ constexpr std::uint32_t kYouko = 109;
 constexpr std::uint32_t kMisato = 110;
 constexpr std::uint32_t kSakuraba = 111;
 constexpr std::uint32_t kTomoki = 112;
-// special_flags holds touko, misato, kiri, miki.
-constexpr std::size_t kToukoFlag = 0;
-constexpr std::size_t kKiriFlag = 2;
-constexpr std::size_t kMikiFlag = 3;
 
 void voice(Game& game, std::string_view path) {
   play_sound(game.audio, asset_reader(game.assets), path, false, 1.0f);
@@ -245,9 +241,9 @@ void update_cast_lesson(Game& game) {
       }
       restart_lesson(game, Vec2{7.0f, 2.0f}, Vec2{10.0f, 0.0f}, {id}, 1.5f);
       PlayScene& run = play_scene(game);
-      run.special_flags[kToukoFlag] = false;
-      run.special_flags[kKiriFlag] = false;
-      run.special_flags[kMikiFlag] = false;
+      special_flag(run, SpecialMode::Touko) = false;
+      special_flag(run, SpecialMode::Kiri) = false;
+      special_flag(run, SpecialMode::Miki) = false;
       break;
     }
     case 3:
