@@ -17,6 +17,7 @@
 #include "game/scene_services.hpp"
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
+#include "ui/menu_nodes.hpp"
 
 namespace q::play {
 
@@ -32,12 +33,6 @@ std::vector<std::string_view> button_labels(std::string_view name) {
   if (name == "Youko") return {"NORMAL", "BLOCK"};
   if (name == "Mens") return {"RABA", "TOMOKI"};
   return {"NORMAL", "SPECIAL"};
-}
-
-void set_menu_enabled(Game& game, NodeHandle menu, bool enabled) {
-  edit(game, menu, [enabled](Node& n) {
-    if (auto* content = std::get_if<MenuContent>(&n.node_content)) content->enabled = enabled;
-  });
 }
 
 void set_stand_figure_visible(Game& game, bool visible) {
@@ -214,13 +209,13 @@ void start_demonstration(Game& game, std::string_view name, std::int32_t button_
     shown.freeze_requested = true;
   }
   set_position(game, shown.menu, Vec2{0.0f, 0.0f});
-  set_menu_enabled(game, shown.menu, true);
+  set_menu_enabled(game.nodes, shown.menu, true);
 }
 
 void run_demonstration(Game& game, std::int32_t button_id, bool slide) {
   const NodeHandle menu = demonstration_state(game).menu;
   if (slide) {
-    set_menu_enabled(game, menu, false);
+    set_menu_enabled(game.nodes, menu, false);
     run_action(game.nodes, menu, make_move_by(0.2f, Vec2{-200.0f, 0.0f}));
   }
   const std::string name = demonstration_state(game).name;

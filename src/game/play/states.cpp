@@ -14,6 +14,7 @@
 #include "game/play/skin.hpp"
 #include "game/play/tutorial.hpp"
 #include "node/action_pass.hpp"
+#include "ui/menu_nodes.hpp"
 
 namespace q::play {
 
@@ -28,12 +29,6 @@ std::int32_t saturate(double v) {
   if (v >= 2147483647.0) return 2147483647;
   if (v <= -2147483648.0) return -2147483647 - 1;
   return static_cast<std::int32_t>(v);
-}
-
-void set_menu_enabled(Game& game, NodeHandle menu, bool enabled) {
-  edit(game, menu, [enabled](Node& n) {
-    if (auto* content = std::get_if<MenuContent>(&n.node_content)) content->enabled = enabled;
-  });
 }
 
 // The special result of a launch almost straight up at nearly full power.
@@ -99,7 +94,7 @@ void enter_result(Game& game, const PlayState& state) {
   const float total = stored_float(game.save_store, "stat_total_distance") + d;
   if (std::isfinite(total)) set_setting(game.save_store, "stat_total_distance", SaveValue::of_number(total));
 
-  set_menu_enabled(game, play_scene(game).pause_menu, false);
+  set_menu_enabled(game.nodes, play_scene(game).pause_menu, false);
   const float a = state.angle;
   const float p = state.power;
   std::vector<Action> award;
@@ -215,7 +210,7 @@ void award_result_achievements(Game& game, float d, float a, float p) {
     }
   }
   if (d <= 5.0f && a >= 89.0f && p >= 90.0f) unlock(game, 6);
-  set_menu_enabled(game, play_scene(game).pause_menu, true);
+  set_menu_enabled(game.nodes, play_scene(game).pause_menu, true);
 }
 
 float narrow_to_float(double v) {

@@ -25,6 +25,7 @@
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
 #include "text/localize.hpp"
+#include "ui/menu_nodes.hpp"
 
 namespace q::play {
 
@@ -76,9 +77,7 @@ void opacity_passed_down(Game& game, NodeHandle node, std::uint8_t opacity) {
 
 void set_menu_on(Game& game, bool on) {
   const Tutorial& t = tutorial_state(game);
-  edit(game, t.menu, [on](Node& n) {
-    if (auto* menu = std::get_if<MenuContent>(&n.node_content)) menu->enabled = on;
-  });
+  set_menu_enabled(game.nodes, t.menu, on);
   edit(game, t.skip_button, [on](Node& n) {
     if (auto* button = std::get_if<ButtonContent>(&n.node_content)) button->enabled = on;
   });
