@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/game_step.hpp"
+#include "game/gallery_table.hpp"
 #include "game/play/aerial_crash.hpp"
 #include "game/play/backgrounds.hpp"
 #include "game/play/cast.hpp"
@@ -31,10 +32,6 @@ constexpr std::size_t kHeightAward = 2;
 constexpr std::size_t kTopHeightAward = 3;
 constexpr Color3 kOrange{255, 127, 0};
 constexpr Color3 kGrey{127, 127, 127};
-
-void unlock(Game& game, std::int32_t id) {
-  unlock_achievement(game.save_store, game.gallery_table, id);
-}
 
 float length(Vec2 v) {
   return std::sqrt(v.x * v.x + v.y * v.y);
@@ -364,11 +361,11 @@ void hud_height(Game& game) {
   if (run.no_records) return;
   if (run.height >= 100.0f && !run.award_flags[kHeightAward]) {
     run.award_flags[kHeightAward] = true;
-    unlock(game, 24);
+    unlock_achievement(game, 24);
   }
   if (run.height >= 332.6f && !run.award_flags[kTopHeightAward]) {
     play_scene(game).award_flags[kTopHeightAward] = true;
-    unlock(game, 25);
+    unlock_achievement(game, 25);
   }
 }
 
@@ -416,11 +413,11 @@ void hud_speed(Game& game) {
   if (run.no_records) return;
   if (vx >= 27.8f && !run.award_flags[kSpeedAward]) {
     run.award_flags[kSpeedAward] = true;
-    unlock(game, 22);
+    unlock_achievement(game, 22);
   }
   if (vx >= 83.3f && !play_scene(game).award_flags[kTopSpeedAward]) {
     play_scene(game).award_flags[kTopSpeedAward] = true;
-    unlock(game, 23);
+    unlock_achievement(game, 23);
   }
 }
 
@@ -546,9 +543,9 @@ void apply_kick(Game& game, float strength, float angle) {
   const float a = angle * kRadiansPerDegree;
   kicked.velocity = Vec2{s * std::cos(a) + kicked.velocity.x, s * std::sin(a) + std::fabs(kicked.velocity.y)};
   if (kicked.no_records) return;
-  if (kicks == 3) unlock(game, 26);
-  if (kicks == 5) unlock(game, 27);
-  if (kicks == 9) unlock(game, 28);
+  if (kicks == 3) unlock_achievement(game, 26);
+  if (kicks == 5) unlock_achievement(game, 27);
+  if (kicks == 9) unlock_achievement(game, 28);
 }
 
 void play_charge_burst(Game& game) {

@@ -12,6 +12,7 @@
 #include "base/fatal.hpp"
 #include "base/game_step.hpp"
 #include "game/buttons.hpp"
+#include "game/gallery_table.hpp"
 #include "game/play/aerial_crash.hpp"
 #include "game/play/cast.hpp"
 #include "game/play/entry.hpp"
@@ -484,7 +485,7 @@ void advance_cff_lesson(Game& game, Tutorial& t) {
 void advance_closing(Game& game, Tutorial& t) {
   if (t.sub_step < 5) {
     set_tutorial_text(game, numbered_key("Step5_Text_", t.sub_step));
-    if (t.sub_step == 1) unlock_achievement(game.save_store, game.gallery_table, 29);
+    if (t.sub_step == 1) unlock_achievement(game, 29);
     tutorial_state(game).sub_step += 1;
   } else if (t.sub_step == 5) {
     end_tutorial(game);
