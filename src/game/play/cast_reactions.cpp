@@ -547,15 +547,7 @@ void start_combo(Game& game, std::size_t index) {
     run_action(game.nodes, *flash, sequence(make_show(), make_delay(1.2f), make_fade_out(0.3f), make_hide()));
   }
   if (const std::optional<NodeHandle> title = child_tagged(game, run.effect_layer, 14)) {
-    const float sw = game.logical_size[0];
-    float y = 0.0f;
-    edit(game, *title, [&y](Node& n) {
-      n.position.x = -200.0f;
-      y = n.position.y;
-    });
-    run_action(game.nodes, *title,
-               sequence(make_show(), make_delay(0.333f), make_move_to(0.333f, Vec2{sw / 2.0f, y}), make_delay(0.6666f),
-                        make_move_to(0.333f, Vec2{sw + 200.0f, y}), make_hide()));
+    slide_title_across(game, *title, 0.6666f);
   }
   const CastKeyframe approach{Vec2{(o + 100.0f * w) / 48.0f, (h - run.height) * 100.0f / 48.0f}, 7.5f, Vec2{}};
   const CastKeyframe hold = kiri ? CastKeyframe{Vec2{2.529412f, -0.735294f}, 3.0f, Vec2{20.0f, 20.0f}}
