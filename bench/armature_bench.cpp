@@ -19,6 +19,7 @@
 #include "assets/armature_file.hpp"
 #include "assets/asset_store.hpp"
 #include "audio/sound_cache.hpp"
+#include "base/game_step.hpp"
 #include "game/armature_pass.hpp"
 #include "game/create_game.hpp"
 #include "game/game.hpp"
@@ -129,7 +130,7 @@ struct ArmatureScene {
       Armature& armature = *std::get<ArmatureNodeContent>(game.nodes.resolve(made.armature)->node_content).armature;
       play_animation(armature, "run", -1);
       // Spread the armatures over the loop.
-      for (int step = 0; step < i * 3; ++step) advance_armature(armature, kArmatureStep);
+      for (int step = 0; step < i * 3; ++step) advance_armature(armature, kGameStep);
       set_armature_event_callback(game, made.armature, [](Game&, NodeHandle, const ArmatureEvent&) {});
     }
   }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "base/game_step.hpp"
 #include "determinism/replay.hpp"
 #include "game/play/aerial_crash.hpp"
 #include "game/play/cast.hpp"

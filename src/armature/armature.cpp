@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/fatal.hpp"
+#include "base/game_step.hpp"
 
 namespace q {
 
@@ -230,7 +231,7 @@ bool is_pass(LoopMode mode) {
 template <class Clock>
 void run_clock(Clock& clock, float dt) {
   if (clock.next_frame > 0) {
-    const float frames = dt / kArmatureStep * clock.speed + clock.current_frame;
+    const float frames = dt / kGameStep * clock.speed + clock.current_frame;
     const float length = static_cast<float>(clock.next_frame);
     clock.percent = frames / length;
     clock.current_frame = std::fmod(frames, length);

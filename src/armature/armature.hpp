@@ -126,9 +126,6 @@ struct Armature {
   mutable std::vector<std::uint32_t> draw_order;
 };
 
-// The game step in seconds, the single-precision 1/60.
-inline constexpr float kArmatureStep = 0.016666668f;
-
 // A new armature of the record: no movement, complete, every bone hidden.
 Armature make_armature(SharedArmatureData data);
 

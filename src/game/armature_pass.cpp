@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "armature/armature.hpp"
+#include "base/game_step.hpp"
 
 namespace q {
 
@@ -39,7 +40,7 @@ void armature_pass(Game& game) {
     if (node == nullptr || node->actions_paused) continue;
     auto* content = std::get_if<ArmatureNodeContent>(&node->node_content);
     if (content == nullptr || !content->armature) continue;
-    for (ArmatureEvent& event : advance_armature(*content->armature, kArmatureStep)) {
+    for (ArmatureEvent& event : advance_armature(*content->armature, kGameStep)) {
       events.push_back(NodeEvent{handle, std::move(event)});
     }
   }

@@ -47,8 +47,6 @@ struct ButtonCallbacks {
 // The logical screen: 320 x 16/9 rounded to single precision, by 320.
 inline constexpr float kLogicalWidth = 568.888916015625f;
 inline constexpr float kLogicalHeight = 320.0f;
-// One game step: the single-precision 1/60.
-inline constexpr float kGameStep = 0.016666668f;
 
 // Where the Game gets its time and window from; tests supply fakes.
 struct GameHost {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/fatal.hpp"
+#include "base/game_step.hpp"
 #include "game/armature_pass.hpp"
 #include "game/focus.hpp"
 #include "game/gallery/entry.hpp"

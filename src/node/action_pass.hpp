@@ -2,14 +2,12 @@
 // Running Actions on nodes and the per-step pass that advances them.
 #include <cstdint>
 
+#include "base/game_step.hpp"
 #include "node/action.hpp"
 #include "node/node_arena.hpp"
 #include "node/node_context.hpp"
 
 namespace q {
-
-// The game step in seconds, the single-precision 1/60.
-inline constexpr float kActionStep = 0.016666668f;
 
 // Starts the Action on the node and appends it with tag -1 (or the given
 // tag); on a stale handle the Action is dropped. It is first stepped in the
@@ -29,6 +27,6 @@ bool has_action_with_tag(const NodeArena& arena, NodeHandle node, std::int32_t t
 // while their node lives) and removals in queue order. `arena` is the node
 // arena the context's callbacks work on; they may change it and the Actions
 // freely.
-void action_pass(NodeArena& arena, NodeContext& context, float dt = kActionStep);
+void action_pass(NodeArena& arena, NodeContext& context, float dt = kGameStep);
 
 }  // namespace q

@@ -37,6 +37,12 @@ NodeHandle insert_menu_node(NodeArena& arena, Size2 logical_size) {
   return insert_node(arena, std::move(n));
 }
 
+void set_menu_enabled(NodeArena& arena, NodeHandle menu, bool enabled) {
+  if (Node* n = arena.resolve(menu)) {
+    if (auto* content = std::get_if<MenuContent>(&n->node_content)) content->enabled = enabled;
+  }
+}
+
 NodeHandle insert_button_node(NodeArena& arena, NodeHandle content, float width, float height, std::int32_t tag) {
   Node n;
   n.node_content = ButtonContent{};

@@ -20,6 +20,10 @@ namespace q {
 // cascading colour and opacity; unattached.
 NodeHandle insert_menu_node(NodeArena& arena, Size2 logical_size);
 
+// Enables or disables a Menu node; other nodes and a stale handle are left
+// alone.
+void set_menu_enabled(NodeArena& arena, NodeHandle menu, bool enabled);
+
 // A Button node (enabled, not pressed) of the size with the tag, the content
 // node (when it exists) attached as its child at its lower-left corner with
 // tag -1 and z-order 0; unattached.

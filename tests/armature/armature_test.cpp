@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/armature_file.hpp"
+#include "base/game_step.hpp"
 #include "kit/armature_writer.hpp"
 
 namespace q {
@@ -90,7 +91,7 @@ std::vector<std::string> labels(const std::vector<ArmatureEvent>& events) {
 std::vector<std::string> event_log(Armature& a, int steps) {
   std::vector<std::string> out;
   for (int step = 1; step <= steps; ++step) {
-    for (const std::string& e : labels(advance_armature(a, kArmatureStep))) out.push_back(std::to_string(step) + e);
+    for (const std::string& e : labels(advance_armature(a, kGameStep))) out.push_back(std::to_string(step) + e);
   }
   return out;
 }
@@ -184,7 +185,7 @@ TEST(Armature, PausedArmaturesAndBonesStandStill) {
   rig.add("m", movement(17, 16, 0), {key(0, 0), key(16, 16)});
   Armature a = rig.armature();
   play_animation(a, "m", 0);
-  advance_armature(a, kArmatureStep);
+  advance_armature(a, kGameStep);
   a.paused = true;
   a.bones[0].paused = true;
   EXPECT_TRUE(event_log(a, 40).empty());
@@ -211,7 +212,7 @@ FrameData key_with(std::int32_t frame_index, float x, float y, float skew_x, flo
 
 // Advances from step `step` to step `target`.
 void advance_to(Armature& a, int& step, int target) {
-  for (; step < target; ++step) advance_armature(a, kArmatureStep);
+  for (; step < target; ++step) advance_armature(a, kGameStep);
 }
 
 struct PoseCase {
@@ -323,7 +324,7 @@ TEST(Armature, EasingsOfTheFirstInterval) {
       rig.add("e", movement(17, 16, 0), {with_easing(key(0, 0), c.easing), key(8, 8), key(16, 8)});
       Armature a = rig.armature();
       play_animation(a, "e", 0);
-      for (int i = 0; i < c.step; ++i) advance_armature(a, kArmatureStep);
+      for (int i = 0; i < c.step; ++i) advance_armature(a, kGameStep);
       if (trigonometric) {
         EXPECT_NEAR(pose_x(a), c.x, 2e-6) << "easing " << c.easing << " step " << c.step;
       } else {
@@ -341,18 +342,18 @@ TEST(Armature, KeyFrameEasingZeroFallsBackToTheMovementsAndTenThousandFreezes) {
   rig.add("frozen", movement(17, 16, 0), {with_easing(key(0, 0), 10000), key(8, 8), key(16, 0)});
   Armature a = rig.armature();
   play_animation(a, "fallback", 0);
-  advance_armature(a, kArmatureStep);
-  advance_armature(a, kArmatureStep);
+  advance_armature(a, kGameStep);
+  advance_armature(a, kGameStep);
   EXPECT_EQ(pose_x(a), 0.5f);
 
   Armature b = rig.armature();
   play_animation(b, "frozen", 0);
-  for (int i = 0; i < 7; ++i) advance_armature(b, kArmatureStep);
+  for (int i = 0; i < 7; ++i) advance_armature(b, kGameStep);
   EXPECT_EQ(pose_x(b), 0.0f);
   // The next interval starts at frame 8 with easing 0 again.
-  advance_armature(b, kArmatureStep);
+  advance_armature(b, kGameStep);
   EXPECT_EQ(pose_x(b), 8.0f);
-  for (int i = 0; i < 4; ++i) advance_armature(b, kArmatureStep);
+  for (int i = 0; i < 4; ++i) advance_armature(b, kGameStep);
   EXPECT_EQ(pose_x(b), 4.0f);
 }
 
@@ -365,10 +366,10 @@ TEST(Armature, KeyFramesWithoutTweenJumpAndHiddenKeyFramesHideTheBone) {
   rig.add("m", movement(17, 16, 0), {step_frame, hidden, key(16, 10)});
   Armature a = rig.armature();
   play_animation(a, "m", 0);
-  for (int i = 0; i < 4; ++i) advance_armature(a, kArmatureStep);
+  for (int i = 0; i < 4; ++i) advance_armature(a, kGameStep);
   EXPECT_EQ(pose_x(a), 2.0f);
   EXPECT_EQ(a.bones[0].display_index, 0);
-  for (int i = 0; i < 4; ++i) advance_armature(a, kArmatureStep);
+  for (int i = 0; i < 4; ++i) advance_armature(a, kGameStep);
   // From a frame without display the interpolation starts at the next one.
   EXPECT_EQ(a.bones[0].display_index, -1);
   EXPECT_EQ(pose_x(a), 10.0f);
@@ -382,9 +383,9 @@ TEST(Armature, ZOfTheFromKeyFrameIsAddedToTheBones) {
   rig.add("m", movement(17, 16, 0), {key(0, 0), front, key(16, 0)});
   Armature a = rig.armature();
   play_animation(a, "m", 0);
-  for (int i = 0; i < 7; ++i) advance_armature(a, kArmatureStep);
+  for (int i = 0; i < 7; ++i) advance_armature(a, kGameStep);
   EXPECT_EQ(a.bones[0].z, 3);
-  advance_armature(a, kArmatureStep);
+  advance_armature(a, kGameStep);
   EXPECT_EQ(a.bones[0].z, 8);
 }
 
@@ -431,7 +432,7 @@ TEST(Armature, SkewDifferencesOfTheBlendWrapAroundAHalfTurn) {
   interval.add("m", movement(17, 16, 0), {key(0, 0), far});
   Armature c = interval.armature();
   play_animation(c, "m", 0);
-  advance_armature(c, kArmatureStep);
+  advance_armature(c, kGameStep);
   EXPECT_EQ(c.bones[0].between.transform.skew_x, 4.0f);
   EXPECT_EQ(c.bones[0].pose.transform.skew_x, 0.25f);
 }
@@ -450,12 +451,12 @@ TEST(Armature, TheBlendEasesOutOfThePoseLessTheSetupAgain) {
   // The pose 1 is made relative once more: 1 - 10.
   EXPECT_EQ(pose_x(a), -9.0f);
   EXPECT_EQ(a.bones[0].between.transform.x, 14.0f);
-  advance_armature(a, kArmatureStep);
+  advance_armature(a, kGameStep);
   EXPECT_NEAR(pose_x(a), -9.0f + 14.0f * 0.38268343f, 2e-6);  // sin(pi/8)
-  advance_armature(a, kArmatureStep);
+  advance_armature(a, kGameStep);
   EXPECT_NEAR(pose_x(a), -9.0f + 14.0f * 0.70710678f, 2e-6);  // sin(pi/4)
-  advance_armature(a, kArmatureStep);
-  advance_armature(a, kArmatureStep);
+  advance_armature(a, kGameStep);
+  advance_armature(a, kGameStep);
   // The transition is over: the pass starts at the first key frame.
   EXPECT_EQ(pose_x(a), 5.0f);
   EXPECT_EQ(a.loop_mode, LoopMode::OncePass);
@@ -467,7 +468,7 @@ TEST(Armature, TheSameMovementOrNoBlendStartsAtTheFirstKeyFrame) {
   Armature a = rig.armature();
   play_animation(a, "wave", 0);
   // 4 steps of blend, then 8 of the pass: 5 + 2 x 8 / 16.
-  for (int i = 0; i < 12; ++i) advance_armature(a, kArmatureStep);
+  for (int i = 0; i < 12; ++i) advance_armature(a, kGameStep);
   ASSERT_EQ(pose_x(a), 6.0f);
   play_animation(a, "wave", 0);
   EXPECT_EQ(pose_x(a), 5.0f);
@@ -484,12 +485,12 @@ TEST(Armature, SingleKeyFrameBonesKeepTheirInterpolationDuringTheBlend) {
   Armature a = rig.armature();
   play_animation(a, "idle", 0);
   play_animation(a, "wave", 0);
-  advance_armature(a, kArmatureStep);
-  advance_armature(a, kArmatureStep);
+  advance_armature(a, kGameStep);
+  advance_armature(a, kGameStep);
   // Still the interpolation of "idle": from 7, no difference.
   EXPECT_EQ(pose_x(a, 1), 7.0f);
-  advance_armature(a, kArmatureStep);
-  advance_armature(a, kArmatureStep);
+  advance_armature(a, kGameStep);
+  advance_armature(a, kGameStep);
   // No pass length of its own (a one-frame bone never takes one): it
   // completes at the end of the transition, showing its key frame.
   EXPECT_EQ(pose_x(a, 1), 3.0f);
@@ -521,11 +522,11 @@ TEST(Armature, ADelayedBoneOfALoopBlendsIntoItsPoseAtOneMinusTheDelay) {
   // 1 - 0.25 = 0.75 of the pass: frame 12, so the blend goes from 0 to 12.
   EXPECT_EQ(pose_x(a), 0.0f);
   EXPECT_EQ(a.bones[0].between.transform.x, 12.0f);
-  for (int i = 0; i < 4; ++i) advance_armature(a, kArmatureStep);
+  for (int i = 0; i < 4; ++i) advance_armature(a, kGameStep);
   // The pass starts at (1 - 0.25) x 16 = 12 frames.
   EXPECT_EQ(a.bones[0].current_frame, 12.0f);
   EXPECT_EQ(pose_x(a), 12.0f);
-  advance_armature(a, kArmatureStep);
+  advance_armature(a, kGameStep);
   EXPECT_EQ(pose_x(a), 13.0f);
 
   // Three frames a step without a blend: 12, 15, then 18 is 2 into the next
@@ -538,7 +539,7 @@ TEST(Armature, ADelayedBoneOfALoopBlendsIntoItsPoseAtOneMinusTheDelay) {
   play_animation(b, "swing", -1);
   std::vector<float> xs{pose_x(b)};
   for (int i = 0; i < 3; ++i) {
-    advance_armature(b, kArmatureStep);
+    advance_armature(b, kGameStep);
     xs.push_back(pose_x(b));
   }
   EXPECT_EQ(xs, (std::vector<float>{12, 15, 2, 5}));
@@ -554,7 +555,7 @@ TEST(Armature, TheIntervalPastTheLastKeyFrameHoldsItUntilTheLoopWraps) {
   std::vector<std::string> log;
   std::vector<float> xs;
   for (int step = 1; step <= 18; ++step) {
-    for (const std::string& e : labels(advance_armature(a, kArmatureStep))) log.push_back(std::to_string(step) + e);
+    for (const std::string& e : labels(advance_armature(a, kGameStep))) log.push_back(std::to_string(step) + e);
     xs.push_back(pose_x(a));
   }
   EXPECT_EQ(log, (std::vector<std::string>{"8e:mid", "16l:loop", "17e:top"}));
@@ -572,7 +573,7 @@ TEST(Armature, AStepOverSeveralKeyFramesQueuesEveryEventInOrder) {
            key(16, 16)});
   Armature a = rig.armature();
   play_animation(a, "m", 0);
-  EXPECT_EQ(labels(advance_armature(a, kArmatureStep)), (std::vector<std::string>{"e:a", "e:b", "e:c"}));
+  EXPECT_EQ(labels(advance_armature(a, kGameStep)), (std::vector<std::string>{"e:a", "e:b", "e:c"}));
   EXPECT_EQ(pose_x(a), 4.0f);
 }
 
@@ -630,7 +631,7 @@ TEST(Armature, GotoFrameDuringATransitionDeliversTheStartAtTheNextStep) {
   goto_frame(a, 16);
   // The clock is at 16 of 16: completed right away, handed over next step.
   EXPECT_EQ(labels(a.event_queue), std::vector<std::string>{"c:m"});
-  EXPECT_EQ(labels(advance_armature(a, kArmatureStep)), std::vector<std::string>{"c:m"});
+  EXPECT_EQ(labels(advance_armature(a, kGameStep)), std::vector<std::string>{"c:m"});
 }
 
 TEST(Armature, GotoFrameWithoutAMovementDoesNothing) {
@@ -653,7 +654,7 @@ TEST(Armature, GotoFrameOnAOneFrameMovementDividesByOne) {
   EXPECT_EQ(a.bones[0].percent, 0.0f);
   EXPECT_EQ(a.bones[0].current_frame, 0.0f);
   EXPECT_EQ(pose_x(a), 2.0f);
-  EXPECT_EQ(labels(advance_armature(a, kArmatureStep)), std::vector<std::string>{"c:tick"});
+  EXPECT_EQ(labels(advance_armature(a, kGameStep)), std::vector<std::string>{"c:tick"});
   EXPECT_TRUE(a.complete);
 }
 
@@ -684,7 +685,7 @@ TEST(Armature, KeyFramesOutOfOrderInAFileEndTheSearchAtTheLastPairReached) {
   std::vector<float> xs;
   std::vector<std::string> log;
   for (int step = 1; step <= 34; ++step) {
-    for (const std::string& e : labels(advance_armature(a, kArmatureStep))) log.push_back(std::to_string(step) + e);
+    for (const std::string& e : labels(advance_armature(a, kGameStep))) log.push_back(std::to_string(step) + e);
     xs.push_back(pose_x(a));
   }
   // 0..12 rises to 12; at 12 the interval back to 4 has length -8; from 13

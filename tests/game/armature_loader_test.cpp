@@ -10,6 +10,7 @@
 #include "armature/armature_draw.hpp"
 #include "armature/armature_node.hpp"
 #include "assets/asset_store.hpp"
+#include "base/game_step.hpp"
 #include "game/create_game.hpp"
 #include "game/game.hpp"
 #include "game/game_lists.hpp"
@@ -61,7 +62,7 @@ TEST(ArmatureLoader, TheKitPackageLoadsAndEveryArmaturePlaysEveryMovement) {
         play_animation(armature, movement, loop);
         std::set<ArmatureEventKind> kinds;
         for (int step = 0; step < 120; ++step) {
-          for (const ArmatureEvent& e : advance_armature(armature, kArmatureStep)) kinds.insert(e.kind);
+          for (const ArmatureEvent& e : advance_armature(armature, kGameStep)) kinds.insert(e.kind);
         }
         // Played once, every movement with a clock completes; a loop laps.
         if (data.duration > 0) {

@@ -25,6 +25,7 @@
 #include "text/bitmap_label.hpp"
 #include "text/localize.hpp"
 #include "text/truetype.hpp"
+#include "ui/menu_nodes.hpp"
 
 namespace q {
 
@@ -458,12 +459,6 @@ void option_loading_step(Game& game) {
   if (const auto label = child_by_tag(game.nodes, scene.layer, kLoadingLabelTag)) remove_node_tree(game.nodes, *label);
   if (scene_kind(game) != Scene::Options) fatal_error("les options ne sont pas la scène en cours");
   option_scene(game).loading = false;
-}
-
-void set_menu_enabled(NodeArena& arena, NodeHandle menu, bool enabled) {
-  if (Node* n = arena.resolve(menu)) {
-    if (auto* content = std::get_if<MenuContent>(&n->node_content)) content->enabled = enabled;
-  }
 }
 
 std::string normalize_line_ends(std::string_view text) {

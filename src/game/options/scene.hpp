@@ -36,9 +36,6 @@ void add_loading_label(Game& game);
 // The current skin's season background in place of the scene's one.
 void replace_option_background(Game& game);
 
-// Enables or disables a Menu node; other nodes are left alone.
-void set_menu_enabled(NodeArena& arena, NodeHandle menu, bool enabled);
-
 // The text split into lines at LF or CR LF (a line end at the very end ends
 // the last line) and joined again with LF.
 std::string normalize_line_ends(std::string_view text);

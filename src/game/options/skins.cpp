@@ -12,6 +12,7 @@
 #include "game/scene_services.hpp"
 #include "node/action_pass.hpp"
 #include "node/sprite_builders.hpp"
+#include "ui/menu_nodes.hpp"
 
 namespace q {
 

@@ -8,6 +8,7 @@
 
 #include "armature/armature_node.hpp"
 #include "base/fatal.hpp"
+#include "base/game_step.hpp"
 #include "game/play/cast_reactions.hpp"
 #include "game/play/flight.hpp"
 #include "game/play/nodes.hpp"
@@ -89,8 +90,8 @@ void pass_member(Game& game, std::size_t index) {
   } else {
     run.cff_ready = std::fmod(m.x, 100.0f) == 90.0f;
   }
-  if (m.slot == kSlotKiri) run.special_flags[kFlagKiri] = false;
-  if (m.slot == kSlotMiki) run.special_flags[kFlagMiki] = false;
+  if (m.slot == kSlotKiri) special_flag(run, SpecialMode::Kiri) = false;
+  if (m.slot == kSlotMiki) special_flag(run, SpecialMode::Miki) = false;
 }
 
 void choose_reaction(Game& game, std::size_t index) {
@@ -141,7 +142,7 @@ void sakuraba_sequence(Game& game, CastMember& m) {
   if (m.bones.size() < 3 || !armature) return;
   const auto k = static_cast<float>(m.step - 20);
   const float s = -0.0833125f * (k * k) + 133.3f;
-  const float t = static_cast<float>(m.step) * 0.016666668f;
+  const float t = static_cast<float>(m.step) * kGameStep;
   struct Throw {
     std::size_t bone;
     float speed;
@@ -461,13 +462,13 @@ bool special_flag_of(Game& game, std::size_t index) {
   PlayScene& run = play_scene(game);
   switch (cast_member(game, index).slot) {
     case kSlotMisato:
-      return run.special_flags[kFlagMisato];
+      return special_flag(run, SpecialMode::Misato);
     case kSlotKiri:
-      return run.special_flags[kFlagKiri];
+      return special_flag(run, SpecialMode::Kiri);
     case kSlotMiki:
-      return run.special_flags[kFlagMiki];
+      return special_flag(run, SpecialMode::Miki);
     case kSlotTouko:
-      return run.special_flags[kFlagTouko];
+      return special_flag(run, SpecialMode::Touko);
     default:
       return false;
   }
@@ -517,8 +518,8 @@ void spawn_cast_member(Game& game) {
   if (run.last_spawned) {
     CastMember& previous = cast_member(game, *run.last_spawned);
     previous.next_id = member.id;
-    if (previous.slot == kSlotKiri && member.id == kIdMiki) run.special_flags[kFlagKiri] = true;
-    if (previous.slot == kSlotMiki && member.id == kIdKiri) run.special_flags[kFlagMiki] = true;
+    if (previous.slot == kSlotKiri && member.id == kIdMiki) special_flag(run, SpecialMode::Kiri) = true;
+    if (previous.slot == kSlotMiki && member.id == kIdKiri) special_flag(run, SpecialMode::Miki) = true;
   }
   run.last_spawned = k;
   member.x = n;

@@ -38,12 +38,6 @@ inline constexpr std::uint32_t kIdMisato = 110;
 inline constexpr std::uint32_t kIdSakuraba = 111;
 inline constexpr std::uint32_t kIdTomoki = 112;
 
-// The places of the four special flags in PlayScene::special_flags.
-inline constexpr std::size_t kFlagTouko = 0;
-inline constexpr std::size_t kFlagMisato = 1;
-inline constexpr std::size_t kFlagKiri = 2;
-inline constexpr std::size_t kFlagMiki = 3;
-
 // A node's outer x beyond which a member counts as off screen.
 inline constexpr float kOffScreenX = -1350.0f;
 

@@ -104,8 +104,8 @@ void kiri_miki_hit(Game& game, std::size_t index) {
   play_member_movement(game, index, "normal", true, false);
   begin_slow_motion(game, 50.0f, 1.0f);
   PlayScene& run = play_scene(game);
-  run.special_flags[kFlagTouko] = false;
-  run.special_flags[kFlagMisato] = true;
+  special_flag(run, SpecialMode::Touko) = false;
+  special_flag(run, SpecialMode::Misato) = true;
   play_cast_sound(game, kiri ? "voiceogg/kiri05.ogg" : "voiceogg/miki05.ogg");
   play_cast_sound(game, "seogg/se01.ogg");
 }
@@ -181,7 +181,7 @@ void normal_hit(Game& game, std::size_t index) {
       play_member_movement(game, index, "normal", true, false);
       begin_slow_motion(game, 55.0f, 1.0f);
       run.youko_gate = true;
-      run.special_flags[kFlagTouko] = false;
+      special_flag(run, SpecialMode::Touko) = false;
       run.cff_ready = false;
       run_action(game.nodes, m.outer_node,
                  sequence(play_captured_sound(game, "seogg/se15.ogg"), make_delay(0.3f),
@@ -215,8 +215,8 @@ void normal_hit(Game& game, std::size_t index) {
       cast_member(game, index).kick = Vec2{11.0f, 20.0f};
       begin_slow_motion(game, 50.0f, 1.0f);
       apply_kick(game, 11.0f, 20.0f);
-      play_scene(game).special_flags[kFlagTouko] = true;
-      play_scene(game).special_flags[kFlagMisato] = true;
+      special_flag(play_scene(game), SpecialMode::Touko) = true;
+      special_flag(play_scene(game), SpecialMode::Misato) = true;
       play_cast_sound(game, "voiceogg/touko02.ogg");
       play_cast_sound(game, "seogg/se01.ogg");
       break;
@@ -424,8 +424,8 @@ void on_cast_crash(Game& game, std::size_t index) {
       count_crash_stat(game, "stat_kiri_crash", 14, 10, 4);
       play_cast_sound(game, "voiceogg/kiri03.ogg");
       play_cast_sound(game, "seogg/se05.ogg");
-      run.special_flags[kFlagTouko] = false;
-      run.special_flags[kFlagMisato] = true;
+      special_flag(run, SpecialMode::Touko) = false;
+      special_flag(run, SpecialMode::Misato) = true;
       hide_speedometer(game);
       break;
     }
@@ -445,8 +445,8 @@ void on_cast_crash(Game& game, std::size_t index) {
                      {48, CastKeyframe{Vec2{d, 0.0f}, 7.5f, Vec2{}}}};
       play_member_movement(game, index, "special", true, true);
       count_crash_stat(game, "stat_miki_crash", 13, 5, 8);
-      run.special_flags[kFlagTouko] = false;
-      run.special_flags[kFlagMisato] = true;
+      special_flag(run, SpecialMode::Touko) = false;
+      special_flag(run, SpecialMode::Misato) = true;
       hide_speedometer(game);
       play_cast_sound(game, "voiceogg/miki01.ogg");
       play_cast_sound(game, "seogg/se05.ogg");
@@ -466,8 +466,8 @@ void on_cast_crash(Game& game, std::size_t index) {
       hide_speedometer(game);
       count_crash_stat(game, "stat_touko_crash", 12, 5, 2);
       play_cast_sound(game, "voiceogg/touko07se.ogg");
-      run.special_flags[kFlagTouko] = true;
-      run.special_flags[kFlagMisato] = true;
+      special_flag(run, SpecialMode::Touko) = true;
+      special_flag(run, SpecialMode::Misato) = true;
       break;
     }
   }
@@ -549,15 +549,7 @@ void start_combo(Game& game, std::size_t index) {
     run_action(game.nodes, *flash, sequence(make_show(), make_delay(1.2f), make_fade_out(0.3f), make_hide()));
   }
   if (const std::optional<NodeHandle> title = child_tagged(game, run.effect_layer, kTagComboTitle)) {
-    const float sw = game.logical_size[0];
-    float y = 0.0f;
-    edit(game, *title, [&y](Node& n) {
-      n.position.x = -200.0f;
-      y = n.position.y;
-    });
-    run_action(game.nodes, *title,
-               sequence(make_show(), make_delay(0.333f), make_move_to(0.333f, Vec2{sw / 2.0f, y}), make_delay(0.6666f),
-                        make_move_to(0.333f, Vec2{sw + 200.0f, y}), make_hide()));
+    slide_title_across(game, *title, 0.6666f);
   }
   const CastKeyframe approach{Vec2{(o + 100.0f * w) / 48.0f, (h - run.height) * 100.0f / 48.0f}, 7.5f, Vec2{}};
   const CastKeyframe hold = kiri ? CastKeyframe{Vec2{2.529412f, -0.735294f}, 3.0f, Vec2{20.0f, 20.0f}}
@@ -568,8 +560,8 @@ void start_combo(Game& game, std::size_t index) {
   run_action(game.nodes, m.outer_node,
              sequence(make_delay(0.2f), play_captured_sound(game, "seogg/se13.ogg"), make_delay(0.4f),
                       play_captured_sound(game, kiri ? "voiceogg/miki02.ogg" : "voiceogg/kiri04.ogg")));
-  run.special_flags[kFlagTouko] = false;
-  run.special_flags[kFlagMisato] = true;
+  special_flag(run, SpecialMode::Touko) = false;
+  special_flag(run, SpecialMode::Misato) = true;
 }
 
 // ---- Crash statistics ----

@@ -6,6 +6,7 @@
 
 #include "audio/audio_services.hpp"
 #include "base/fatal.hpp"
+#include "base/game_step.hpp"
 #include "game/buttons.hpp"
 #include "game/play/aerial_crash.hpp"
 #include "game/play/cast.hpp"
@@ -17,29 +18,19 @@
 #include "game/scene_services.hpp"
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
+#include "ui/menu_nodes.hpp"
 
 namespace q::play {
 
 namespace {
 
 constexpr std::int32_t kOverHud = 9999;
-constexpr float kStep = 0.016666668f;
-
-// The special flags by member: touko, misato, kiri, miki.
-constexpr std::size_t kToukoFlag = 0;
-constexpr std::size_t kMisatoFlag = 1;
 
 std::vector<std::string_view> button_labels(std::string_view name) {
   if (name == "Tavisa") return {"AERIAL", "CRASH", "CFF"};
   if (name == "Youko") return {"NORMAL", "BLOCK"};
   if (name == "Mens") return {"RABA", "TOMOKI"};
   return {"NORMAL", "SPECIAL"};
-}
-
-void set_menu_enabled(Game& game, NodeHandle menu, bool enabled) {
-  edit(game, menu, [enabled](Node& n) {
-    if (auto* content = std::get_if<MenuContent>(&n.node_content)) content->enabled = enabled;
-  });
 }
 
 void set_stand_figure_visible(Game& game, bool visible) {
@@ -106,7 +97,7 @@ void set_up(Game& game, std::string_view name, std::int32_t button_id) {
     demo_flight(game, 2.0f, {first ? 111u : 112u});
   } else if (name == "Touko") {
     demo_flight(game, first ? 2.0f : 7.5f, {106});
-    play_scene(game).special_flags[kToukoFlag] = !first;
+    special_flag(play_scene(game), SpecialMode::Touko) = !first;
   } else if (name == "Miki") {
     if (first) {
       demo_flight(game, 2.0f, {108});
@@ -124,7 +115,7 @@ void set_up(Game& game, std::string_view name, std::int32_t button_id) {
     if (first) {
       play_scene(game).cff_spent = true;
     } else {
-      play_scene(game).special_flags[kMisatoFlag] = true;
+      special_flag(play_scene(game), SpecialMode::Misato) = true;
     }
   }
 }
@@ -216,13 +207,13 @@ void start_demonstration(Game& game, std::string_view name, std::int32_t button_
     shown.freeze_requested = true;
   }
   set_position(game, shown.menu, Vec2{0.0f, 0.0f});
-  set_menu_enabled(game, shown.menu, true);
+  set_menu_enabled(game.nodes, shown.menu, true);
 }
 
 void run_demonstration(Game& game, std::int32_t button_id, bool slide) {
   const NodeHandle menu = demonstration_state(game).menu;
   if (slide) {
-    set_menu_enabled(game, menu, false);
+    set_menu_enabled(game.nodes, menu, false);
     run_action(game.nodes, menu, make_move_by(0.2f, Vec2{-200.0f, 0.0f}));
   }
   const std::string name = demonstration_state(game).name;
@@ -245,7 +236,7 @@ void update_demonstration_flight(Game& game) {
     d.freeze_requested = false;
     return;
   }
-  d.timer = d.timer + kStep;
+  d.timer = d.timer + kGameStep;
   if (d.duration > 0.0f && d.timer >= d.duration) end_demonstration(game);
   if (demonstration_state(game).aerial_pending && demonstration_state(game).timer >= 0.5f) {
     demonstration_state(game).aerial_pending = false;

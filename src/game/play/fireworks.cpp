@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/game_step.hpp"
 #include "game/play/nodes.hpp"
 #include "node/action_pass.hpp"
 
@@ -194,8 +195,9 @@ void update_fireworks(Game& game) {
   triangles.reserve(2 * segments);
   std::uint32_t strong_bursts = 0;
   std::size_t kept = 0;
+  // The show runs at the fixed step, whatever the flight's slow motion does.
   for (std::size_t i = 0; i < show.fireworks.size(); ++i) {
-    if (!step_firework(kFireworkStep, triangles, strong_bursts, game.rng, show.fireworks[i])) continue;
+    if (!step_firework(kGameStep, triangles, strong_bursts, game.rng, show.fireworks[i])) continue;
     if (kept != i) show.fireworks[kept] = std::move(show.fireworks[i]);
     ++kept;
   }

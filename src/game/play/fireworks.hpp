@@ -12,9 +12,6 @@
 
 namespace q::play {
 
-// The fixed step of the show, whatever the flight's slow motion does.
-inline constexpr float kFireworkStep = 0.016666668f;
-
 // A firework whose rocket will burst at the point: rings of ring_size,
 // 2 x ring_size, ... particles (none unless their count is positive), two
 // draws per particle, the rocket 200 below the point.

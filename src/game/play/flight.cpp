@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/game_step.hpp"
+#include "game/gallery_table.hpp"
 #include "game/play/aerial_crash.hpp"
 #include "game/play/backgrounds.hpp"
 #include "game/play/cast.hpp"
@@ -22,11 +24,8 @@ namespace q::play {
 
 namespace {
 
-constexpr float kStep = 1.0f / 60.0f;
 // Degrees to radians, as the flight has always turned them.
 constexpr float kRadiansPerDegree = 0.01745328f;
-// special_flags: touko, misato, kiri, miki.
-constexpr std::size_t kMisatoFlag = 1;
 // award_flags: speed 27.8, speed 83.3, height 100, height 332.6.
 constexpr std::size_t kSpeedAward = 0;
 constexpr std::size_t kTopSpeedAward = 1;
@@ -34,10 +33,6 @@ constexpr std::size_t kHeightAward = 2;
 constexpr std::size_t kTopHeightAward = 3;
 constexpr Color3 kOrange{255, 127, 0};
 constexpr Color3 kGrey{127, 127, 127};
-
-void unlock(Game& game, std::int32_t id) {
-  unlock_achievement(game.save_store, game.gallery_table, id);
-}
 
 float length(Vec2 v) {
   return std::sqrt(v.x * v.x + v.y * v.y);
@@ -166,7 +161,7 @@ void special_mode_before_motion(Game& game) {
     cruising.gauge_label_value = 0.0f;
     return;
   }
-  run.mode_gauge += vx * -0.06f * kStep;
+  run.mode_gauge += vx * -0.06f * kGameStep;
   const float shown = std::round(run.mode_gauge);
   if (shown != run.gauge_label_value || !run.gauge_label_shown) {
     char text[16];
@@ -193,11 +188,11 @@ float step_time(PlayScene& run) {
   if (run.slow_steps > 0.0f) {
     const float m = std::max(vx, 9.8f * run.slow_step + std::fabs(vy));
     // A step length of 0 consumes one slow step per game step.
-    const float r = run.base_step == 0.0f ? 1.0f : kStep / run.base_step;
+    const float r = run.base_step == 0.0f ? 1.0f : kGameStep / run.base_step;
     run.slow_steps -= r;
     return r * std::min(0.08f / m, run.slow_step);
   }
-  if (run.cruise) return kStep;
+  if (run.cruise) return kGameStep;
   return free_flight_step(vx, vy, run.height);
 }
 
@@ -248,7 +243,7 @@ bool vertical_motion(Game& game, float dt) {
   }
   PlayScene& landed = play_scene(game);
   landed.height = 0.0f;
-  landed.special_flags[kMisatoFlag] = false;
+  special_flag(landed, SpecialMode::Misato) = false;
   return true;
 }
 
@@ -367,11 +362,11 @@ void hud_height(Game& game) {
   if (run.no_records) return;
   if (run.height >= 100.0f && !run.award_flags[kHeightAward]) {
     run.award_flags[kHeightAward] = true;
-    unlock(game, 24);
+    unlock_achievement(game, 24);
   }
   if (run.height >= 332.6f && !run.award_flags[kTopHeightAward]) {
     play_scene(game).award_flags[kTopHeightAward] = true;
-    unlock(game, 25);
+    unlock_achievement(game, 25);
   }
 }
 
@@ -379,25 +374,25 @@ void hud_specials(Game& game) {
   PlayScene& run = play_scene(game);
   const std::optional<NodeHandle> panel = child_tagged(game, run.specials_panel, kTagSpecialsHolder);
   if (!panel) return;
-  // Faces by tag with the index of their character's special flag.
-  constexpr std::pair<std::int32_t, std::size_t> kFaces[] = {{character_tag(kIdTouko), 0},
-                                                             {character_tag(kIdKiri), 2},
-                                                             {character_tag(kIdMiki), 3},
-                                                             {character_tag(kIdMisato), 1}};
+  // Faces by tag with the mode of their character's special flag.
+  constexpr std::pair<std::int32_t, SpecialMode> kFaces[] = {{character_tag(kIdTouko), SpecialMode::Touko},
+                                                             {character_tag(kIdKiri), SpecialMode::Kiri},
+                                                             {character_tag(kIdMiki), SpecialMode::Miki},
+                                                             {character_tag(kIdMisato), SpecialMode::Misato}};
   const std::optional<NodeHandle> block_sign = child_tagged(game, *panel, kTagSpecialsBlockSign);
   const std::optional<NodeHandle> versus_sign = child_tagged(game, *panel, kTagSpecialsVersusSign);
   if (run.youko_gate) {
     if (block_sign) set_visible(game, *block_sign, true);
     if (versus_sign) set_visible(game, *versus_sign, run.cff_ready);
     if (run.cff_ready) return;
-    for (const auto& [tag, flag] : kFaces) {
+    for (const auto& [tag, mode] : kFaces) {
       if (const auto face = child_tagged(game, *panel, tag)) set_color(game.nodes, *face, kGrey);
     }
     return;
   }
-  for (const auto& [tag, flag] : kFaces) {
+  for (const auto& [tag, mode] : kFaces) {
     if (const auto face = child_tagged(game, *panel, tag)) {
-      set_color(game.nodes, *face, run.special_flags[flag] ? kWhite : kGrey);
+      set_color(game.nodes, *face, special_flag(run, mode) ? kWhite : kGrey);
     }
   }
   if (block_sign) set_visible(game, *block_sign, false);
@@ -421,11 +416,11 @@ void hud_speed(Game& game) {
   if (run.no_records) return;
   if (vx >= 27.8f && !run.award_flags[kSpeedAward]) {
     run.award_flags[kSpeedAward] = true;
-    unlock(game, 22);
+    unlock_achievement(game, 22);
   }
   if (vx >= 83.3f && !play_scene(game).award_flags[kTopSpeedAward]) {
     play_scene(game).award_flags[kTopSpeedAward] = true;
-    unlock(game, 23);
+    unlock_achievement(game, 23);
   }
 }
 
@@ -441,7 +436,7 @@ float free_flight_step(float vx, float vy, float height) {
   const float m = std::max(vx, std::fabs(vy) + 0.16333334f);
   const float k = -8.2f / height;
   const float c = k > -1.8f ? 1.28f * (k + 2.8f) : 1.28f;
-  return std::min(kStep, c / m);
+  return std::min(kGameStep, c / m);
 }
 
 float flight_zoom(float height, bool touched_ground, float current_scale) {
@@ -480,7 +475,7 @@ void start_flight(Game& game) {
   run.special_bits = 0;
   run.pending_mode = SpecialMode::Misato;
   run.kick_count = 0;
-  run.base_step = kStep;
+  run.base_step = kGameStep;
   run.cruise = false;
   run.flat_flight = false;
   run.special_flags = {};
@@ -551,9 +546,9 @@ void apply_kick(Game& game, float strength, float angle) {
   const float a = angle * kRadiansPerDegree;
   kicked.velocity = Vec2{s * std::cos(a) + kicked.velocity.x, s * std::sin(a) + std::fabs(kicked.velocity.y)};
   if (kicked.no_records) return;
-  if (kicks == 3) unlock(game, 26);
-  if (kicks == 5) unlock(game, 27);
-  if (kicks == 9) unlock(game, 28);
+  if (kicks == 3) unlock_achievement(game, 26);
+  if (kicks == 5) unlock_achievement(game, 27);
+  if (kicks == 9) unlock_achievement(game, 28);
 }
 
 void play_charge_burst(Game& game) {
@@ -624,7 +619,7 @@ void play_charge_burst(Game& game) {
 
 void play_step(Game& game) {
   PlayScene& run = play_scene(game);
-  run.play_timer += kStep;
+  run.play_timer += kGameStep;
   special_mode_before_motion(game);
 
   PlayScene& flight = play_scene(game);
@@ -651,7 +646,7 @@ void play_step(Game& game) {
   if (moved.spin < 0.0f) moved.spin += 360.0f;
 
   if (moved.tap_window > 0.0f && moved.tap_result == TapResult::Waiting) {
-    moved.tap_window -= kStep;
+    moved.tap_window -= kGameStep;
     if (moved.tap_window <= 0.0f) {
       moved.tap_window = 0.0f;
       moved.tap_result = TapResult::Expired;
@@ -674,7 +669,7 @@ void play_step(Game& game) {
     requeue_passed_member(game, i);
   }
   const PlayScene& gauged = play_scene(game);
-  show_crash_gauge_state(game, update_crash_gauge(game, gauged.height <= 10.0f, gauged.velocity.y < 0.0f, kStep));
+  show_crash_gauge_state(game, update_crash_gauge(game, gauged.height <= 10.0f, gauged.velocity.y < 0.0f, kGameStep));
 
   PlayScene& hud = play_scene(game);
   if (++hud.hud_counter > 4) {

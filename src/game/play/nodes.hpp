@@ -4,9 +4,13 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "game/game.hpp"
 #include "game/play/state.hpp"
+#include "node/action.hpp"
+#include "node/action_pass.hpp"
 #include "node/node_arena.hpp"
 #include "node/sprite_builders.hpp"
 
@@ -78,6 +82,26 @@ inline std::optional<NodeHandle> child_tagged(const Game& game, NodeHandle paren
 // The child tagged so, or the null handle (which resolves to nothing).
 inline NodeHandle child_or_null(const Game& game, NodeHandle parent, std::int32_t tag) {
   return child_by_tag(game.nodes, parent, tag).value_or(NodeHandle{});
+}
+
+// Slides the title across the screen at its own height: placed at x -200 and
+// shown, after 0.333 s it moves to the middle in 0.333 s, stays there for
+// `hold` seconds, moves to 200 past the right edge in 0.333 s and hides.
+inline void slide_title_across(Game& game, NodeHandle title, float hold) {
+  const float w = game.logical_size[0];
+  float y = 0.0f;
+  edit(game, title, [&y](Node& n) {
+    n.position.x = -200.0f;
+    y = n.position.y;
+  });
+  std::vector<Action> steps;
+  steps.push_back(make_show());
+  steps.push_back(make_delay(0.333f));
+  steps.push_back(make_move_to(0.333f, Vec2{w / 2.0f, y}));
+  steps.push_back(make_delay(hold));
+  steps.push_back(make_move_to(0.333f, Vec2{w + 200.0f, y}));
+  steps.push_back(make_hide());
+  run_action(game.nodes, title, make_sequence(std::move(steps)));
 }
 
 }  // namespace q::play

@@ -119,15 +119,7 @@ void show_mode_title(Game& game) {
     run_action(game.nodes, *cff,
                sequence(make_show(), make_scale_to(0.5f, Vec2{1.0f, 1.0f}), make_fade_out(1.0f), make_hide()));
   }
-  const float w = game.logical_size[0];
-  float y = 0.0f;
-  edit(game, *title, [&y](Node& n) {
-    n.position.x = -200.0f;
-    y = n.position.y;
-  });
-  run_action(game.nodes, *title,
-             sequence(make_show(), make_delay(0.333f), make_move_to(0.333f, Vec2{w / 2.0f, y}), make_delay(1.5f),
-                      make_move_to(0.333f, Vec2{w + 200.0f, y}), make_hide()));
+  slide_title_across(game, *title, 1.5f);
 }
 
 }  // namespace
@@ -209,7 +201,7 @@ void on_cast_special(Game& game, std::size_t index) {
   play_cast_sound(game, "voiceogg/tavisa04.ogg");
   freeze_flight(run);
   run.youko_block.state = CastState::Crash;
-  run.special_flags[kFlagMisato] = true;
+  special_flag(run, SpecialMode::Misato) = true;
   run.youko_gate = false;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/game_step.hpp"
 #include "game/play/nodes.hpp"
 #include "game/play/tags.hpp"
 
@@ -11,7 +12,6 @@ namespace q::play {
 
 namespace {
 
-constexpr float kStep = 0.016666668f;
 constexpr float kRedrawAfter = 0.08f;
 constexpr ColorF kLineColor{0.75f, 0.5f, 0.0f, 1.0f};
 
@@ -23,7 +23,7 @@ float uniform(Game& game) {
 
 void update_speed_lines(Game& game) {
   PlayScene& run = play_scene(game);
-  run.speed_lines_timer = run.speed_lines_timer + kStep;
+  run.speed_lines_timer = run.speed_lines_timer + kGameStep;
   const std::optional<NodeHandle> node = child_tagged(game, run.effect_layer, kTagSpeedLines);
   if (!node) return;
   const Node* shown = game.nodes.resolve(*node);

@@ -284,6 +284,11 @@ enum class SpecialMode : std::int32_t {
   None = 99,
 };
 
+// The modes with a special flag, in the order PlayScene::special_flags
+// stores their flags.
+inline constexpr std::array kFlaggedModes{SpecialMode::Touko, SpecialMode::Misato, SpecialMode::Kiri,
+                                          SpecialMode::Miki};
+
 // What the speed display shows.
 enum class SpeedometerMode : std::int32_t {
   // The horizontal speed.
@@ -362,8 +367,8 @@ struct PlayScene {
   bool aerial_crash_idle = false;
   bool flat_flight = false;
   bool youko_gate = false;
-  // touko, misato, kiri, miki.
-  std::array<bool, 4> special_flags{};
+  // By the order of kFlaggedModes; read and written through special_flag.
+  std::array<bool, kFlaggedModes.size()> special_flags{};
   bool combo_pending = false;
   bool cff_ready = false;
   bool record_mark_shown = false;
@@ -451,5 +456,10 @@ struct PlayScene {
   // The detached Empty node that the handles name until the build.
   NodeHandle placeholder_node;
 };
+
+// The run's special flag of the mode, one of kFlaggedModes (any other mode is
+// fatal).
+bool& special_flag(PlayScene& run, SpecialMode mode);
+bool special_flag(const PlayScene& run, SpecialMode mode);
 
 }  // namespace q::play

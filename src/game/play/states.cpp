@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "game/gallery_table.hpp"
 #include "game/play/cast_reactions.hpp"
 #include "game/play/entry.hpp"
 #include "game/play/fireworks.hpp"
@@ -15,26 +16,17 @@
 #include "game/play/tags.hpp"
 #include "game/play/tutorial.hpp"
 #include "node/action_pass.hpp"
+#include "ui/menu_nodes.hpp"
 
 namespace q::play {
 
 namespace {
-
-void unlock(Game& game, std::int32_t id) {
-  unlock_achievement(game.save_store, game.gallery_table, id);
-}
 
 std::int32_t saturate(double v) {
   if (std::isnan(v)) return 0;
   if (v >= 2147483647.0) return 2147483647;
   if (v <= -2147483648.0) return -2147483647 - 1;
   return static_cast<std::int32_t>(v);
-}
-
-void set_menu_enabled(Game& game, NodeHandle menu, bool enabled) {
-  edit(game, menu, [enabled](Node& n) {
-    if (auto* content = std::get_if<MenuContent>(&n.node_content)) content->enabled = enabled;
-  });
 }
 
 // The special result of a launch almost straight up at nearly full power.
@@ -100,7 +92,7 @@ void enter_result(Game& game, const PlayState& state) {
   const float total = stored_float(game.save_store, "stat_total_distance") + d;
   if (std::isfinite(total)) set_setting(game.save_store, "stat_total_distance", SaveValue::of_number(total));
 
-  set_menu_enabled(game, play_scene(game).pause_menu, false);
+  set_menu_enabled(game.nodes, play_scene(game).pause_menu, false);
   const float a = state.angle;
   const float p = state.power;
   std::vector<Action> award;
@@ -142,7 +134,7 @@ void enter_play_state(Game& game, PlayState state) {
       PlayScene& flying = play_scene(game);
       flying.no_records = false;
       if (rounded_whole(flying.launch_power) == 100 && rounded_whole(flying.launch_angle) == 45) {
-        unlock(game, 7);
+        unlock_achievement(game, 7);
       }
       play_music(game.audio, asset_reader(game.assets), "bgmogg/bgm1.ogg", 24.049f);
       break;
@@ -182,7 +174,7 @@ void start_ready_sequence(Game& game) {
 
 void enter_ready_state(Game& game) {
   start_ready_sequence(game);
-  unlock(game, 0);
+  unlock_achievement(game, 0);
 }
 
 void on_ready_finished(Game& game, NodeHandle) {
@@ -205,18 +197,18 @@ void award_result_achievements(Game& game, float d, float a, float p) {
   constexpr std::pair<float, std::int32_t> kDistances[] = {
       {1500.0f, 1}, {3000.0f, 2}, {7500.0f, 3}, {15000.0f, 4}, {42195.0f, 5}};
   for (const auto& [distance, id] : kDistances) {
-    if (d >= distance) unlock(game, id);
+    if (d >= distance) unlock_achievement(game, id);
   }
   const float total = stored_float(game.save_store, "stat_total_distance");
   if (whole_part(0.01f * d) >= 1) {
     constexpr std::pair<float, std::int32_t> kTotals[] = {
         {10000.0f, 8}, {100000.0f, 9}, {500000.0f, 10}, {1000000.0f, 11}};
     for (const auto& [threshold, id] : kTotals) {
-      if (total >= threshold) unlock(game, id);
+      if (total >= threshold) unlock_achievement(game, id);
     }
   }
-  if (d <= 5.0f && a >= 89.0f && p >= 90.0f) unlock(game, 6);
-  set_menu_enabled(game, play_scene(game).pause_menu, true);
+  if (d <= 5.0f && a >= 89.0f && p >= 90.0f) unlock_achievement(game, 6);
+  set_menu_enabled(game.nodes, play_scene(game).pause_menu, true);
 }
 
 float narrow_to_float(double v) {

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "base/fatal.hpp"
+#include "base/game_step.hpp"
 #include "game/buttons.hpp"
+#include "game/gallery_table.hpp"
 #include "game/play/aerial_crash.hpp"
 #include "game/play/cast.hpp"
 #include "game/play/entry.hpp"
@@ -25,6 +27,7 @@
 #include "node/action_pass.hpp"
 #include "text/bitmap_label.hpp"
 #include "text/localize.hpp"
+#include "ui/menu_nodes.hpp"
 
 namespace q::play {
 
@@ -42,10 +45,6 @@ constexpr std::uint32_t kYouko = 109;
 constexpr std::uint32_t kMisato = 110;
 constexpr std::uint32_t kSakuraba = 111;
 constexpr std::uint32_t kTomoki = 112;
-// special_flags holds touko, misato, kiri, miki.
-constexpr std::size_t kToukoFlag = 0;
-constexpr std::size_t kKiriFlag = 2;
-constexpr std::size_t kMikiFlag = 3;
 
 void voice(Game& game, std::string_view path) {
   play_sound(game.audio, asset_reader(game.assets), path, false, 1.0f);
@@ -74,9 +73,7 @@ void opacity_passed_down(Game& game, NodeHandle node, std::uint8_t opacity) {
 
 void set_menu_on(Game& game, bool on) {
   const Tutorial& t = tutorial_state(game);
-  edit(game, t.menu, [on](Node& n) {
-    if (auto* menu = std::get_if<MenuContent>(&n.node_content)) menu->enabled = on;
-  });
+  set_menu_enabled(game.nodes, t.menu, on);
   edit(game, t.skip_button, [on](Node& n) {
     if (auto* button = std::get_if<ButtonContent>(&n.node_content)) button->enabled = on;
   });
@@ -239,9 +236,9 @@ void update_cast_lesson(Game& game) {
       }
       restart_lesson(game, Vec2{7.0f, 2.0f}, Vec2{10.0f, 0.0f}, {id}, 1.5f);
       PlayScene& run = play_scene(game);
-      run.special_flags[kToukoFlag] = false;
-      run.special_flags[kKiriFlag] = false;
-      run.special_flags[kMikiFlag] = false;
+      special_flag(run, SpecialMode::Touko) = false;
+      special_flag(run, SpecialMode::Kiri) = false;
+      special_flag(run, SpecialMode::Miki) = false;
       break;
     }
     case 3:
@@ -483,7 +480,7 @@ void advance_cff_lesson(Game& game, Tutorial& t) {
 void advance_closing(Game& game, Tutorial& t) {
   if (t.sub_step < 5) {
     set_tutorial_text(game, numbered_key("Step5_Text_", t.sub_step));
-    if (t.sub_step == 1) unlock_achievement(game.save_store, game.gallery_table, 29);
+    if (t.sub_step == 1) unlock_achievement(game, 29);
     tutorial_state(game).sub_step += 1;
   } else if (t.sub_step == 5) {
     end_tutorial(game);

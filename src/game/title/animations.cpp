@@ -11,6 +11,7 @@
 #include "node/action_pass.hpp"
 #include "node/sprite_builders.hpp"
 #include "text/bitmap_label.hpp"
+#include "ui/menu_nodes.hpp"
 
 namespace q {
 
@@ -185,9 +186,7 @@ void finish_title_intro(Game& game) {
   TitleScene& title = title_scene(game);
   title.intro_done = true;
   const std::optional<NodeHandle> menu = child_by_tag(game.nodes, title.layer, 100);
-  if (Node* n = game.nodes.resolve(menu)) {
-    if (auto* m = std::get_if<MenuContent>(&n->node_content)) m->enabled = true;
-  }
+  if (menu) set_menu_enabled(game.nodes, *menu, true);
 }
 
 NodeHandle add_title_label(Game& game, std::string_view text, std::int32_t glyph_tag) {

@@ -21,6 +21,7 @@
 #include "node/action_pass.hpp"
 #include "node/sprite_builders.hpp"
 #include "text/bitmap_label.hpp"
+#include "ui/menu_nodes.hpp"
 
 namespace q {
 
@@ -100,7 +101,7 @@ const SkinPictures& skin_pictures(Game& game) {
 void disable_and_raise_menu(Game& game, NodeHandle menu) {
   Node* n = game.nodes.resolve(menu);
   if (n == nullptr) return;
-  if (auto* m = std::get_if<MenuContent>(&n->node_content)) m->enabled = false;
+  set_menu_enabled(game.nodes, menu, false);
   n->z_order = kRaisedMenuZ;
   game.nodes.serial_counter += 1;
   n->serial = game.nodes.serial_counter;

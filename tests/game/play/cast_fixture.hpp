@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "audio/audio_services.hpp"
+#include "base/game_step.hpp"
 #include "fixture.hpp"
 #include "game/armature_pass.hpp"
 #include "game/play/cast.hpp"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/game_step.hpp"
 #include "cast_fixture.hpp"
 #include "determinism/expected_hashes.hpp"
 #include "determinism/state_hash.hpp"
@@ -60,8 +61,8 @@ Replayed replay_cast(int ticks) {
   held.frozen = true;
   c.run().demonstration = held;
   c.run().velocity = Vec2{8.0f, -1.0f};
-  c.run().special_flags[play::kFlagTouko] = true;
-  c.run().special_flags[play::kFlagMisato] = true;
+  play::special_flag(c.run(), play::SpecialMode::Touko) = true;
+  play::special_flag(c.run(), play::SpecialMode::Misato) = true;
   play::refill_cast_queue(g);
   Replayed out;
   for (int t = 1; t <= ticks; ++t) {

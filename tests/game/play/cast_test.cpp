@@ -86,11 +86,11 @@ TEST(CastQueue, KiriFollowedByMikiSetsHerFlagAndPassingClearsIt) {
   c.run().next_spawn_distance = 0.0f;
   play::spawn_cast_member(c.game());
   play::spawn_cast_member(c.game());
-  EXPECT_TRUE(c.run().special_flags[play::kFlagKiri]);
-  EXPECT_FALSE(c.run().special_flags[play::kFlagMiki]);
+  EXPECT_TRUE(play::special_flag(c.run(), play::SpecialMode::Kiri));
+  EXPECT_FALSE(play::special_flag(c.run(), play::SpecialMode::Miki));
   play::cast_step(c.game(), kKiri, 11.5f, 5.0f);
   EXPECT_TRUE(c.member(kKiri).passed);
-  EXPECT_FALSE(c.run().special_flags[play::kFlagKiri]);
+  EXPECT_FALSE(play::special_flag(c.run(), play::SpecialMode::Kiri));
   // Past the first pass of the flight: cff_ready only at 90 modulo 100.
   EXPECT_TRUE(c.run().cff_spent);
   EXPECT_FALSE(c.run().cff_ready);
@@ -396,8 +396,8 @@ TEST(CastReactions, FlagsAndCountersOfNormalHits) {
   EXPECT_FALSE(c.run().cff_ready);
   CastRun t;
   t.hit(kTouko);
-  EXPECT_TRUE(t.run().special_flags[play::kFlagTouko]);
-  EXPECT_TRUE(t.run().special_flags[play::kFlagMisato]);
+  EXPECT_TRUE(play::special_flag(t.run(), play::SpecialMode::Touko));
+  EXPECT_TRUE(play::special_flag(t.run(), play::SpecialMode::Misato));
   CastRun m;
   m.hit(kMisato);
   EXPECT_EQ(node_of(m.game(), m.run().flyer_body_node).opacity, 0);
@@ -531,7 +531,7 @@ TEST(TapWindow, Outcomes) {
     SCOPED_TRACE(k.name);
     CastRun c;
     c.run().auto_tap = k.auto_tap;
-    c.run().special_flags[play::kFlagTouko] = true;
+    play::special_flag(c.run(), play::SpecialMode::Touko) = true;
     c.hit(kTouko);
     EXPECT_TRUE(c.member(kTouko).awaiting_tap);
     EXPECT_EQ(c.run().slow_steps, 1000.0f);
@@ -868,7 +868,7 @@ TEST(RestrictedCast, PendingCallbacksOfThePreviousFlightNeverArrive) {
   CastRun c;
   // youko's hit leaves three calls on her node; a tapped touko a crash call.
   c.hit(kYouko);
-  c.run().special_flags[play::kFlagTouko] = true;
+  play::special_flag(c.run(), play::SpecialMode::Touko) = true;
   c.run().youko_gate = false;
   c.hit(kTouko);
   c.run().tap_result = play::TapResult::Tapped;

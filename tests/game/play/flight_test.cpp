@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "audio/audio_services.hpp"
+#include "base/game_step.hpp"
 #include "fixture.hpp"
 #include "game/play/entry.hpp"
 #include "game/play/flight.hpp"
@@ -19,8 +20,6 @@
 
 namespace q {
 namespace {
-
-constexpr float kStep = 0.016666668f;
 
 // A built run put into the flight through the entry actions, launched with
 // the angle and power given.
@@ -136,13 +135,13 @@ TEST(PlayFlight, StepCapByHeightWithIeeeZeros) {
   const Case cases[] = {
       {100.0f, 0.0f, 0.75f, 0.012799999676644802f},  // near the ground: 1.28 / 100
       {100.0f, 0.0f, 0.0f, 0.012799999676644802f},   // -8.2 / 0 is -inf: the near-ground cap
-      {100.0f, 0.0f, kNegativeZero, kStep},          // -8.2 / -0 is +inf: an infinite cap
-      {0.0f, 0.0f, 0.0f, kStep},
-      {0.0f, 0.0f, kNegativeZero, kStep},
-      {100.0f, 0.0f, 8.2f, kStep},  // k = -1: cap 2.304
+      {100.0f, 0.0f, kNegativeZero, kGameStep},      // -8.2 / -0 is +inf: an infinite cap
+      {0.0f, 0.0f, 0.0f, kGameStep},
+      {0.0f, 0.0f, kNegativeZero, kGameStep},
+      {100.0f, 0.0f, 8.2f, kGameStep},  // k = -1: cap 2.304
       {200.0f, 0.0f, 8.2f, 0.011519999243319035f},
       {300.0f, 0.0f, 4.1f, 0.00426666671410203f},  // k = -2: cap 1.28
-      {50.0f, 20.0f, 20.0f, kStep},
+      {50.0f, 20.0f, 20.0f, kGameStep},
       // Either side of k = -1.8 (height 8.2 / 1.8 = 4.5556): just above it
       // the cap is 1.28 x (-1.7826087 + 2.8) = 1.3022608, just below 1.28.
       {300.0f, 0.0f, 4.6f, 0.004340869374573231f},
@@ -160,7 +159,7 @@ TEST(PlayFlight, StepCapByHeightWithIeeeZeros) {
   for (const float h : {0.0f, kNegativeZero}) {
     auto run = flying_at(h, Vec2{100.0f, 5.0f});
     play::play_step(run->game());
-    EXPECT_EQ(play_scene(run->game()).distance, std::signbit(h) ? 100.0f * kStep : 1.2799999713897705f);
+    EXPECT_EQ(play_scene(run->game()).distance, std::signbit(h) ? 100.0f * kGameStep : 1.2799999713897705f);
   }
 }
 
@@ -369,7 +368,7 @@ TEST(PlayFlight, ToukosChargeIsReleasedNearTheGround) {
     h.special_mode = play::SpecialMode::Touko;
     h.mode_gauge = 40.0f;
     h.slow_steps = k.slow_steps;
-    h.slow_step = kStep;
+    h.slow_step = kGameStep;
     h.flat_flight = k.flat;
     play::play_step(held->game());
     EXPECT_EQ(h.special_mode, k.released ? play::SpecialMode::None : play::SpecialMode::Touko);
@@ -426,7 +425,7 @@ TEST(PlayFlight, SlowMotionAndHitStop) {
   {
     auto run = flying_at(5.0f, Vec2{0.0f, 0.0f});
     play::start_slow_motion(run->game());
-    EXPECT_EQ(play_scene(run->game()).slow_step, kStep);
+    EXPECT_EQ(play_scene(run->game()).slow_step, kGameStep);
   }
   // Hit-stop: nothing moves while the count runs down; the HUD still steps.
   {
@@ -450,7 +449,7 @@ TEST(PlayFlight, SlowMotionAndHitStop) {
     EXPECT_EQ(r.slow_steps, 0.0f);
     EXPECT_EQ(r.distance, d);
     play::play_step(g);
-    EXPECT_EQ(r.distance, d + 10.0f * kStep);
+    EXPECT_EQ(r.distance, d + 10.0f * kGameStep);
   }
   // Slow motion led by vx: m = max(50, 9.8 x 1 + 0), dt = 0.08 / 50.
   {
@@ -674,7 +673,7 @@ TEST(PlayCruise, TheLevelFlightAndItsLoopingSound) {
   EXPECT_TRUE(r.cruise);
   EXPECT_EQ(r.height, 2.3f);
   EXPECT_EQ(r.velocity, (Vec2{55.0f, 0.0f}));
-  EXPECT_EQ(r.distance, 55.0f * kStep);
+  EXPECT_EQ(r.distance, 55.0f * kGameStep);
   EXPECT_TRUE(test::node_of(g, r.wind_lines_node).visible);
   EXPECT_TRUE(test::node_of(g, r.mode_gauge_label).visible);
   ASSERT_NE(r.cruise_voice, 0u);

@@ -1,6 +1,7 @@
 // The CFF and the start of the special modes; the aerial crash and its gauge.
 #include <gtest/gtest.h>
 
+#include "base/game_step.hpp"
 #include "cast_fixture.hpp"
 #include "game/play/aerial_crash.hpp"
 #include "game/play/cast_reactions.hpp"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assets/asset_store.hpp"
+#include "base/game_step.hpp"
 #include "game/create_game.hpp"
 #include "game/game.hpp"
 #include "game/scene_switch.hpp"
