@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "assets/sprite_frame.hpp"
@@ -210,6 +212,20 @@ Action make_remove_self();
 Action make_sequence(std::vector<Action> actions);
 // One Action playing the list together; shorter parts wait at their end.
 Action make_spawn(std::vector<Action> actions);
+
+// make_sequence and make_spawn of the Actions given, in order.
+template <typename... A>
+requires(std::is_same_v<std::remove_cvref_t<A>, Action>&&...) Action make_sequence(A&&... actions) {
+  std::vector<Action> list;
+  (list.push_back(std::forward<A>(actions)), ...);
+  return make_sequence(std::move(list));
+}
+template <typename... A>
+requires(std::is_same_v<std::remove_cvref_t<A>, Action>&&...) Action make_spawn(A&&... actions) {
+  std::vector<Action> list;
+  (list.push_back(std::forward<A>(actions)), ...);
+  return make_spawn(std::move(list));
+}
 
 // Instant kinds, and timed kinds (not RepeatForever) whose elapsed time has
 // reached their duration.

@@ -23,13 +23,6 @@ namespace {
 
 constexpr Color3 kGaugeGrey{102, 102, 102};
 
-template <typename... A>
-Action sequence(A&&... actions) {
-  std::vector<Action> list;
-  (list.push_back(std::forward<A>(actions)), ...);
-  return make_sequence(std::move(list));
-}
-
 bool in_flight(const PlayScene& run) {
   return run.play_state.kind == PlayStateKind::Flight;
 }
@@ -41,8 +34,8 @@ Action effect_call(std::string_view path) {
 
 // The HUD's slide out to the left and back, after the first part.
 Action slide_out_and_back(Action first) {
-  return sequence(std::move(first), make_move_by(0.2f, Vec2{-120.0f, 0.0f}), make_delay(1.0f),
-                  make_move_by(0.2f, Vec2{120.0f, 0.0f}));
+  return make_sequence(std::move(first), make_move_by(0.2f, Vec2{-120.0f, 0.0f}), make_delay(1.0f),
+                       make_move_by(0.2f, Vec2{120.0f, 0.0f}));
 }
 
 }  // namespace
@@ -108,15 +101,17 @@ void perform_aerial_crash(Game& game, bool falling) {
     if (armature) play_animation(*armature, falling ? "aerial_crash_u" : "aerial_crash_d", -1);
     play_aerial_crash_effect(game, falling, play_scene(game).falling_crashes_left);
     run_action(game.nodes, play_scene(game).heroine.outer_node,
-               sequence(make_delay(0.3f), effect_call(falling ? "voiceogg/tavisa02.ogg" : "voiceogg/tavisa05.ogg"),
-                        effect_call("seogg/se09.ogg"), make_delay(0.33f), effect_call("seogg/se01.ogg"),
-                        make_delay(0.66f), effect_call("seogg/se09.ogg")));
+               make_sequence(make_delay(0.3f), effect_call(falling ? "voiceogg/tavisa02.ogg" : "voiceogg/tavisa05.ogg"),
+                             effect_call("seogg/se09.ogg"), make_delay(0.33f), effect_call("seogg/se01.ogg"),
+                             make_delay(0.66f), effect_call("seogg/se09.ogg")));
   }
   const NodeHandle root = play_scene(game).play_root;
-  run_action(game.nodes, root,
-             sequence(make_delay(0.833f), make_call(game_callback([](Game& g, NodeHandle) { aerial_crash_hit(g); }))));
-  run_action(game.nodes, root,
-             sequence(make_delay(2.0f), make_call(game_callback([](Game& g, NodeHandle) { rearm_aerial_crash(g); }))));
+  run_action(
+      game.nodes, root,
+      make_sequence(make_delay(0.833f), make_call(game_callback([](Game& g, NodeHandle) { aerial_crash_hit(g); }))));
+  run_action(
+      game.nodes, root,
+      make_sequence(make_delay(2.0f), make_call(game_callback([](Game& g, NodeHandle) { rearm_aerial_crash(g); }))));
 }
 
 void aerial_crash_hit(Game& game) {
@@ -184,8 +179,8 @@ void play_aerial_crash_effect(Game& game, bool falling, std::int32_t left) {
   });
   set_color_passed_down(game, *picture, falling ? Color3{255, 51, 51} : Color3{51, 51, 255});
   run_action(game.nodes, *picture,
-             sequence(make_delay(0.5f), make_show(), make_move_to(0.3f, Vec2{w * 0.5f, h * 0.5f}), make_delay(0.4f),
-                      make_scale_to(0.33f, Vec2{2.0f, 0.0f}), make_hide()));
+             make_sequence(make_delay(0.5f), make_show(), make_move_to(0.3f, Vec2{w * 0.5f, h * 0.5f}),
+                           make_delay(0.4f), make_scale_to(0.33f, Vec2{2.0f, 0.0f}), make_hide()));
 }
 
 void show_crash_gauge(Game& game) {

@@ -26,21 +26,6 @@ float speed_of(Vec2 v) {
   return std::sqrt(v.x * v.x + v.y * v.y);
 }
 
-// A Sequence of the actions in order.
-template <typename... A>
-Action sequence(A&&... actions) {
-  std::vector<Action> list;
-  (list.push_back(std::forward<A>(actions)), ...);
-  return make_sequence(std::move(list));
-}
-
-template <typename... A>
-Action spawn(A&&... actions) {
-  std::vector<Action> list;
-  (list.push_back(std::forward<A>(actions)), ...);
-  return make_spawn(std::move(list));
-}
-
 void hide_speedometer(Game& game) {
   PlayScene& run = play_scene(game);
   run.speedometer_hidden = true;
@@ -116,12 +101,12 @@ void misato_flash(Game& game) {
   const std::optional<NodeHandle> flash = child_tagged(game, run.effect_layer, kTagHitFlash);
   const std::optional<NodeHandle> lines = child_tagged(game, run.effect_layer, kTagSpeedLines);
   if (!flash || !lines) return;
-  run_action(game.nodes, *lines, sequence(make_show(), make_delay(0.66f), make_hide()));
+  run_action(game.nodes, *lines, make_sequence(make_show(), make_delay(0.66f), make_hide()));
   set_opacity(game.nodes, *flash, 255);
   edit(game, *flash, [](Node& n) { n.scale = Vec2{1.0f, 1.0f}; });
   run_action(game.nodes, *flash,
-             sequence(make_show(), make_delay(0.66f), make_hide(), make_show(), make_scale_to(0.33f, Vec2{3.0f, 3.0f}),
-                      make_fade_out(0.1f), make_hide()));
+             make_sequence(make_show(), make_delay(0.66f), make_hide(), make_show(),
+                           make_scale_to(0.33f, Vec2{3.0f, 3.0f}), make_fade_out(0.1f), make_hide()));
 }
 
 void on_heroine_event(Game& game, NodeHandle node, const ArmatureEvent& event) {
@@ -136,21 +121,21 @@ void on_heroine_event(Game& game, NodeHandle node, const ArmatureEvent& event) {
   for (const std::int32_t tag : {kTagStandFigure, kTagTargetLabel, kTagTargetArrow})
     set_visible(game, child_or_null(game, run.world_layer, tag), false);
   if (const std::optional<NodeHandle> lines = child_tagged(game, run.effect_layer, kTagSpeedLines)) {
-    run_action(game.nodes, *lines, sequence(make_show(), make_delay(0.66f), make_hide()));
+    run_action(game.nodes, *lines, make_sequence(make_show(), make_delay(0.66f), make_hide()));
   }
   if (const std::optional<NodeHandle> flash = child_tagged(game, run.effect_layer, kTagHitFlash)) {
     set_opacity(game.nodes, *flash, 255);
     edit(game, *flash, [](Node& n) { n.scale = Vec2{1.0f, 1.0f}; });
     run_action(game.nodes, *flash,
-               sequence(make_show(), make_delay(0.66f), make_hide(), make_show(),
-                        make_scale_to(0.33f, Vec2{3.0f, 3.0f}), make_fade_out(0.22f), make_hide()));
+               make_sequence(make_show(), make_delay(0.66f), make_hide(), make_show(),
+                             make_scale_to(0.33f, Vec2{3.0f, 3.0f}), make_fade_out(0.22f), make_hide()));
   }
   if (const std::optional<NodeHandle> crash = child_tagged(game, run.effect_layer, kTagCrashSign)) {
     edit(game, *crash, [](Node& n) { n.scale = Vec2{0.0f, 0.0f}; });
     set_opacity(game.nodes, *crash, 255);
     run_action(game.nodes, *crash,
-               sequence(make_show(), make_scale_to(0.44f, Vec2{1.0f, 1.0f}), make_delay(0.44f), make_fade_out(0.2f),
-                        make_hide()));
+               make_sequence(make_show(), make_scale_to(0.44f, Vec2{1.0f, 1.0f}), make_delay(0.44f),
+                             make_fade_out(0.2f), make_hide()));
   }
   play_cast_sound(game, "seogg/se17.ogg");
 }
@@ -184,9 +169,9 @@ void normal_hit(Game& game, std::size_t index) {
       special_flag(run, SpecialMode::Touko) = false;
       run.cff_ready = false;
       run_action(game.nodes, m.outer_node,
-                 sequence(play_captured_sound(game, "seogg/se15.ogg"), make_delay(0.3f),
-                          play_captured_sound(game, "voiceogg/youko03.ogg"), make_delay(0.3f),
-                          play_captured_sound(game, "seogg/se06.ogg")));
+                 make_sequence(play_captured_sound(game, "seogg/se15.ogg"), make_delay(0.3f),
+                               play_captured_sound(game, "voiceogg/youko03.ogg"), make_delay(0.3f),
+                               play_captured_sound(game, "seogg/se06.ogg")));
       break;
     }
     case kSlotTomoki:
@@ -321,9 +306,9 @@ void special_prompt_success(Game& game) {
       run_action(game.nodes, *shine, make_move_by(0.7f, Vec2{width, 0.0f}));
     }
   } else {
-    run_action(game.nodes, icon, spawn(make_scale_to(1.0f, Vec2{1.2f, 1.2f}), make_fade_out(1.0f)));
+    run_action(game.nodes, icon, make_spawn(make_scale_to(1.0f, Vec2{1.2f, 1.2f}), make_fade_out(1.0f)));
   }
-  run_action(game.nodes, run.special_prompt, sequence(make_delay(1.0f), make_hide()));
+  run_action(game.nodes, run.special_prompt, make_sequence(make_delay(1.0f), make_hide()));
 }
 
 void special_prompt_missed(Game& game) {
@@ -332,7 +317,7 @@ void special_prompt_missed(Game& game) {
   set_visible(game, child_or_null(game, run.special_prompt, kTagPromptMissSign), true);
   const NodeHandle icon = child_or_null(game, run.special_prompt, kTagPromptIcon);
   set_visible(game, child_or_null(game, icon, kTagPromptShine), false);
-  run_action(game.nodes, run.special_prompt, sequence(make_delay(0.8f), make_hide()));
+  run_action(game.nodes, run.special_prompt, make_sequence(make_delay(0.8f), make_hide()));
 }
 
 void take_tap_result(Game& game, std::size_t index) {
@@ -351,7 +336,7 @@ void take_tap_result(Game& game, std::size_t index) {
       m.state = CastState::Crash;
       return make_crash_call(game, index);
     }();
-    run_action(game.nodes, m.outer_node, sequence(make_delay(1.0f), std::move(call)));
+    run_action(game.nodes, m.outer_node, make_sequence(make_delay(1.0f), std::move(call)));
   } else if (run.tap_result == TapResult::Expired) {
     special_prompt_missed(game);
     m.awaiting_tap = false;
@@ -400,12 +385,12 @@ void on_cast_crash(Game& game, std::size_t index) {
       count_crash_stat(game, "stat_misato_crash", 15, 10, 1);
       play_cast_sound(game, "voiceogg/touko01.ogg");
       run_action(game.nodes, m.outer_node,
-                 sequence(make_delay(0.25f), play_captured_sound(game, "seogg/se01.ogg"), make_delay(0.7f),
-                          play_captured_sound(game, "voiceogg/kiri02.ogg"), make_delay(0.25f),
-                          play_captured_sound(game, "seogg/se01.ogg"), make_delay(0.65f),
-                          play_captured_sound(game, "voiceogg/miki03.ogg"), make_delay(0.2f),
-                          play_captured_sound(game, "seogg/se01.ogg"), make_delay(0.4f),
-                          play_captured_sound(game, "voiceogg/touko06.ogg")));
+                 make_sequence(make_delay(0.25f), play_captured_sound(game, "seogg/se01.ogg"), make_delay(0.7f),
+                               play_captured_sound(game, "voiceogg/kiri02.ogg"), make_delay(0.25f),
+                               play_captured_sound(game, "seogg/se01.ogg"), make_delay(0.65f),
+                               play_captured_sound(game, "voiceogg/miki03.ogg"), make_delay(0.2f),
+                               play_captured_sound(game, "seogg/se01.ogg"), make_delay(0.4f),
+                               play_captured_sound(game, "voiceogg/touko06.ogg")));
       break;
     }
     case kSlotKiri: {
@@ -527,7 +512,7 @@ void on_member_unpause(Game& game, std::size_t index) {
     play_scene(game).speedometer_hidden = false;
     play_cast_sound(game, "seogg/se16.ogg");
     const NodeHandle outer = cast_member(game, index).outer_node;
-    run_action(game.nodes, outer, sequence(make_delay(0.2f), play_captured_sound(game, "voiceogg/touko04.ogg")));
+    run_action(game.nodes, outer, make_sequence(make_delay(0.2f), play_captured_sound(game, "voiceogg/touko04.ogg")));
   }
 }
 
@@ -546,7 +531,7 @@ void start_combo(Game& game, std::size_t index) {
   if (const std::optional<NodeHandle> flash = child_tagged(game, run.effect_layer, kTagComboFlash)) {
     set_visible(game, *flash, true);
     set_opacity(game.nodes, *flash, 255);
-    run_action(game.nodes, *flash, sequence(make_show(), make_delay(1.2f), make_fade_out(0.3f), make_hide()));
+    run_action(game.nodes, *flash, make_sequence(make_show(), make_delay(1.2f), make_fade_out(0.3f), make_hide()));
   }
   if (const std::optional<NodeHandle> title = child_tagged(game, run.effect_layer, kTagComboTitle)) {
     slide_title_across(game, *title, 0.6666f);
@@ -558,8 +543,8 @@ void start_combo(Game& game, std::size_t index) {
   play_member_movement(game, index, "combo", true, true);
   play_cast_sound(game, kiri ? "voiceogg/kiri01.ogg" : "voiceogg/miki04.ogg");
   run_action(game.nodes, m.outer_node,
-             sequence(make_delay(0.2f), play_captured_sound(game, "seogg/se13.ogg"), make_delay(0.4f),
-                      play_captured_sound(game, kiri ? "voiceogg/miki02.ogg" : "voiceogg/kiri04.ogg")));
+             make_sequence(make_delay(0.2f), play_captured_sound(game, "seogg/se13.ogg"), make_delay(0.4f),
+                           play_captured_sound(game, kiri ? "voiceogg/miki02.ogg" : "voiceogg/kiri04.ogg")));
   special_flag(run, SpecialMode::Touko) = false;
   special_flag(run, SpecialMode::Misato) = true;
 }
@@ -612,10 +597,10 @@ void start_heroine_crash(Game& game) {
   set_visible(game, again.heroine.outer_node, true);
   again.heroine.start_angle = again.chosen_angle;
   run_action(game.nodes, again.heroine.outer_node,
-             sequence(make_delay(0.5f), make_move_by(0.5f, Vec2{-100.0f, -30.0f})));
+             make_sequence(make_delay(0.5f), make_move_by(0.5f, Vec2{-100.0f, -30.0f})));
   edit(game, again.launch_meter, [](Node& n) { n.anchor = Vec2{0.0f, 0.0f}; });
   run_action(game.nodes, again.launch_meter,
-             sequence(make_delay(1.0f), make_scale_to(0.5f, Vec2{0.0f, 0.0f}), make_hide()));
+             make_sequence(make_delay(1.0f), make_scale_to(0.5f, Vec2{0.0f, 0.0f}), make_hide()));
   play_cast_sound(game, "voiceogg/tavisa03.ogg");
   play_scene(game).heroine.x = -1.0f;
 }

@@ -43,22 +43,6 @@ float random_unit(Game& game) {
   return static_cast<float>(next_random(game) >> 33) * 4.656612873077393e-10f;
 }
 
-Action sequence_of(std::vector<Action> steps) {
-  return make_sequence(std::move(steps));
-}
-
-Action spawn_of(std::vector<Action> parts) {
-  return make_spawn(std::move(parts));
-}
-
-// The list of the Actions given, in order.
-template <typename... A>
-std::vector<Action> list_of(A... parts) {
-  std::vector<Action> list;
-  (list.push_back(std::move(parts)), ...);
-  return list;
-}
-
 void set_scale(Game& game, NodeHandle node, float s) {
   edit(game, node, [s](Node& n) { n.scale = Vec2{s, s}; });
 }
@@ -79,16 +63,15 @@ void run_kick_effect(Game& game, SpecialMode mode) {
       n.rotation = Vec2{0.0f, 0.0f};
     });
     set_color(game.nodes, *ring, Color3{0, 200, 0});
-    run_action(game.nodes, *ring,
-               sequence_of(list_of(
-                   make_show(), make_delay(0.05f),
-                   spawn_of(list_of(make_scale_to(0.3f, Vec2{1.0f, 1.0f}), make_rotate_to(0.3f, Vec2{359.0f, 359.0f}))),
-                   make_delay(0.25f), make_hide())));
+    run_action(
+        game.nodes, *ring,
+        make_sequence(make_show(), make_delay(0.05f),
+                      make_spawn(make_scale_to(0.3f, Vec2{1.0f, 1.0f}), make_rotate_to(0.3f, Vec2{359.0f, 359.0f})),
+                      make_delay(0.25f), make_hide()));
     const std::optional<NodeHandle> mark = child_tagged(game, flyer, kTagDoubleSign);
     if (!mark) return;
     set_scale(game, *mark, 0.6f);
-    run_action(game.nodes, *mark,
-               sequence_of(list_of(make_show(), make_scale_to(0.5f, Vec2{1.0f, 1.0f}), make_hide())));
+    run_action(game.nodes, *mark, make_sequence(make_show(), make_scale_to(0.5f, Vec2{1.0f, 1.0f}), make_hide()));
     return;
   }
   const std::optional<NodeHandle> fan = child_tagged(game, flyer, kTagLightFan);
@@ -97,11 +80,11 @@ void run_kick_effect(Game& game, SpecialMode mode) {
     n.scale = Vec2{1.0f, 1.0f};
     n.visible = true;
   });
-  run_action(game.nodes, *fan, sequence_of(list_of(make_scale_to(0.5f, Vec2{0.5f, 0.5f}), make_hide())));
+  run_action(game.nodes, *fan, make_sequence(make_scale_to(0.5f, Vec2{0.5f, 0.5f}), make_hide()));
   const std::optional<NodeHandle> mark = child_tagged(game, flyer, kTagChargeSign);
   if (!mark) return;
   set_scale(game, *mark, 0.6f);
-  run_action(game.nodes, *mark, sequence_of(list_of(make_show(), make_scale_to(0.5f, Vec2{1.0f, 1.0f}), make_hide())));
+  run_action(game.nodes, *mark, make_sequence(make_show(), make_scale_to(0.5f, Vec2{1.0f, 1.0f}), make_hide()));
 }
 
 // A single-precision value from a product or quotient taken in double.
@@ -568,7 +551,7 @@ void play_charge_burst(Game& game) {
     n.scale = Vec2{0.5f, 0.5f};
     n.visible = true;
   });
-  run_action(game.nodes, fan, sequence_of(list_of(make_scale_to(0.5f, Vec2{1.0f, 1.0f}), make_hide())));
+  run_action(game.nodes, fan, make_sequence(make_scale_to(0.5f, Vec2{1.0f, 1.0f}), make_hide()));
 
   edit(game, ring, [](Node& n) {
     n.position = Vec2{0.0f, -10.0f};
@@ -578,8 +561,8 @@ void play_charge_burst(Game& game) {
   });
   set_color(game.nodes, ring, kOrange);
   run_action(game.nodes, ring,
-             sequence_of(list_of(make_delay(0.4f), make_show(), make_scale_to(0.2f, Vec2{1.0f, 1.0f}), make_delay(0.8f),
-                                 make_hide())));
+             make_sequence(make_delay(0.4f), make_show(), make_scale_to(0.2f, Vec2{1.0f, 1.0f}), make_delay(0.8f),
+                           make_hide()));
 
   for (const auto& [spark, delay] : {std::pair{spark_a, 0.0f}, std::pair{spark_b, 0.2f}}) {
     set_color(game.nodes, spark, kOrange);
@@ -589,7 +572,7 @@ void play_charge_burst(Game& game) {
     steps.push_back(make_show());
     steps.push_back(make_scale_to(0.4f, Vec2{0.4f, 0.4f}));
     steps.push_back(make_hide());
-    run_action(game.nodes, spark, sequence_of(std::move(steps)));
+    run_action(game.nodes, spark, make_sequence(std::move(steps)));
   }
 
   edit(game, slash, [](Node& n) {
@@ -598,13 +581,13 @@ void play_charge_burst(Game& game) {
     n.position = Vec2{20.0f, 10.0f};
   });
   const auto cut = [](float duration, float scale, float turn, Vec2 move) {
-    return spawn_of(list_of(make_scale_to(duration, Vec2{scale, scale}), make_rotate_by(duration, turn),
-                            make_move_by(duration, move)));
+    return make_spawn(make_scale_to(duration, Vec2{scale, scale}), make_rotate_by(duration, turn),
+                      make_move_by(duration, move));
   };
   run_action(game.nodes, slash,
-             sequence_of(list_of(make_show(), make_delay(0.4f), cut(0.2f, 0.4f, -75.0f, Vec2{0.0f, 33.0f}),
-                                 cut(0.15f, 0.65f, -65.0f, Vec2{-67.0f, -16.0f}),
-                                 cut(0.65f, 1.0f, 0.0f, Vec2{-38.0f, -42.0f}), make_hide())));
+             make_sequence(make_show(), make_delay(0.4f), cut(0.2f, 0.4f, -75.0f, Vec2{0.0f, 33.0f}),
+                           cut(0.15f, 0.65f, -65.0f, Vec2{-67.0f, -16.0f}),
+                           cut(0.65f, 1.0f, 0.0f, Vec2{-38.0f, -42.0f}), make_hide()));
 
   edit(game, boost, [](Node& n) {
     n.visible = true;
@@ -612,8 +595,8 @@ void play_charge_burst(Game& game) {
     n.position = Vec2{0.0f, 0.0f};
   });
   run_action(game.nodes, boost,
-             sequence_of(list_of(make_show(), make_delay(0.4f), make_scale_to(0.2f, Vec2{1.0f, 1.0f}),
-                                 make_move_by(0.5f, Vec2{76.0f, 76.0f}), make_delay(0.1f), make_hide())));
+             make_sequence(make_show(), make_delay(0.4f), make_scale_to(0.2f, Vec2{1.0f, 1.0f}),
+                           make_move_by(0.5f, Vec2{76.0f, 76.0f}), make_delay(0.1f), make_hide()));
   play_sound(game.audio, asset_reader(game.assets), "seogg/se141413.ogg", false, 1.0f);
 }
 

@@ -23,10 +23,6 @@ void stop_in_place(Game& game, NodeHandle node) {
   stop_all_actions(game.nodes, node);
 }
 
-Action sequence_of(std::vector<Action> steps) {
-  return make_sequence(std::move(steps));
-}
-
 void show_label(Game& game, std::int32_t tag, const std::string& text) {
   const std::optional<NodeHandle> label = meter_part(game, tag);
   if (!label) return;
@@ -46,7 +42,7 @@ void start_launch_meter(Game& game) {
   std::vector<Action> swing;
   swing.push_back(make_rotate_to(0.5f, Vec2{-90.0f, -90.0f}));
   swing.push_back(make_rotate_to(0.5f, Vec2{0.0f, 0.0f}));
-  run_action(game.nodes, *arrow, make_repeat_forever(sequence_of(std::move(swing))));
+  run_action(game.nodes, *arrow, make_repeat_forever(make_sequence(std::move(swing))));
   play_scene(game).release_gate = false;
 }
 
@@ -61,7 +57,7 @@ void start_power_bar(Game& game) {
   pulse.push_back(make_scale_to(0.4f, Vec2{1.0f, 1.0f}));
   pulse.push_back(make_delay(0.1f));
   pulse.push_back(make_scale_to(0.4f, Vec2{0.0f, 0.0f}));
-  run_action(game.nodes, *bar, make_repeat_forever(sequence_of(std::move(pulse))));
+  run_action(game.nodes, *bar, make_repeat_forever(make_sequence(std::move(pulse))));
   play_scene(game).release_gate = true;
   const std::optional<NodeHandle> press_icon = meter_part(game, kTagMeterPressIcon);
   const std::optional<NodeHandle> release_icon = meter_part(game, kTagMeterReleaseIcon);
@@ -146,7 +142,7 @@ void finish_launch_meter(Game& game) {
     std::vector<Action> away;
     away.push_back(make_move_by(0.5f, Vec2{-200.0f, 0.0f}));
     away.push_back(make_hide());
-    run_action(game.nodes, *sign, sequence_of(std::move(away)));
+    run_action(game.nodes, *sign, make_sequence(std::move(away)));
   }
   for (const std::int32_t tag : {kTagMeterPressIcon, kTagMeterReleaseIcon}) {
     if (const auto icon = meter_part(game, tag)) set_visible(game, *icon, false);

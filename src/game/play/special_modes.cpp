@@ -17,13 +17,6 @@ namespace q::play {
 
 namespace {
 
-template <typename... A>
-Action sequence(A&&... actions) {
-  std::vector<Action> list;
-  (list.push_back(std::forward<A>(actions)), ...);
-  return make_sequence(std::move(list));
-}
-
 Action turn_and_shrink(float duration, Vec2 rotation, float scale) {
   std::vector<Action> list;
   list.push_back(make_rotate_to(duration, rotation));
@@ -90,14 +83,15 @@ void play_rings(Game& game) {
     Action a = [&] {
       switch (tag) {
         case kTagFirstCffRing:
-          return sequence(make_show(), play_captured_sound(game, "seogg/se09x3.ogg"),
-                          turn_and_shrink(0.5f, Vec2{180.0f, 0.0f}, 0.72f),
-                          turn_and_shrink(0.5f, Vec2{90.0f, 90.0f}, 0.43f), make_hide());
+          return make_sequence(make_show(), play_captured_sound(game, "seogg/se09x3.ogg"),
+                               turn_and_shrink(0.5f, Vec2{180.0f, 0.0f}, 0.72f),
+                               turn_and_shrink(0.5f, Vec2{90.0f, 90.0f}, 0.43f), make_hide());
         case kTagSecondCffRing:
-          return sequence(make_show(), make_delay(0.2f), turn_and_shrink(1.0f, Vec2{0.0f, 180.0f}, 0.43f), make_hide());
+          return make_sequence(make_show(), make_delay(0.2f), turn_and_shrink(1.0f, Vec2{0.0f, 180.0f}, 0.43f),
+                               make_hide());
         default:
-          return sequence(make_show(), make_delay(0.4f), turn_and_shrink(1.0f, Vec2{180.0f, 180.0f}, 0.43f),
-                          make_hide());
+          return make_sequence(make_show(), make_delay(0.4f), turn_and_shrink(1.0f, Vec2{180.0f, 180.0f}, 0.43f),
+                               make_hide());
       }
     }();
     run_action(game.nodes, *ring, std::move(a));
@@ -111,13 +105,13 @@ void show_mode_title(Game& game) {
   if (!title) return;
   if (const std::optional<NodeHandle> flash = child_tagged(game, run.effect_layer, kTagModeFlash)) {
     set_opacity(game.nodes, *flash, 255);
-    run_action(game.nodes, *flash, sequence(make_show(), make_delay(0.8f), make_fade_out(0.4f), make_hide()));
+    run_action(game.nodes, *flash, make_sequence(make_show(), make_delay(0.8f), make_fade_out(0.4f), make_hide()));
   }
   if (const std::optional<NodeHandle> cff = child_tagged(game, run.effect_layer, kTagCffSign)) {
     set_opacity(game.nodes, *cff, 255);
     edit(game, *cff, [](Node& n) { n.scale = Vec2{0.5f, 0.5f}; });
     run_action(game.nodes, *cff,
-               sequence(make_show(), make_scale_to(0.5f, Vec2{1.0f, 1.0f}), make_fade_out(1.0f), make_hide()));
+               make_sequence(make_show(), make_scale_to(0.5f, Vec2{1.0f, 1.0f}), make_fade_out(1.0f), make_hide()));
   }
   slide_title_across(game, *title, 1.5f);
 }
@@ -245,7 +239,7 @@ void start_special_mode(Game& game) {
   const auto flash_child = [&](std::int32_t tag) {
     if (const std::optional<NodeHandle> c = child_tagged(game, run.flyer_node, tag)) {
       set_visible(game, *c, true);
-      run_action(game.nodes, *c, sequence(make_delay(1.5f), make_hide()));
+      run_action(game.nodes, *c, make_sequence(make_delay(1.5f), make_hide()));
     }
   };
   if (g > 0.0f) flash_child(kTagRechargeSign);
