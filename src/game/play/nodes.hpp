@@ -5,7 +5,6 @@
 #include <optional>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "game/game.hpp"
 #include "game/play/state.hpp"
@@ -94,14 +93,9 @@ inline void slide_title_across(Game& game, NodeHandle title, float hold) {
     n.position.x = -200.0f;
     y = n.position.y;
   });
-  std::vector<Action> steps;
-  steps.push_back(make_show());
-  steps.push_back(make_delay(0.333f));
-  steps.push_back(make_move_to(0.333f, Vec2{w / 2.0f, y}));
-  steps.push_back(make_delay(hold));
-  steps.push_back(make_move_to(0.333f, Vec2{w + 200.0f, y}));
-  steps.push_back(make_hide());
-  run_action(game.nodes, title, make_sequence(std::move(steps)));
+  run_action(game.nodes, title,
+             make_sequence(make_show(), make_delay(0.333f), make_move_to(0.333f, Vec2{w / 2.0f, y}), make_delay(hold),
+                           make_move_to(0.333f, Vec2{w + 200.0f, y}), make_hide()));
 }
 
 }  // namespace q::play
