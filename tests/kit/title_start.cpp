@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "game/game.hpp"
@@ -17,6 +18,16 @@ namespace q::kit {
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// The colour of the run package's picture, without its alpha.
+std::array<std::uint8_t, 3> run_asset_rgb(std::string_view name) {
+  const std::array<std::uint8_t, 4> c = run_asset_colour(name);
+  return {c[0], c[1], c[2]};
+}
+
+}  // namespace
+
 bool title_background_shows(const Screenshot& shot, const ScreenMap& map) {
   const auto [cx, cy] = map(kTitleBackgroundPoint[0], kTitleBackgroundPoint[1]);
   return near_colour(shot.pixel(cx, cy), title_background_colours()[2].second, 12);
@@ -28,9 +39,8 @@ bool title_shows(const ScreenMap& map) {
 }
 
 bool launch_meter_shows(const Screenshot& shot, const ScreenMap& map) {
-  const auto rgb = [](std::array<std::uint8_t, 4> c) { return std::array<std::uint8_t, 3>{c[0], c[1], c[2]}; };
-  if (colour_pixels(shot, map.window, rgb(run_asset_colour("meter3.png")), 8) <= 20) return false;
-  if (colour_pixels(shot, map.window, rgb(run_asset_colour("pause.png")), 8) <= 20) return false;
+  if (colour_pixels(shot, map.window, run_asset_rgb("meter3.png"), 8) <= 20) return false;
+  if (colour_pixels(shot, map.window, run_asset_rgb("pause.png"), 8) <= 20) return false;
   const auto [x, y] = map(kLogicalWidth - 12.0f, 8.0f);
   const bool inside = x >= 0 && y >= 0 && x < static_cast<int>(shot.width) && y < static_cast<int>(shot.height);
   return !(inside && near_colour(shot.pixel(x, y), kSeeYouColour, 12));
@@ -70,11 +80,10 @@ bool start_run_from_title(XTestInput& input, RunningProcess& game, const ScreenM
 }
 
 bool launch_from_meter(XTestInput& input, RunningProcess& game, const ScreenMap& map, int hold_steps) {
-  const auto rgb = [](std::array<std::uint8_t, 4> c) { return std::array<std::uint8_t, 3>{c[0], c[1], c[2]}; };
-  const std::array<std::uint8_t, 3> meter = rgb(run_asset_colour("meter3.png"));
+  const std::array<std::uint8_t, 3> meter = run_asset_rgb("meter3.png");
   // The meter shows its release sign from the frame that took the press
   // until the frame that takes the release.
-  const std::array<std::uint8_t, 3> release_sign = rgb(run_asset_colour("t_release.png"));
+  const std::array<std::uint8_t, 3> release_sign = run_asset_rgb("t_release.png");
   const auto sign_shows = [&] {
     const std::optional<Screenshot> shot = take_root_screenshot();
     return shot && colour_pixels(*shot, map.window, release_sign, 8) > 20;
