@@ -16,6 +16,11 @@ class AudioOutput {
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
   virtual ~AudioOutput() = default;
+
+  // Called once after every game step. A device's stream, which its own
+  // thread drives, has nothing to do here; an output that no device drives
+  // mixes a step's frames.
+  virtual void after_game_step() {}
 };
 
 // Frames per device buffer asked of the stream.

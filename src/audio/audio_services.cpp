@@ -74,6 +74,12 @@ void play_music(AudioSystem& audio, const AssetReader& read, std::string_view pa
   });
 }
 
+void audio_after_game_step(AudioSystem& audio) {
+  if (audio.output) {
+    audio.output->after_game_step();
+  }
+}
+
 void stop_music(AudioSystem& audio) {
   audio.mixer->stop_music();
 }

@@ -51,6 +51,9 @@ std::uint32_t play_effect_once(AudioSystem& audio, const AssetReader& read, std:
 // sound leaves the music stopped.
 void play_music(AudioSystem& audio, const AssetReader& read, std::string_view path, float loop_start_seconds);
 
+// Tells the output that a game step has run (see AudioOutput::after_game_step).
+void audio_after_game_step(AudioSystem& audio);
+
 void stop_music(AudioSystem& audio);
 // Stops every voice that is not music.
 void stop_effects(AudioSystem& audio);

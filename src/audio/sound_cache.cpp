@@ -1,5 +1,6 @@
 #include "audio/sound_cache.hpp"
 
+#include <algorithm>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -58,10 +59,11 @@ std::optional<Sound> DecodeWorker::join() {
 
 namespace {
 
-std::shared_ptr<const Sound> share(std::optional<Sound> sound) {
+std::shared_ptr<const Sound> share(std::optional<Sound> sound, std::string_view path) {
   if (!sound) {
     return nullptr;
   }
+  sound->path = path;
   return std::make_shared<const Sound>(std::move(*sound));
 }
 
@@ -72,14 +74,15 @@ std::shared_ptr<const Sound> SoundCache::get(std::string_view path, const AssetR
     DecodeWorker worker = std::move(it->second);
     std::string key = it->first;
     pending_.erase(it);
-    sounds_.insert_or_assign(std::move(key), share(worker.join()));
+    std::shared_ptr<const Sound> sound = share(worker.join(), key);
+    sounds_.insert_or_assign(std::move(key), std::move(sound));
   }
   if (auto it = sounds_.find(path); it != sounds_.end()) {
     return it->second;
   }
   std::shared_ptr<const Sound> sound;
   if (std::optional<std::vector<std::uint8_t>> bytes = read(path)) {
-    sound = share(decode_ogg_vorbis(*bytes));
+    sound = share(decode_ogg_vorbis(*bytes), path);
   }
   sounds_.emplace(std::string(path), sound);
   return sound;
@@ -99,6 +102,15 @@ void SoundCache::preload(std::string_view path, const AssetReader& read) {
 void SoundCache::add_pending(std::string path, DecodeWorker worker) {
   sounds_.erase(path);
   pending_.insert_or_assign(std::move(path), std::move(worker));
+}
+
+std::vector<std::pair<std::string, SoundState>> SoundCache::entries() const {
+  std::vector<std::pair<std::string, SoundState>> out;
+  out.reserve(sounds_.size() + pending_.size());
+  for (const auto& [path, sound] : sounds_) out.emplace_back(path, sound ? SoundState::Decoded : SoundState::Failed);
+  for (const auto& [path, worker] : pending_) out.emplace_back(path, SoundState::Pending);
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 SoundState SoundCache::state(std::string_view path) const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "audio/sound.hpp"
@@ -77,6 +78,9 @@ class SoundCache {
   void add_pending(std::string path, DecodeWorker worker);
 
   SoundState state(std::string_view path) const;
+  // Every path asked for and remembered, in path order, with its state (for
+  // inspection).
+  std::vector<std::pair<std::string, SoundState>> entries() const;
   std::size_t pending_count() const { return pending_.size(); }
 
  private:

@@ -93,6 +93,7 @@ void tick_game(Game& game) {
     refresh_focus(game);
   }
   take_up_scene_request(game);
+  audio_after_game_step(game.audio);
 }
 
 void draw_game(Game& game) {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
 
 #include "game/game_lists.hpp"
 #include "kit/ogg_writer.hpp"
+#include "kit/stepped_output.hpp"
 
 namespace q {
 namespace {
@@ -201,6 +203,35 @@ TEST_F(AudioServices, DecodedSoundsPlayAtTheDeviceRate) {
   }
   EXPECT_NEAR(std::sqrt(sum / 2048), 0.5 / std::sqrt(2.0), 0.05);
   EXPECT_NEAR(audio.mixer->voices()[0].source_position, 2048 * 0.459375, 1e-9);
+}
+
+TEST_F(AudioServices, TheSteppedOutputHearsOneGameStepAtATime) {
+  AudioSystem stepped;
+  stepped.mixer = std::make_shared<Mixer>();
+  stepped.mixer->set_output_format(kit::SteppedOutput::kChannels, kit::SteppedOutput::kRate);
+  auto output = std::make_unique<kit::SteppedOutput>(stepped.mixer);
+  const kit::SteppedOutput& heard = *output;
+  stepped.output = std::move(output);
+  // 2205 frames at 22,050 Hz last a tenth of a second: six steps of 800
+  // frames at 48,000 Hz. The voice names its sound by the package path.
+  ASSERT_EQ(play_effect_once(stepped, read, "seogg/se01.ogg"), 1u);
+  audio_after_game_step(stepped);
+  std::vector<Voice> voices = stepped.mixer->voices();
+  ASSERT_EQ(voices.size(), 1u);
+  ASSERT_TRUE(voices[0].sound);
+  EXPECT_EQ(voices[0].sound->path, "seogg/se01.ogg");
+  EXPECT_NEAR(voices[0].source_position, 367.5, 1e-9);
+  ASSERT_EQ(heard.last_step().size(), 1600u);
+  EXPECT_GT(*std::max_element(heard.last_step().begin(), heard.last_step().end()), 0.3f);
+  for (int step = 2; step <= 6; ++step) audio_after_game_step(stepped);
+  voices = stepped.mixer->voices();
+  ASSERT_EQ(voices.size(), 1u) << "the sixth step still reads the sound's last frames";
+  EXPECT_NEAR(voices[0].source_position, 2205.0, 1e-6);
+  audio_after_game_step(stepped);
+  EXPECT_TRUE(stepped.mixer->voices().empty());
+  audio_after_game_step(stepped);
+  EXPECT_EQ(heard.steps(), 8u);
+  EXPECT_TRUE(std::all_of(heard.last_step().begin(), heard.last_step().end(), [](float v) { return v == 0.0f; }));
 }
 
 }  // namespace

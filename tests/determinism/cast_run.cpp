@@ -1,12 +1,14 @@
 #include "determinism/cast_run.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "data/save_store.hpp"
 #include "game/play/state.hpp"
 #include "game/scene_switch.hpp"
 #include "game/title/state.hpp"
+#include "kit/headless_game.hpp"
 
 namespace q::determinism {
 
@@ -99,6 +101,15 @@ class Recorder {
   bool launched_ = false;
 };
 
+// Adds what the tick made heard to the run's counts.
+void listen(const Game& g, CastWholeRun& out) {
+  if (is_music_playing(g.audio)) ++out.music_ticks;
+  out.voices_started = g.audio.next_voice_id;
+  const auto* output = dynamic_cast<const kit::SteppedOutput*>(g.audio.output.get());
+  if (!output) return;
+  for (float sample : output->last_step()) out.loudest = std::max(out.loudest, std::fabs(sample));
+}
+
 ReplaySetup cast_run_setup() {
   ReplaySetup setup;
   setup.seed = kCastRunSeed;
@@ -127,6 +138,7 @@ CastWholeRun play_cast_whole_run(const std::optional<std::vector<ReplayEvent>>& 
     Game& g = run.game();
     if (after_tick) after_tick(g);
     out.hashes.push_back(hash_game_state(g));
+    listen(g, out);
     if (out.result_tick > 0) ++settle;
     if (scene_kind(g) != Scene::Run) continue;
     const play::PlayScene& r = play_scene(g);

@@ -32,6 +32,11 @@ struct CastWholeRun {
   int prompts_taken = 0;
   // The crash statistics in the save file, by key.
   std::vector<std::pair<std::string, double>> crash_stats;
+  // What was heard: ticks with music playing, voices started (the voice
+  // counter at the end) and the loudest sample the stand-in output mixed.
+  int music_ticks = 0;
+  std::uint32_t voices_started = 0;
+  float loudest = 0.0f;
 };
 
 inline constexpr const char* kCastRunSeed = "1";

@@ -18,32 +18,32 @@ namespace q::determinism::expected {
 
 // run_headless(seed "12345", 480 ticks): the scheduled fade, shutter and cut
 // with the action showcase (GameE2E, and determinism_run 12345 480).
-inline constexpr PinnedRun kHeadlessSteps{"kHeadlessSteps", 480, 0x90c4f44f40c895b1};
+inline constexpr PinnedRun kHeadlessSteps{"kHeadlessSteps", 480, 0xa1f90693feadc542};
 
 // play_sitting(): the tutorial, two runs, the options, the gallery and the
 // quit chord (SittingReplay, and determinism_run sitting).
-inline constexpr PinnedRun kSitting{"kSitting", 7926, 0xaac02d37ea1b2f9f};
+inline constexpr PinnedRun kSitting{"kSitting", 7926, 0xe4e1a89c59261d92};
 
 // play_cast_whole_run() as recorded: START, the launch at 75 degrees and
 // full power, the flight through the cast and the result (CastWholeRun,
 // CastE2E, and determinism_run cast).
-inline constexpr PinnedRun kCastWholeRun{"kCastWholeRun", 8826, 0x1bb0c7ac818bbdaa};
+inline constexpr PinnedRun kCastWholeRun{"kCastWholeRun", 8826, 0x18b424673e34dd35};
 inline constexpr PinnedSave kCastWholeRunSave{"kCastWholeRunSave", 0x1529a27c20ec6df5};
 
 // The Last Summer run launched at 45 degrees and power 100 up to its result
 // (PlayWholeRun).
-inline constexpr PinnedRun kPlayWholeRun{"kPlayWholeRun", 887, 0x1d55d0b260ae2cf8};
+inline constexpr PinnedRun kPlayWholeRun{"kPlayWholeRun", 887, 0xf31b53ae64515f50};
 inline constexpr PinnedSave kPlayWholeRunSave{"kPlayWholeRunSave", 0xa94763a4fb7410e1};
 
 // The held flight whose scripted flyer meets the cast for 1500 ticks, a tap
 // every 97 (CastReplay).
-inline constexpr PinnedRun kCastReplay{"kCastReplay", 1500, 0x006377de8fd85bb9};
+inline constexpr PinnedRun kCastReplay{"kCastReplay", 1500, 0x2e1d06d03ceb0c64};
 inline constexpr PinnedSave kCastReplaySave{"kCastReplaySave", 0x943c07fcd7e05d34};
 
 // The run of pointer, key and pad input over 260 ticks (PlayReplay).
-inline constexpr PinnedRun kPlayReplayScript{"kPlayReplayScript", 260, 0x58244c8f38cf7ca0};
+inline constexpr PinnedRun kPlayReplayScript{"kPlayReplayScript", 260, 0x9b65516f948826bc};
 
 // Five runs in one game, each launched and left through AGAIN (RepeatedRuns).
-inline constexpr PinnedRun kRepeatedRuns{"kRepeatedRuns", 17401, 0x4ed65ec48552757b};
+inline constexpr PinnedRun kRepeatedRuns{"kRepeatedRuns", 17401, 0xe67a81bdbcb4d335};
 
 }  // namespace q::determinism::expected

@@ -30,6 +30,7 @@ std::uint64_t sequence_digest(const std::vector<StateHash>& hashes) {
     h.word(s.nodes);
     h.word(s.actions);
     h.word(s.game);
+    h.word(s.audio);
   }
   return h.value();
 }

@@ -21,7 +21,6 @@ ReplayRun::ReplayRun(ReplaySetup setup) : setup_(std::move(setup)) {
   GameSetup g = kit::headless_game_setup(setup_.package.empty() ? kit::game_package() : std::move(setup_.package),
                                          setup_.seed, [] { return 1000.0; });
   if (setup_.backend) g.backend = setup_.backend();
-  g.open_audio = setup_.open_audio;
   if (setup_.save_store)
     g.save_store = std::move(*setup_.save_store);
   else
@@ -32,6 +31,8 @@ ReplayRun::ReplayRun(ReplaySetup setup) : setup_(std::move(setup)) {
   };
   g.host.request_quit = [this] { ++quit_requests_; };
   game_ = build_game(std::move(g));
+  // Sounds are decoded and heard in step with the game.
+  kit::give_stepped_output(*game_);
   if (!setup_.gallery_table.empty()) game_->gallery_table = setup_.gallery_table;
 }
 

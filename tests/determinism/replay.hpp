@@ -1,7 +1,8 @@
 #pragma once
 // The replay harness: a headless Game on the placeholder package, started
-// from a fixed seed and a fixed save file, driven by an input script keyed
-// by tick, with one hash of the whole game state per tick. The same script
+// from a fixed seed and a fixed save file, heard through an output that
+// mixes in step with the game, driven by an input script keyed by tick,
+// with one hash of the whole game state per tick. The same script
 // gives the same hashes in every run.
 #include <array>
 #include <cstdint>
@@ -63,9 +64,6 @@ struct ReplaySetup {
   std::function<std::unique_ptr<RenderBackend>()> backend;
   // The package; the placeholder package when empty.
   std::vector<std::uint8_t> package;
-  // Opens the default audio output, so that the loader decodes the sounds;
-  // the replays themselves run silent.
-  bool open_audio = false;
 };
 
 class ReplayRun {

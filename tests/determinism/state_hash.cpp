@@ -756,6 +756,44 @@ struct Mix {
     (*this)(s.press_state);
   }
 
+  // ---- Audio ----
+
+  void operator()(const Voice& v) const {
+    h.word(v.sound != nullptr);
+    if (v.sound) {
+      h.text(v.sound->path);
+      h.word(v.sound->frame_count());
+      h.word(v.sound->sample_rate);
+    }
+    (*this)(v.source_position);
+    (*this)(v.loop_point);
+    (*this)(v.voice_id);
+    (*this)(v.volume);
+    (*this)(v.is_music);
+    (*this)(v.looping);
+    (*this)(v.paused);
+  }
+  void operator()(const std::pair<std::string, SoundState>& entry) const {
+    h.text(entry.first);
+    (*this)(entry.second);
+  }
+  void operator()(const AudioSystem& audio) const {
+    (*this)(audio.has_output());
+    (*this)(audio.next_voice_id);
+    const Mixer& mixer = *audio.mixer;
+    (*this)(mixer.channels());
+    (*this)(mixer.sample_rate());
+    (*this)(mixer.music_volume());
+    (*this)(mixer.effect_volume());
+    (*this)(mixer.voices());
+    (*this)(audio.cache.entries());
+    const auto* stepped = dynamic_cast<const kit::SteppedOutput*>(audio.output.get());
+    h.word(stepped != nullptr);
+    if (!stepped) return;
+    (*this)(stepped->steps());
+    for (float sample : stepped->last_step()) h.bits(sample);
+  }
+
   // The keys of a callback table in a fixed order.
   template <typename Map>
   void keys(const Map& map) const {
@@ -774,6 +812,7 @@ StateHash hash_game_state(const Game& g) {
   StateHasher nodes;
   StateHasher actions;
   StateHasher game;
+  StateHasher audio;
   const Mix n{nodes};
   const Mix a{actions};
   const Mix m{game, g.scene.page_over_run.get()};
@@ -820,18 +859,20 @@ StateHash hash_game_state(const Game& g) {
   m.keys(g.event_callbacks);
   m.keys(g.button_callbacks.tap);
   m.keys(g.button_callbacks.press);
-  return StateHash{nodes.value(), actions.value(), game.value()};
+  Mix{audio}(g.audio);
+  return StateHash{nodes.value(), actions.value(), game.value(), audio.value()};
 }
 
 std::string format_hash_line(std::uint64_t tick, const StateHash& hash) {
-  char line[96];
-  std::snprintf(line, sizeof line, "%" PRIu64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64, tick, hash.nodes,
-                hash.actions, hash.game);
+  char line[128];
+  std::snprintf(line, sizeof line, "%" PRIu64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64, tick,
+                hash.nodes, hash.actions, hash.game, hash.audio);
   return line;
 }
 
 HeadlessRun::HeadlessRun(const std::string& seed_text) {
   game_ = build_game(kit::headless_game_setup(kit::game_package(), seed_text, [this] { return clock_; }));
+  kit::give_stepped_output(*game_);
   show_actions_under_a_new_root();
 }
 

@@ -36,17 +36,23 @@ struct StateHash {
   // The rest of the Game: generator, scene state, loader, requests,
   // transition, input state, clock, callback tables.
   std::uint64_t game = 0;
+  // What the player hears, as far as the game decides it: the output's
+  // format, both volumes, every voice in order (its sound, music or effect,
+  // looping, loop point, own volume, paused, read position), the voice
+  // counter, the sound cache's paths and states, and the samples that the
+  // stand-in output mixed in the last step.
+  std::uint64_t audio = 0;
 
   friend bool operator==(const StateHash&, const StateHash&) = default;
 };
 
 StateHash hash_game_state(const Game& game);
 
-// "tick nodes actions game" with the hashes in 16 hexadecimal digits.
+// "tick nodes actions game audio" with the hashes in 16 hexadecimal digits.
 std::string format_hash_line(std::uint64_t tick, const StateHash& hash);
 
-// The headless game: the placeholder package, the recording backend, no
-// audio and a clock that advances 1/60 s per tick. A fixed schedule of scene
+// The headless game: the placeholder package, the recording backend, the
+// stand-in output that mixes in step with the game and a clock that advances 1/60 s per tick. A fixed schedule of scene
 // requests leads through a fade, a shutter and a cut; the action showcase is
 // built under every new root.
 class HeadlessRun {

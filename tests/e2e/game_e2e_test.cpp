@@ -140,6 +140,22 @@ TEST(GameE2E, StateHashSeesEveryKindOfField) {
       {"request", [&] { game.scene_request = cut_request(SceneTarget{Scene::Options}); }, &StateHash::game},
       {"transition", [&] { game.transition = Transition{}; }, &StateHash::game},
       {"title", [&] { title_scene(game).intro_done = !title_scene(game).intro_done; }, &StateHash::game},
+      {"music volume", [&] { set_music_volume(game.audio, get_music_volume(game.audio) / 2.0f); }, &StateHash::audio},
+      {"effect volume", [&] { set_effect_volume(game.audio, get_effect_volume(game.audio) / 2.0f); },
+       &StateHash::audio},
+      {"a new effect",
+       [&] { EXPECT_NE(play_effect_once(game.audio, asset_reader(game.assets), "seogg/se01.ogg"), 0u); },
+       &StateHash::audio},
+      {"music started", [&] { play_music(game.audio, asset_reader(game.assets), "bgmogg/bgm0.ogg", 0.5f); },
+       &StateHash::audio},
+      {"the music paused",
+       [&] {
+         ASSERT_TRUE(is_music_playing(game.audio));
+         pause_music(game.audio);
+       },
+       &StateHash::audio},
+      {"the effects stopped", [&] { stop_effects(game.audio); }, &StateHash::audio},
+      {"one step heard", [&] { game.audio.output->after_game_step(); }, &StateHash::audio},
   };
   for (const Case& c : cases) {
     const StateHash before = determinism::hash_game_state(game);

@@ -4,7 +4,7 @@
 // text, the caller's clock and a 1280 x 720 drawable. A harness adds what it
 // alone needs (a save store, pads, a quit hook, another backend) to the
 // set-up before build_game, and a stand-in output after it when it looks at
-// the mixer's voices.
+// the mixer's voices or hears them.
 //
 // Header only, for the programs that link the game: the kit's library
 // itself does not.
@@ -18,6 +18,7 @@
 #include "audio/audio_output.hpp"
 #include "game/create_game.hpp"
 #include "game/game.hpp"
+#include "kit/stepped_output.hpp"
 #include "render/recording_backend.hpp"
 
 namespace q::kit {
@@ -46,6 +47,12 @@ class SilentOutput final : public AudioOutput {};
 inline void give_silent_output(Game& game) {
   game.audio.mixer->set_output_format(2, 48000);
   game.audio.output = std::make_unique<SilentOutput>();
+}
+
+// Gives the Game a SteppedOutput behind a mixer of its format.
+inline void give_stepped_output(Game& game) {
+  game.audio.mixer->set_output_format(SteppedOutput::kChannels, SteppedOutput::kRate);
+  game.audio.output = std::make_unique<SteppedOutput>(game.audio.mixer);
 }
 
 }  // namespace q::kit

@@ -23,6 +23,11 @@ TEST(CastWholeRun, RecordedRunReplaysTwiceToTheSameHashesAndSaveFile) {
   EXPECT_GE(recorded.prompts_taken, 1);
   EXPECT_FALSE(recorded.crash_stats.empty()) << recorded.save_file;
   for (const auto& [key, count] : recorded.crash_stats) EXPECT_GE(count, 1.0) << key;
+  // What was heard: the title's and the run's music for most of the ticks,
+  // the cast's effects and voices, and a mix that is not silent.
+  EXPECT_GT(recorded.music_ticks, static_cast<int>(recorded.hashes.size()) / 2);
+  EXPECT_GE(recorded.voices_started, 10u);
+  EXPECT_GT(recorded.loudest, 0.1f);
   EXPECT_TRUE(determinism::matches_pinned(determinism::expected::kCastWholeRun, recorded.hashes));
   EXPECT_TRUE(determinism::matches_pinned(determinism::expected::kCastWholeRunSave, recorded.save_file));
 

@@ -566,11 +566,11 @@ void give_audio_output(Game& g) {
   g.audio.output = std::make_unique<SilentOutput>();
 }
 
-// The looping voices in the mixer, by id.
+// The looping effects in the mixer (the music aside), by id.
 std::vector<std::uint32_t> looping_voices(const Game& g) {
   std::vector<std::uint32_t> ids;
   for (const Voice& v : g.audio.mixer->voices()) {
-    if (v.looping) ids.push_back(v.voice_id);
+    if (v.looping && !v.is_music) ids.push_back(v.voice_id);
   }
   return ids;
 }
