@@ -44,7 +44,17 @@ TEST(JsonReader, LiteralsAndNumbers) {
   struct Case {
     const char* text;
     double value;
-  } cases[] = {{"+5", 5}, {".5", 0.5}, {"5.", 5}, {"007", 7}, {"-0.25e1", -2.5}, {"1E2", 100}};
+  } cases[] = {{"+5", 5},
+               {".5", 0.5},
+               {"5.", 5},
+               {"007", 7},
+               {"-42", -42},
+               {"-0.375", -0.375},
+               {"-12345678901234567", -12345678901234568.0},  // more digits than the plain path takes
+               {"-0.25e1", -2.5},
+               {"-2.5e3", -2500},
+               {"-4E-2", -0.04},
+               {"1E2", 100}};
   for (const Case& k : cases) {
     v = parse_json(k.text);
     ASSERT_TRUE(v) << k.text;

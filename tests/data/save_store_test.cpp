@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <sstream>
 
+#include "data/json.hpp"
 #include "kit/temp_folder.hpp"
 #include "platform/files.hpp"
 
@@ -49,6 +51,107 @@ TEST_F(SaveStoreTest, LayoutIsByteExact) {
 
   SaveStore empty;
   EXPECT_EQ(save_file_text(empty), "{\n  \"settings\": {},\n  \"stats\": {}\n}\n");
+}
+
+// Every key the game stores, with the section it belongs to and its value's
+// text in the file. The fingerprint goes in the way start-up stores it, every
+// other key through set_setting; the file is then read back section by
+// section, so a key written in another section or under another name fails.
+TEST_F(SaveStoreTest, EveryKeyIsWrittenInItsSection) {
+  struct Row {
+    std::string_view key;
+    std::string_view section;
+    SaveValue value;
+    std::string_view text;
+  };
+  const Row rows[] = {
+      {"path", "assets", SaveValue::of_string("packages/game.apk"), "\"packages/game.apk\""},
+      {"checked", "assets", SaveValue::of_string("1048576:1700000000"), "\"1048576:1700000000\""},
+      {"sound_volume", "settings", SaveValue::of_number(0.25), "0.25"},
+      {"effect_volume", "settings", SaveValue::of_number(0), "0"},
+      {"skin_selected", "settings", SaveValue::of_number(1), "1"},
+      {"displaysetting", "settings", SaveValue::of_string("borderless"), "\"borderless\""},
+      {"speedmeter_state", "settings", SaveValue::of_number(2), "2"},
+      {"game_version", "stats", SaveValue::of_number(12), "12"},
+      {"is_first_game", "stats", SaveValue::of_bool(false), "false"},
+      {"best_record", "stats", SaveValue::of_number(1234.5), "1234.5"},
+      {"stat_total_distance", "stats", SaveValue::of_number(98765.25), "98765.25"},
+      {"stat_misato_crash", "stats", SaveValue::of_number(3), "3"},
+      {"stat_kiri_crash", "stats", SaveValue::of_number(10), "10"},
+      {"stat_miki_crash", "stats", SaveValue::of_number(1), "1"},
+      {"stat_touko_crash", "stats", SaveValue::of_number(5), "5"},
+      {"positon_gallery", "stats", SaveValue::of_number(35), "35"},
+      {"achievement_cache", "stats", SaveValue::of_string("0:ach_first,ach_ten"), "\"0:ach_first,ach_ten\""},
+  };
+  SaveStore s = load_save_store(system_files(), path);
+  for (const Row& r : rows) {
+    if (r.section == "assets") s.asset_values.insert_or_assign(std::string(r.key), r.value);
+  }
+  ASSERT_TRUE(write_save_file(s));
+  for (const Row& r : rows) {
+    if (r.section != "assets") set_setting(s, r.key, r.value);
+  }
+  const std::string text = slurp(path);
+  EXPECT_EQ(text,
+            "{\n"
+            "  \"assets\": {\n"
+            "    \"checked\": \"1048576:1700000000\",\n"
+            "    \"path\": \"packages/game.apk\"\n"
+            "  },\n"
+            "  \"settings\": {\n"
+            "    \"displaysetting\": \"borderless\",\n"
+            "    \"effect_volume\": 0,\n"
+            "    \"skin_selected\": 1,\n"
+            "    \"sound_volume\": 0.25,\n"
+            "    \"speedmeter_state\": 2\n"
+            "  },\n"
+            "  \"stats\": {\n"
+            "    \"achievement_cache\": \"0:ach_first,ach_ten\",\n"
+            "    \"best_record\": 1234.5,\n"
+            "    \"game_version\": 12,\n"
+            "    \"is_first_game\": false,\n"
+            "    \"positon_gallery\": 35,\n"
+            "    \"stat_kiri_crash\": 10,\n"
+            "    \"stat_miki_crash\": 1,\n"
+            "    \"stat_misato_crash\": 3,\n"
+            "    \"stat_total_distance\": 98765.25,\n"
+            "    \"stat_touko_crash\": 5\n"
+            "  }\n"
+            "}\n");
+
+  const auto root = parse_json(text);
+  ASSERT_TRUE(root);
+  std::map<std::string_view, std::size_t> per_section;
+  for (const Row& r : rows) {
+    ++per_section[r.section];
+    const JsonValue& section = json_get(*root, r.section);
+    ASSERT_TRUE(section.is_object()) << r.section;
+    // The line itself lies inside its own section's braces.
+    const std::size_t open = text.find("\n  \"" + std::string(r.section) + "\": {");
+    const std::size_t close = text.find("\n  }", open);
+    const std::string entry = "\n    \"" + std::string(r.key) + "\": " + std::string(r.text);
+    const std::size_t line = text.find(entry, open);
+    ASSERT_NE(close, std::string::npos) << r.section;
+    EXPECT_TRUE(line < close && (text[line + entry.size()] == ',' || text[line + entry.size()] == '\n'))
+        << r.key << " not in " << r.section;
+    const JsonValue& v = json_get(section, r.key);
+    switch (r.value.kind) {
+      case SaveValue::Kind::Number:
+        ASSERT_TRUE(v.is_number()) << r.key;
+        EXPECT_EQ(v.number, r.value.number) << r.key;
+        break;
+      case SaveValue::Kind::Bool:
+        ASSERT_TRUE(v.is_bool()) << r.key;
+        EXPECT_EQ(v.boolean, r.value.boolean) << r.key;
+        break;
+      case SaveValue::Kind::String:
+        ASSERT_TRUE(v.is_string()) << r.key;
+        EXPECT_EQ(v.string, r.value.string) << r.key;
+        break;
+    }
+  }
+  // Nothing else in any section: every key stands once, in its own section.
+  for (const auto& [section, count] : per_section) EXPECT_EQ(json_get(*root, section).object.size(), count) << section;
 }
 
 TEST_F(SaveStoreTest, LoadsSectionsAndKinds) {
