@@ -20,9 +20,14 @@ namespace q::determinism::expected {
 // with the action showcase (GameE2E, and determinism_run 12345 480).
 inline constexpr PinnedRun kHeadlessSteps{"kHeadlessSteps", 480, 0xa1f90693feadc542};
 
-// play_sitting(): the tutorial, two runs, the options, the gallery and the
-// quit chord (SittingReplay, and determinism_run sitting).
-inline constexpr PinnedRun kSitting{"kSitting", 7926, 0xe4e1a89c59261d92};
+// play_sitting(): the tutorial, two runs, the gallery without music with a
+// page of every kind, the sound switch, the options, the gallery again and
+// the quit chord (SittingReplay, and determinism_run sitting).
+inline constexpr PinnedRun kSitting{"kSitting", 8606, 0xf2a41e9a156fbdcd};
+
+// play_whole_tutorial(): the tutorial from the options through every lesson
+// to its end (WholeTutorialReplay).
+inline constexpr PinnedRun kWholeTutorial{"kWholeTutorial", 2521, 0x582e76922acb08db};
 
 // play_cast_whole_run() as recorded: START, the launch at 75 degrees and
 // full power, the flight through the cast and the result (CastWholeRun,

@@ -1,6 +1,8 @@
 #include "determinism/sitting.hpp"
 
-#include <functional>
+#include <algorithm>
+
+#include "determinism/staged_play.hpp"
 
 #include "game/gallery/state.hpp"
 #include "game/input_state.hpp"
@@ -17,97 +19,11 @@ namespace q::determinism {
 namespace {
 
 constexpr float W = kLogicalWidth;
-
-// One stage: wait `delay` ticks, then until `ready` holds (at most `limit`
-// ticks), then `settle` ticks more, then give the input.
-struct Stage {
-  const char* name;
-  int delay;
-  std::function<bool(Game&)> ready;
-  std::function<void()> act;
-  int settle = 0;
-  int limit = 3000;
-};
-
-class Driver {
- public:
-  explicit Driver(ReplayRun& run, SittingRecord& record) : run_(run), record_(record) {}
-
-  void step() {
-    run_.tick();
-    record_.hashes.push_back(hash_game_state(run_.game()));
-  }
-
-  // False when the stage did not come in time.
-  bool play(const Stage& s) {
-    for (int i = 0; i < s.delay; ++i) step();
-    int waited = 0;
-    while (!s.ready(run_.game())) {
-      if (++waited > s.limit) return false;
-      step();
-    }
-    record_.stages.emplace_back(s.name, run_.ticks());
-    for (int i = 0; i < s.settle; ++i) step();
-    if (s.act) s.act();
-    return true;
-  }
-
-  int next() const { return run_.ticks() + 1; }
-
-  void add(ReplayEvent e) { run_.add_event(e); }
-
-  void pointer(int tick, ReplayEventKind kind, Vec2 p) {
-    ReplayEvent e;
-    e.tick = tick;
-    e.kind = kind;
-    e.point = p;
-    add(e);
-  }
-  // A press on one tick, the release `held` ticks later.
-  void tap(Vec2 p, int held = 1) {
-    const int t = next();
-    pointer(t, ReplayEventKind::PointerPress, p);
-    pointer(t + held, ReplayEventKind::PointerRelease, p);
-  }
-  void drag(Vec2 from, Vec2 to, int steps = 8) {
-    const int t = next();
-    pointer(t, ReplayEventKind::PointerPress, from);
-    for (int i = 1; i <= steps; ++i) {
-      const float k = static_cast<float>(i) / static_cast<float>(steps);
-      pointer(t + i, ReplayEventKind::PointerMove, Vec2{from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k});
-    }
-    pointer(t + steps + 1, ReplayEventKind::PointerRelease, to);
-  }
-  void key(Key k) {
-    ReplayEvent e;
-    e.tick = next();
-    e.kind = ReplayEventKind::KeyDown;
-    e.key = k;
-    add(e);
-    e.tick += 1;
-    e.kind = ReplayEventKind::KeyUp;
-    add(e);
-  }
-  // The buttons held from the next tick for `held` ticks, then none.
-  void pad(std::int32_t buttons, int held) {
-    ReplayEvent e;
-    e.tick = next();
-    e.kind = ReplayEventKind::Pad;
-    e.pad = {buttons, 0, 0};
-    add(e);
-    e.tick += held;
-    e.pad = {0, 0, 0};
-    add(e);
-  }
-
- private:
-  ReplayRun& run_;
-  SittingRecord& record_;
-};
-
-bool in(Game& g, Scene s) {
-  return !g.transition && !g.pending_switch && scene_kind(g) == s;
-}
+// The gallery's music in the kit ("bgmogg/bgm1.ogg": 44100 frames at 44100
+// Hz, 1 s), in ticks.
+constexpr int kGalleryMusicTicks = 60;
+// The title's falling copy of the sound switch's old word.
+constexpr std::int32_t kFallingSoundTextTag = 1200;
 
 bool title_menu_up(Game& g) {
   return in(g, Scene::Title) && title_scene(g).intro_done && title_scene(g).state == TitlePhase::MainMenu;
@@ -115,15 +31,6 @@ bool title_menu_up(Game& g) {
 
 bool run_in(Game& g, play::PlayStateKind kind) {
   return in(g, Scene::Run) && !play_scene(g).tutorial && play_scene(g).play_state.kind == kind;
-}
-
-// The tutorial's message box shows its whole text.
-bool box_typed(Game& g) {
-  if (!in(g, Scene::Run) || !play_scene(g).tutorial) return false;
-  const auto& box = play_scene(g).tutorial->message_box;
-  if (!box || !box->finished) return false;
-  const Node* container = g.nodes.resolve(box->container);
-  return container && container->visible;
 }
 
 Vec2 result_item(Game& g, std::int32_t tag) {
@@ -139,13 +46,47 @@ bool grid_up(Game& g) {
   return in(g, Scene::Gallery) && gallery_scene(g).back_enabled;
 }
 
+// A gallery page of the content, built and shown (an animation's page over
+// its demonstration run).
+bool page_shown(Game& g, std::int32_t id) {
+  if (page_of(g, id)) return true;
+  if (!in(g, Scene::Run) || !g.scene.page_over_run || g.scene.page_over_run->content_id != id) return false;
+  return play_scene(g).demonstration.has_value();
+}
+
+// The title's menu is built and its letters are still flying in.
+bool title_intro_running(Game& g) {
+  return in(g, Scene::Title) && title_scene(g).state == TitlePhase::MainMenu && !title_scene(g).intro_done;
+}
+
+// The sound switch shows `on` and the falling copy of its old word has
+// come to rest.
+bool sound_switched(Game& g, bool on) {
+  if (!title_menu_up(g) || title_scene(g).sound_on != on) return false;
+  const auto copy = child_by_tag(g.nodes, title_scene(g).layer, kFallingSoundTextTag);
+  const Node* n = copy ? g.nodes.resolve(*copy) : nullptr;
+  if (!n) return false;
+  return std::none_of(n->children.begin(), n->children.end(), [&](NodeHandle glyph) {
+    const Node* m = g.nodes.resolve(glyph);
+    return m && !m->actions.empty();
+  });
+}
+
+// The options are loaded and the skin list stands still.
+bool skin_list_at_rest(Game& g) {
+  if (!in(g, Scene::Options) || option_scene(g).loading || option_scene(g).coasting) return false;
+  const Node* list = g.nodes.resolve(option_scene(g).skin_list);
+  return list && list->actions.empty();
+}
+
 }  // namespace
 
 ReplaySetup sitting_setup() {
   ReplaySetup setup;
   setup.seed = "20240";
-  // Content 3 (music) earned in an earlier sitting.
-  setup.save_values["achievement_cache"] = SaveValue::of_string("0:ACH3");
+  // Contents 3 (music), 1, 2 (an animation) and 4 (voices) earned in an
+  // earlier sitting.
+  setup.save_values["achievement_cache"] = SaveValue::of_string("0:ACH3,ACH1,ACH2,ACH4");
   return setup;
 }
 
@@ -159,6 +100,11 @@ SittingRecord play_sitting() {
   const Vec2 launch_point{100.0f, 250.0f};
   const Vec2 back{55.0f, 27.0f};
   const Vec2 thumbnail{400.44446f, 180.0f};
+  const Vec2 gallery_button{50.0f, 146.0f};
+  const Vec2 sound_button{50.0f, 66.0f};
+  // A quick swipe to the left, clear of every page's buttons: the next page.
+  const Vec2 swipe_from{300.0f, 145.0f};
+  const Vec2 swipe_to{60.0f, 145.0f};
   const auto cell = [](int i) {
     return Vec2{36.0f + 36.0f * static_cast<float>(i % 6), 258.0f - 36.0f * static_cast<float>(i / 6)};
   };
@@ -188,7 +134,36 @@ SittingRecord play_sitting() {
       {"second run", 40, [](Game& x) { return run_in(x, play::PlayStateKind::Start); }, [&] { d.pad(kPadA, 25); }},
       {"second result", 60, [](Game& x) { return run_in(x, play::PlayStateKind::Result); },
        [&] { d.tap(result_item(g, 3)); }, 60, 20000},
-      // The options: the music slider to 0.8, last_summer, speedometer choice 1, BACK.
+      // The gallery entered while no music plays: GALLERY while the title's
+      // letters still fly in after the run, before the title music starts.
+      {"title's intro after the runs", 0, title_intro_running, [&] { d.tap(gallery_button); }},
+      {"grid without music", 30, grid_up, {}},
+      // The gallery's music starts at the entry; its loop point of 6.1 s lies
+      // past the kit's 1 s, so each pass after the first starts at its last
+      // frame. Twice its length in the grid passes its end and its return to
+      // the loop point.
+      {"grid after the music's loop", kGalleryMusicTicks * 2, always, [&] { d.tap(cell(0)); }},
+      {"thumbnail 0 without music", 30, always, [&] { d.tap(thumbnail); }},
+      // A page of each kind, turned by a swipe to the next earned content:
+      // a picture, type 1 (the sky picture), an animation, music and voices,
+      // where Voice 1 plays.
+      {"picture page 0", 0, [](Game& x) { return page_shown(x, 0); }, [&] { d.drag(swipe_from, swipe_to); }},
+      {"sky page 1", 0, [](Game& x) { return page_shown(x, 1); }, [&] { d.drag(swipe_from, swipe_to); }},
+      {"animation page 2", 0, [](Game& x) { return page_shown(x, 2); }, [&] { d.drag(swipe_from, swipe_to); }},
+      {"music page 3", 0, [](Game& x) { return page_shown(x, 3); }, [&] { d.drag(swipe_from, swipe_to); }},
+      {"voice page 4", 0, [](Game& x) { return page_shown(x, 4); },
+       [&] {
+         d.tap({W - 200.0f, 220.0f});
+       }},
+      {"voice 1", 30, always, [&] { d.tap(back); }},
+      {"grid after the pages", 30, grid_up, [&] { d.tap(back); }},
+      // The sound switch off and on again, each time until the old word has
+      // fallen away.
+      {"title after the gallery", 0, title_menu_up, [&] { d.tap(sound_button); }},
+      {"sound off", 0, [](Game& x) { return sound_switched(x, false); }, [&] { d.tap(sound_button); }},
+      {"sound on", 0, [](Game& x) { return sound_switched(x, true); }, {}},
+      // The options: the music slider to 0.8, last_summer, speedometer choice
+      // 1, the effect slider to 0.2, the skin list flung, BACK.
       {"title after the runs", 30, title_menu_up,
        [&] {
          d.tap({40.0f, 106.0f});
@@ -210,7 +185,18 @@ SittingRecord play_sitting() {
        [&] {
          d.tap({W / 2.0f, 151.0f});
        }},
-      {"dialog closed", 30, [](Game& x) { return !x.modal_menu; }, [&] { d.tap(back); }},
+      // The effect slider from 0.5 down by 45 of its 150 units to 0.2.
+      {"dialog closed", 30, [](Game& x) { return !x.modal_menu; },
+       [&] {
+         d.drag({W - 230.0f + 75.0f, 85.0f}, {W - 230.0f + 30.0f, 85.0f});
+       }},
+      // The skin list flung right from the chosen skin's picture: it coasts
+      // to its bound and springs back. Then BACK.
+      {"effect slider", 12, always,
+       [&] {
+         d.drag({180.0f, 220.0f}, {330.0f, 220.0f});
+       }},
+      {"skin list at rest", 10, skin_list_at_rest, [&] { d.tap(back); }},
       // The gallery: content 0's picture page, content 3's music page and PLAY.
       {"title after the options", 30, title_menu_up,
        [&] {
@@ -240,14 +226,9 @@ SittingRecord play_sitting() {
       {"title at the end", 30, title_menu_up, [&] { d.pad(kPadStart | kPadBack, 3); }},
       {"quit", 0, [&](Game&) { return run.quit_requests() > 0; }, {}},
   };
-  for (const Stage& s : stages) {
-    if (!d.play(s)) break;
-  }
+  d.play_all(stages);
   // A few ticks more: the chord is not repeated while it is held.
-  for (int i = 0; i < 10; ++i) d.step();
-  record.script = run.script();
-  record.save_values = g.save_store.values;
-  record.quit_requests = run.quit_requests();
+  d.finish(10);
   return record;
 }
 

@@ -62,12 +62,28 @@ TEST(SittingReplay, EveryStageIsReachedAndTheSaveValuesFollow) {
                                              "first result",
                                              "second run",
                                              "second result",
+                                             "title's intro after the runs",
+                                             "grid without music",
+                                             "grid after the music's loop",
+                                             "thumbnail 0 without music",
+                                             "picture page 0",
+                                             "sky page 1",
+                                             "animation page 2",
+                                             "music page 3",
+                                             "voice page 4",
+                                             "voice 1",
+                                             "grid after the pages",
+                                             "title after the gallery",
+                                             "sound off",
+                                             "sound on",
                                              "title after the runs",
                                              "options",
                                              "skin",
                                              "skin loaded",
                                              "speedometer dialog",
                                              "dialog closed",
+                                             "effect slider",
+                                             "skin list at rest",
                                              "title after the options",
                                              "grid",
                                              "thumbnail 0",
@@ -86,10 +102,12 @@ TEST(SittingReplay, EveryStageIsReachedAndTheSaveValuesFollow) {
   EXPECT_EQ(r.quit_requests, 1);
 
   const SaveMap& v = r.save_values;
-  // The slider dragged from 0.5 by 45 of its 150 units; the effects untouched.
+  // The music slider dragged from 0.5 up by 45 of its 150 units, the effect
+  // slider down by 45 (the sound switch, off and on, left both at 0.5).
   ASSERT_TRUE(number(v, "sound_volume"));
   EXPECT_NEAR(*number(v, "sound_volume"), 0.8, 1e-6);
-  EXPECT_EQ(number(v, "effect_volume").value_or(0.5), 0.5);
+  ASSERT_TRUE(number(v, "effect_volume"));
+  EXPECT_NEAR(*number(v, "effect_volume"), 0.2, 1e-6);
   EXPECT_EQ(number(v, "skin_selected"), 1.0);
   EXPECT_EQ(number(v, "speedmeter_state"), 1.0);
   ASSERT_TRUE(v.contains("is_first_game"));
