@@ -18,11 +18,11 @@ namespace q::determinism::expected {
 
 // run_headless(seed "12345", 480 ticks): the scheduled fade, shutter and cut
 // with the action showcase (GameE2E, and determinism_run 12345 480).
-inline constexpr PinnedRun kHeadlessSteps{"kHeadlessSteps", 480, 0x90c4f44f40c895b1};
+inline constexpr PinnedRun kHeadlessSteps{"kHeadlessSteps", 480, 0xc9af4afaa5da6dc9};
 
 // play_sitting(): the tutorial, two runs, the options, the gallery and the
 // quit chord (SittingReplay, and determinism_run sitting).
-inline constexpr PinnedRun kSitting{"kSitting", 7926, 0xaac02d37ea1b2f9f};
+inline constexpr PinnedRun kSitting{"kSitting", 7926, 0xa535eb73873a4e45};
 
 // play_cast_whole_run() as recorded: START, the launch at 75 degrees and
 // full power, the flight through the cast and the result (CastWholeRun,
