@@ -24,6 +24,12 @@ inline constexpr PinnedRun kHeadlessSteps{"kHeadlessSteps", 480, 0xc9af4afaa5da6
 // quit chord (SittingReplay, and determinism_run sitting).
 inline constexpr PinnedRun kSitting{"kSitting", 7926, 0xa535eb73873a4e45};
 
+// The script that play_demonstrations() records, replayed: from the title
+// through the gallery grid to each character's animation page, every button
+// of its column to the end of its demonstration, and back to the grid and
+// the title (DemonstrationReplay).
+inline constexpr PinnedRun kDemonstrations{"kDemonstrations", 4728, 0x80530c9b1c0fce3c};
+
 // play_cast_whole_run() as recorded: START, the launch at 75 degrees and
 // full power, the flight through the cast and the result (CastWholeRun,
 // CastE2E, and determinism_run cast).
