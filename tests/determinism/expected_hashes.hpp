@@ -29,6 +29,12 @@ inline constexpr PinnedRun kSitting{"kSitting", 8606, 0xf2a41e9a156fbdcd};
 // to its end (WholeTutorialReplay).
 inline constexpr PinnedRun kWholeTutorial{"kWholeTutorial", 2521, 0x582e76922acb08db};
 
+// The script that play_demonstrations() records, replayed: from the title
+// through the gallery grid to each character's animation page, every button
+// of its column to the end of its demonstration, and back to the grid and
+// the title (DemonstrationReplay).
+inline constexpr PinnedRun kDemonstrations{"kDemonstrations", 4728, 0x80530c9b1c0fce3c};
+
 // play_cast_whole_run() as recorded: START, the launch at 75 degrees and
 // full power, the flight through the cast and the result (CastWholeRun,
 // CastE2E, and determinism_run cast).

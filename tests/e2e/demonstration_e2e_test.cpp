@@ -7,7 +7,7 @@
 // ("demonstration_*.png").
 //
 // It needs the title's GALLERY button at (30, 140) of the logical screen and
-// the synthetic package's gallery, whose content 2 is the animation.
+// the synthetic package's gallery, whose content 2 is kiri's animation.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -9,6 +9,7 @@
 
 #include "kit/armature_writer.hpp"
 #include "kit/coloured_sheet.hpp"
+#include "kit/demonstration_page.hpp"
 #include "kit/fnt_writer.hpp"
 #include "kit/image_writer.hpp"
 #include "kit/ogg_writer.hpp"
@@ -427,13 +428,14 @@ void add_gallery_assets(ZipWriter& w) {
   };
   record(0, 0, "gi/pic00.png", "gthumb_pic00.png");
   record(1, 1, "", "");
-  record(2, 2, "Kiri", "");
   record(3, 3, "gallery_song", "SONG");
   record(4, 4, "gi/voice04.png", "miki_voice,miki_last");
   record(5, 0, "gi/pic05.png", "gthumb_pic05.png");
   record(6, 0, "gi/pic06.png", "gthumb_pic06.png");
   record(7, 0, "gi/pic07.png", "gthumb_pic07.png");
   record(26, 4, "gi/voice04.png", "miki_voice,miki_last");
+  // The animations, whose hints name the demonstrations' characters.
+  for (const DemonstrationContent& c : kDemonstrationContents) record(c.id, 2, c.name, "");
   const std::string gallery_xml = gallery_table_xml(gallery);
   w.add_asset("gallery.xml", gallery_xml);
   w.add_asset("gallery_ja.xml", gallery_xml);

@@ -48,9 +48,10 @@ std::array<std::uint8_t, 4> armature_frame_colour(std::string_view sheet_base, s
 // "gallery_song", title "SONG" in its thumb), 4 voices ("gi/voice04.png",
 // thumb "miki_voice,miki_last"), 5 a picture "gi/pic05.png" that also has an
 // "hd/" variant, 6 a picture earned by nobody's save in the tests, and 7 a
-// picture whose code is one byte long; 26 is the voice page of 4 again
-// (code "ACH26", no icon). Content n below 8 has the icon frame
-// "gicon0n.png" and the code "ACHn" (7: "x"). The sheet "gthumb.plist" holds
+// picture whose code is one byte long; 26 is the voice page of 4 again (no
+// icon); 11 and 30 to 34 are the animations of the other characters
+// (kDemonstrationContents, no icon). Content n below 8 has the icon frame
+// "gicon0n.png"; content n has the code "ACHn" (7: "x"). The sheet "gthumb.plist" holds
 // the grid's frames, the icons and the thumbnails, each of its own colour;
 // the gallery's pictures, the banner, the arrows and the save icon are
 // solid pictures of colours of their own; the music and voice lines are
@@ -61,7 +62,7 @@ void add_gallery_assets(ZipWriter& writer);
 // black for any other name.
 std::array<std::uint8_t, 4> gallery_asset_colour(std::string_view name);
 // The codes of the placeholder contents 0 to 5 as an "achievement_cache"
-// text, every content earned but 6 and 7.
+// text, every content earned but 6, 7 and the animations 11 and 30 to 34.
 std::string earned_gallery_cache();
 // The title's pictures by skin ("way_to_school", "last_summer",
 // "firework_show") and the solid colour of each: the heroine pictures, then

@@ -30,8 +30,8 @@ struct Grid : ::testing::Test {
 
 TEST_F(Grid, CellsOfEarnedLockedAndMissingContents) {
   ASSERT_EQ(scene_kind(g), Scene::Gallery);
-  // 0 to 5 earned; 6 and 7 have contents that are not earned (7's code is
-  // one byte); 8 to 35 have none.
+  // 0 to 5 earned; 6, 7 (whose code is one byte), 26 and the animations 11
+  // and 30 to 34 have contents that are not earned; the others have none.
   for (int i = 0; i < 36; ++i) {
     EXPECT_EQ(s().cells[static_cast<std::size_t>(i)].earned, i <= 5) << i;
   }
