@@ -1,6 +1,7 @@
 #include "determinism/sitting.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "determinism/staged_play.hpp"
 
@@ -19,11 +20,23 @@ namespace q::determinism {
 namespace {
 
 constexpr float W = kLogicalWidth;
-// The gallery's music in the kit ("bgmogg/bgm1.ogg": 44100 frames at 44100
-// Hz, 1 s), in ticks.
-constexpr int kGalleryMusicTicks = 60;
 // The title's falling copy of the sound switch's old word.
 constexpr std::int32_t kFallingSoundTextTag = 1200;
+
+// The music has come back from its end to its loop point: its read position
+// went down since the tick before.
+std::function<bool(Game&)> music_looped() {
+  return [last = -1.0](Game& g) mutable {
+    for (const Voice& v : g.audio.mixer->voices()) {
+      if (!v.is_music) continue;
+      const bool back = v.source_position < last;
+      last = v.source_position;
+      return back;
+    }
+    last = -1.0;
+    return false;
+  };
+}
 
 bool title_menu_up(Game& g) {
   return in(g, Scene::Title) && title_scene(g).intro_done && title_scene(g).state == TitlePhase::MainMenu;
@@ -136,13 +149,12 @@ SittingRecord play_sitting() {
        [&] { d.tap(result_item(g, 3)); }, 60, 20000},
       // The gallery entered while no music plays: GALLERY while the title's
       // letters still fly in after the run, before the title music starts.
-      {"title's intro after the runs", 0, title_intro_running, [&] { d.tap(gallery_button); }},
+      {"title's intro after the runs, no music", 0,
+       [](Game& x) { return title_intro_running(x) && !is_music_playing(x.audio); }, [&] { d.tap(gallery_button); }},
       {"grid without music", 30, grid_up, {}},
-      // The gallery's music starts at the entry; its loop point of 6.1 s lies
-      // past the kit's 1 s, so each pass after the first starts at its last
-      // frame. Twice its length in the grid passes its end and its return to
-      // the loop point.
-      {"grid after the music's loop", kGalleryMusicTicks * 2, always, [&] { d.tap(cell(0)); }},
+      // The gallery's music starts at the entry; the grid stays until it has
+      // played to its end and come back to its loop point.
+      {"grid after the music's loop", 0, music_looped(), [&] { d.tap(cell(0)); }, 0, 1200},
       {"thumbnail 0 without music", 30, always, [&] { d.tap(thumbnail); }},
       // A page of each kind, turned by a swipe to the next earned content:
       // a picture, type 1 (the sky picture), an animation, music and voices,

@@ -23,9 +23,23 @@
 namespace q::determinism {
 
 void StateHasher::word(std::uint64_t v) {
-  for (int k = 0; k < 8; ++k) {
-    h_ = (h_ ^ ((v >> (8 * k)) & 0xFFu)) * 1099511628211ull;
+  // Each of the three operations is a bijection of the state, so two states
+  // that differ stay different whatever the word.
+  h_ = (h_ ^ v) * 1099511628211ull;
+  h_ ^= h_ >> 32;
+}
+
+void StateHasher::bytes(std::span<const std::uint8_t> data) {
+  word(data.size());
+  std::size_t i = 0;
+  for (; i + 8 <= data.size(); i += 8) {
+    std::uint64_t v = 0;
+    for (std::size_t k = 0; k < 8; ++k) v |= std::uint64_t{data[i + k]} << (8 * k);
+    word(v);
   }
+  std::uint64_t rest = 0;
+  for (std::size_t k = 0; i + k < data.size(); ++k) rest |= std::uint64_t{data[i + k]} << (8 * k);
+  word(rest);
 }
 
 void StateHasher::bits(float v) {
@@ -41,8 +55,7 @@ void StateHasher::bits(double v) {
 }
 
 void StateHasher::text(const std::string& s) {
-  word(s.size());
-  for (unsigned char c : s) word(c);
+  bytes({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
 }
 
 namespace {
@@ -60,6 +73,8 @@ struct Mix {
   void operator()(float v) const { h.bits(v); }
   void operator()(double v) const { h.bits(v); }
   void operator()(const std::string& s) const { h.text(s); }
+  // Pixels and other byte buffers, eight bytes a word.
+  void operator()(const std::vector<std::uint8_t>& data) const { h.bytes(data); }
   void operator()(const Vec2& v) const {
     h.bits(v.x);
     h.bits(v.y);

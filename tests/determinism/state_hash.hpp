@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,9 @@
 
 namespace q::determinism {
 
-// FNV-1a over 64-bit words; floats by their bit patterns, so -0 and 0 (and
-// NaN payloads) differ.
+// A hash of 64-bit words in the manner of FNV-1a, one round a word (the
+// high half folded down after the multiply); byte buffers eight bytes a
+// word; floats by their bit patterns, so -0 and 0 (and NaN payloads) differ.
 class StateHasher {
  public:
   std::uint64_t value() const { return h_; }
@@ -22,6 +24,8 @@ class StateHasher {
   void bits(float v);
   void bits(double v);
   void text(const std::string& s);
+  // The length, then the bytes eight to a word, the last word zero-filled.
+  void bytes(std::span<const std::uint8_t> data);
 
  private:
   std::uint64_t h_ = 14695981039346656037ull;

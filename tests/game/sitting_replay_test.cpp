@@ -62,7 +62,7 @@ TEST(SittingReplay, EveryStageIsReachedAndTheSaveValuesFollow) {
                                              "first result",
                                              "second run",
                                              "second result",
-                                             "title's intro after the runs",
+                                             "title's intro after the runs, no music",
                                              "grid without music",
                                              "grid after the music's loop",
                                              "thumbnail 0 without music",

@@ -330,7 +330,9 @@ void add_game_assets(ZipWriter& w) {
   for (const char* name : {"seogg/se01.ogg", "seogg/se03.ogg", "voiceogg/tavisa01.ogg", "spvoiceogg/miki_sfx.ogg"}) {
     w.add_asset(name, tone, 0);
   }
-  w.add_asset("bgmogg/bgm1.ogg", sine_ogg(44100, 2, 44100, 330.0f, 0.3f), 0);
+  // The gallery's and the run's music: 7 s, past the gallery's loop point of
+  // 6.1 s, so that its loop comes back inside the track.
+  w.add_asset("bgmogg/bgm1.ogg", sine_ogg(11025, 1, 7 * 11025, 330.0f, 0.3f), 0);
   add_cast_sounds(w);
 }
 
