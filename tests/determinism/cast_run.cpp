@@ -1,10 +1,12 @@
 #include "determinism/cast_run.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
 #include "data/save_store.hpp"
+#include "determinism/recorded_tap.hpp"
 #include "game/play/state.hpp"
 #include "game/scene_switch.hpp"
 #include "game/title/state.hpp"
@@ -30,14 +32,6 @@ constexpr int kMostTicks = 20000;
 
 constexpr const char* kCrashStatKeys[] = {"stat_misato_crash", "stat_kiri_crash", "stat_miki_crash",
                                           "stat_touko_crash"};
-
-ReplayEvent pointer_event(int tick, ReplayEventKind kind, Vec2 at) {
-  ReplayEvent e;
-  e.tick = tick;
-  e.kind = kind;
-  e.point = at;
-  return e;
-}
 
 // Decides the input of the ticks to come from the state after the last
 // one.
@@ -82,13 +76,12 @@ class Recorder {
   // A press on the next tick and its release `hold` ticks after it (at the
   // least one).
   void tap(int now, Vec2 at, int hold) {
-    const int release = now + 1 + std::max(hold, 1);
-    for (const ReplayEvent& e : {pointer_event(now + 1, ReplayEventKind::PointerPress, at),
-                                 pointer_event(release, ReplayEventKind::PointerRelease, at)}) {
+    const std::array<ReplayEvent, 2> events = tap_events(now, at, hold);
+    for (const ReplayEvent& e : events) {
       run_.add_event(e);
       script_.push_back(e);
     }
-    busy_until_ = release + 1;
+    busy_until_ = events[1].tick + 1;
   }
 
   ReplayRun& run_;

@@ -57,4 +57,10 @@ inline constexpr PinnedRun kPlayReplayScript{"kPlayReplayScript", 260, 0x9b65516
 // Five runs in one game, each launched and left through AGAIN (RepeatedRuns).
 inline constexpr PinnedRun kRepeatedRuns{"kRepeatedRuns", 17401, 0xe67a81bdbcb4d335};
 
+// play_special_runs() as recorded: an ordinary run, then the runs of kiri's,
+// miki's, misato's and touko's special modes, each left through AGAIN
+// (SpecialRuns).
+inline constexpr PinnedRun kSpecialRuns{"kSpecialRuns", 12485, 0xf1864c5b4ea37b3c};
+inline constexpr PinnedSave kSpecialRunsSave{"kSpecialRunsSave", 0x7ba611f83b0774bc};
+
 }  // namespace q::determinism::expected
