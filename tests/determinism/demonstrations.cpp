@@ -1,29 +1,17 @@
 #include "determinism/demonstrations.hpp"
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <string_view>
 
 #include "game/gallery/state.hpp"
 #include "game/scene_switch.hpp"
-#include "game/title/state.hpp"
 #include "kit/demonstration_page.hpp"
 #include "node/node_arena.hpp"
 
 namespace q::determinism {
 
 namespace {
-
-// One stage: wait `delay` ticks, then until `ready` holds (at most `limit`
-// ticks), then give the input.
-struct Stage {
-  std::string name;
-  int delay;
-  std::function<bool(Game&)> ready;
-  std::function<void()> act;
-  int limit = 3000;
-};
 
 // The demonstration shown over the current run; none outside a run.
 const play::Demonstration* shown_demonstration(Game& g) {
@@ -91,69 +79,6 @@ class Watcher {
   bool aerial_due_ = false;
 };
 
-class Driver {
- public:
-  Driver(ReplayRun& run, DemonstrationsRecord& record) : run_(run), record_(record), watcher_(record.seen) {}
-
-  void step() {
-    run_.tick();
-    watcher_.after_step(run_.game());
-  }
-
-  // False when the stage did not come in time.
-  bool play(const Stage& s) {
-    for (int i = 0; i < s.delay; ++i) step();
-    int waited = 0;
-    while (!s.ready(run_.game())) {
-      if (++waited > s.limit) return false;
-      step();
-    }
-    record_.stages.emplace_back(s.name, run_.ticks());
-    record_.stage_hashes.push_back(hash_game_state(run_.game()));
-    if (s.act) s.act();
-    return true;
-  }
-
-  // A press on the next tick, the release on the one after.
-  void tap(Vec2 p) {
-    ReplayEvent e;
-    e.kind = ReplayEventKind::PointerPress;
-    e.point = p;
-    down_then_up(e, ReplayEventKind::PointerRelease);
-  }
-  void key(Key k) {
-    ReplayEvent e;
-    e.kind = ReplayEventKind::KeyDown;
-    e.key = k;
-    down_then_up(e, ReplayEventKind::KeyUp);
-  }
-
- private:
-  ReplayRun& run_;
-  DemonstrationsRecord& record_;
-  Watcher watcher_;
-
-  void down_then_up(ReplayEvent e, ReplayEventKind up) {
-    e.tick = run_.ticks() + 1;
-    run_.add_event(e);
-    e.tick += 1;
-    e.kind = up;
-    run_.add_event(e);
-  }
-};
-
-bool in(Game& g, Scene s) {
-  return !g.transition && !g.pending_switch && scene_kind(g) == s;
-}
-
-bool title_menu_up(Game& g) {
-  return in(g, Scene::Title) && title_scene(g).intro_done && title_scene(g).state == TitlePhase::MainMenu;
-}
-
-bool grid_up(Game& g) {
-  return in(g, Scene::Gallery) && gallery_scene(g).back_enabled;
-}
-
 // The column of the page of that content offers its buttons: the flight
 // frozen, the column in place and answering.
 bool offered(Game& g, std::int32_t content) {
@@ -172,10 +97,6 @@ std::vector<std::string_view> button_labels(std::string_view name) {
   return {"NORMAL", "SPECIAL"};
 }
 
-Vec2 cell(std::int32_t i) {
-  return Vec2{36.0f + 36.0f * static_cast<float>(i % 6), 258.0f - 36.0f * static_cast<float>(i / 6)};
-}
-
 }  // namespace
 
 ReplaySetup demonstrations_setup() {
@@ -192,7 +113,8 @@ ReplaySetup demonstrations_setup() {
 DemonstrationsRecord play_demonstrations() {
   DemonstrationsRecord record;
   ReplayRun run(demonstrations_setup());
-  Driver d(run, record);
+  Watcher watcher(record.seen);
+  Driver d(run, record, [&watcher](Game& g) { watcher.after_step(g); });
   const Vec2 gallery_button{50.0f, 146.0f};
   const Vec2 thumbnail{400.44446f, 180.0f};
   const Vec2 back{55.0f, 27.0f};
@@ -206,7 +128,7 @@ DemonstrationsRecord play_demonstrations() {
   for (std::size_t page = 0; page < kit::kDemonstrationContents.size(); ++page) {
     const std::int32_t content = kit::kDemonstrationContents[page].id;
     const std::string name = kit::kDemonstrationContents[page].name;
-    stages.push_back({"grid before " + name, 2, grid_up, [&d, content] { d.tap(cell(content)); }});
+    stages.push_back({"grid before " + name, 2, grid_up, [&d, content] { d.tap(grid_cell(content)); }});
     stages.push_back({name + " selected", 2,
                       [content](Game& g) { return in(g, Scene::Gallery) && gallery_scene(g).selected == content; },
                       [&d, thumbnail] { d.tap(thumbnail); }});
@@ -236,12 +158,14 @@ DemonstrationsRecord play_demonstrations() {
   stages.push_back({"grid at the end", 2, grid_up, [&d, back] { d.tap(back); }});
   stages.push_back({"title at the end", 2, title_menu_up, {}});
 
-  for (const Stage& s : stages) {
-    if (!d.play(s)) break;
-  }
-  record.script = run.script();
+  d.play_all(stages);
+  d.finish(0);
   record.ticks = run.ticks();
-  record.save_values = run.game().save_store.values;
+  // The driver's hashes at the stages' ticks, for the replay of the script
+  // alone to meet.
+  for (const auto& [name, tick] : record.stages) {
+    record.stage_hashes.push_back(record.hashes.at(static_cast<std::size_t>(tick) - 1));
+  }
   return record;
 }
 

@@ -7,17 +7,16 @@
 // grid (by its BACK after a tap that brings the controls back, or by the
 // back action), for each character of the package's animation contents; at
 // the end the grid's BACK to the title. A driver waits for each stage's
-// state and adds its input to the script as it goes; the recorded script
-// then replays on its own, and that replay is the run whose per-tick hashes
-// are kept (the driver hashes the stages' ticks alone, which keeps it
-// quick).
+// state and adds its input to the script as it goes, and a watcher follows
+// each demonstration after every tick; the recorded script then replays on
+// its own, and that replay is the run whose per-tick hashes are kept.
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "determinism/replay.hpp"
+#include "determinism/staged_play.hpp"
 #include "game/play/state.hpp"
 
 namespace q::determinism {
@@ -56,19 +55,15 @@ struct DemonstrationSeen {
   float end_distance = 0.0f;
 };
 
-struct DemonstrationsRecord {
-  // The input the driver gave, by tick.
-  std::vector<ReplayEvent> script;
+// The driver's record (its script, per-tick hashes, stages and the save
+// values at the end) and what the watcher saw.
+struct DemonstrationsRecord : StagedRecord {
   // The ticks played.
   int ticks = 0;
-  // The stages reached, in order, each with the tick it was reached.
-  std::vector<std::pair<std::string, int>> stages;
-  // The state hash after each stage's tick, in the same order.
+  // The state hash after each stage's tick, in the order of the stages.
   std::vector<StateHash> stage_hashes;
   // The demonstrations, in the order they ran.
   std::vector<DemonstrationSeen> seen;
-  // The save values at the end.
-  SaveMap save_values;
 };
 
 // Plays every demonstration; the record ends back on the title (or where a

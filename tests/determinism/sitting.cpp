@@ -38,10 +38,6 @@ std::function<bool(Game&)> music_looped() {
   };
 }
 
-bool title_menu_up(Game& g) {
-  return in(g, Scene::Title) && title_scene(g).intro_done && title_scene(g).state == TitlePhase::MainMenu;
-}
-
 bool run_in(Game& g, play::PlayStateKind kind) {
   return in(g, Scene::Run) && !play_scene(g).tutorial && play_scene(g).play_state.kind == kind;
 }
@@ -53,10 +49,6 @@ Vec2 result_item(Game& g, std::int32_t tag) {
 
 bool page_of(Game& g, std::int32_t id) {
   return in(g, Scene::GalleryPage) && gallery_page_scene(g).content_id == id;
-}
-
-bool grid_up(Game& g) {
-  return in(g, Scene::Gallery) && gallery_scene(g).back_enabled;
 }
 
 // A gallery page of the content, built and shown (an animation's page over
@@ -118,9 +110,6 @@ SittingRecord play_sitting() {
   // A quick swipe to the left, clear of every page's buttons: the next page.
   const Vec2 swipe_from{300.0f, 145.0f};
   const Vec2 swipe_to{60.0f, 145.0f};
-  const auto cell = [](int i) {
-    return Vec2{36.0f + 36.0f * static_cast<float>(i % 6), 258.0f - 36.0f * static_cast<float>(i / 6)};
-  };
   const Stage stages[] = {
       // The first start: START leads into the tutorial.
       {"title", 30, title_menu_up,
@@ -154,7 +143,7 @@ SittingRecord play_sitting() {
       {"grid without music", 30, grid_up, {}},
       // The gallery's music starts at the entry; the grid stays until it has
       // played to its end and come back to its loop point.
-      {"grid after the music's loop", 0, music_looped(), [&] { d.tap(cell(0)); }, 0, 1200},
+      {"grid after the music's loop", 0, music_looped(), [&] { d.tap(grid_cell(0)); }, 0, 1200},
       {"thumbnail 0 without music", 30, always, [&] { d.tap(thumbnail); }},
       // A page of each kind, turned by a swipe to the next earned content:
       // a picture, type 1 (the sky picture), an animation, music and voices,
@@ -214,7 +203,7 @@ SittingRecord play_sitting() {
        [&] {
          d.tap({50.0f, 146.0f});
        }},
-      {"grid", 30, grid_up, [&] { d.tap(cell(0)); }},
+      {"grid", 30, grid_up, [&] { d.tap(grid_cell(0)); }},
       {"thumbnail 0", 30, always, [&] { d.tap(thumbnail); }},
       // Once the controls have slid away a tap brings them back, then BACK.
       {"picture page", 200, [](Game& x) { return page_of(x, 0); },
@@ -222,7 +211,7 @@ SittingRecord play_sitting() {
          d.tap({300.0f, 200.0f});
        }},
       {"picture page's controls", 36, always, [&] { d.tap(back); }},
-      {"grid again", 30, grid_up, [&] { d.tap(cell(3)); }},
+      {"grid again", 30, grid_up, [&] { d.tap(grid_cell(3)); }},
       {"thumbnail 3", 30, always, [&] { d.tap(thumbnail); }},
       {"music page", 60, [](Game& x) { return page_of(x, 3); },
        [&] {

@@ -7,6 +7,7 @@
 
 #include "data/save_store.hpp"
 #include "determinism/recorded_tap.hpp"
+#include "determinism/staged_play.hpp"
 #include "game/play/cast.hpp"
 #include "game/play/state.hpp"
 #include "game/play/tags.hpp"
@@ -91,10 +92,6 @@ std::size_t mode_index(SpecialMode mode) {
   return static_cast<std::size_t>(mode);
 }
 
-bool in_run(Game& g) {
-  return !g.transition && !g.pending_switch && scene_kind(g) == Scene::Run;
-}
-
 bool child_visible(Game& g, NodeHandle parent, std::int32_t tag) {
   const std::optional<NodeHandle> c = child_by_tag(g.nodes, parent, tag);
   const Node* n = c ? g.nodes.resolve(*c) : nullptr;
@@ -167,7 +164,7 @@ class Player {
       }
       return;
     }
-    if (!in_run(g) || run_.ticks() < busy_until_) return;
+    if (!in(g, Scene::Run) || run_.ticks() < busy_until_) return;
     const PlayScene& r = play_scene(g);
     if (r.play_state.kind == PlayStateKind::Start && !progress_.launched) {
       if (++progress_.meter_ticks == plan().press) {
@@ -205,7 +202,7 @@ class Player {
                                           child_visible(g, r.pause_menu, play::kTagPauseAgain) &&
                                           !child_visible(g, r.pause_menu, play::kTagPauseResume);
       }
-    } else if (in_run(g)) {
+    } else if (in(g, Scene::Run)) {
       const PlayScene& r = play_scene(g);
       if (r.play_state.kind == PlayStateKind::Result) {
         progress_.result_tick = run_.ticks();
@@ -271,12 +268,12 @@ class Player {
     const RunPlan& p = run_plans()[k];
     const std::string run = std::string(p.name) + ": ";
     const auto flying = [this, k](Game& g) -> const PlayScene* {
-      if (plan_ != k || !in_run(g)) return nullptr;
+      if (plan_ != k || !in(g, Scene::Run)) return nullptr;
       const PlayScene& r = play_scene(g);
       return r.play_state.kind == PlayStateKind::Flight ? &r : nullptr;
     };
     add(run + "launch meter", [this, k](Game& g) {
-      return plan_ == k && in_run(g) && play_scene(g).play_state.kind == PlayStateKind::Start;
+      return plan_ == k && in(g, Scene::Run) && play_scene(g).play_state.kind == PlayStateKind::Start;
     });
     add(run + "flight", [flying](Game& g) { return flying(g) != nullptr; });
     if (p.mode) {
@@ -331,11 +328,7 @@ ReplaySetup special_runs_setup() {
   setup.seed = kSeed;
   setup.save_values = pinned_skin(Skin::WayToSchool);
   setup.save_values["is_first_game"] = SaveValue::of_bool(false);
-  ReplayEvent request;
-  request.tick = 1;
-  request.kind = ReplayEventKind::Request;
-  request.request = cut_request(SceneTarget{Scene::Run});
-  setup.script.push_back(request);
+  setup.script.push_back(first_tick_request(cut_request(SceneTarget{Scene::Run})));
   return setup;
 }
 

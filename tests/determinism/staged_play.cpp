@@ -1,8 +1,11 @@
 #include "determinism/staged_play.hpp"
 
+#include "determinism/recorded_tap.hpp"
+#include "game/gallery/state.hpp"
 #include "game/play/state.hpp"
 #include "game/play/tags.hpp"
 #include "game/scene_switch.hpp"
+#include "game/title/state.hpp"
 #include "node/node_arena.hpp"
 
 namespace q::determinism {
@@ -19,6 +22,7 @@ const Node* meter_part(Game& g, std::int32_t tag) {
 void Driver::step() {
   run_.tick();
   record_.hashes.push_back(hash_game_state(run_.game()));
+  if (after_step_) after_step_(run_.game());
 }
 
 bool Driver::play(const Stage& s) {
@@ -56,9 +60,7 @@ void Driver::pointer(int tick, ReplayEventKind kind, Vec2 p) {
 }
 
 void Driver::tap(Vec2 p, int held) {
-  const int t = next();
-  pointer(t, ReplayEventKind::PointerPress, p);
-  pointer(t + held, ReplayEventKind::PointerRelease, p);
+  for (const ReplayEvent& e : tap_events(run_.ticks(), p, held)) add(e);
 }
 
 void Driver::drag(Vec2 from, Vec2 to, int steps) {
@@ -93,8 +95,28 @@ void Driver::pad(std::int32_t buttons, int held) {
   add(e);
 }
 
+ReplayEvent first_tick_request(const SceneRequest& request) {
+  ReplayEvent e;
+  e.tick = 1;
+  e.kind = ReplayEventKind::Request;
+  e.request = request;
+  return e;
+}
+
 bool in(Game& g, Scene s) {
   return !g.transition && !g.pending_switch && scene_kind(g) == s;
+}
+
+bool title_menu_up(Game& g) {
+  return in(g, Scene::Title) && title_scene(g).intro_done && title_scene(g).state == TitlePhase::MainMenu;
+}
+
+bool grid_up(Game& g) {
+  return in(g, Scene::Gallery) && gallery_scene(g).back_enabled;
+}
+
+Vec2 grid_cell(std::int32_t i) {
+  return Vec2{36.0f + 36.0f * static_cast<float>(i % 6), 258.0f - 36.0f * static_cast<float>(i / 6)};
 }
 
 bool box_typed(Game& g) {

@@ -2,7 +2,8 @@
 // Staged replays: a ReplayRun played by a driver that waits for each
 // stage's state of the game and then adds the stage's input to the script,
 // hashing every tick. The recorded script then replays on its own. The
-// waits that the staged replays share are here too.
+// waits, grid points and script events that the recorded replays share are
+// here too.
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -28,7 +29,7 @@ struct StagedRecord {
 // One stage: wait `delay` ticks, then until `ready` holds (at most `limit`
 // ticks), then `settle` ticks more, then give the input.
 struct Stage {
-  const char* name;
+  std::string name;
   int delay;
   std::function<bool(Game&)> ready;
   std::function<void()> act;
@@ -38,9 +39,11 @@ struct Stage {
 
 class Driver {
  public:
-  Driver(ReplayRun& run, StagedRecord& record) : run_(run), record_(record) {}
+  // `after_step`, when given, sees the game after each tick.
+  Driver(ReplayRun& run, StagedRecord& record, std::function<void(Game&)> after_step = {})
+      : run_(run), record_(record), after_step_(std::move(after_step)) {}
 
-  // One tick, hashed.
+  // One tick, hashed, then seen by `after_step`.
   void step();
   // False when the stage did not come in time.
   bool play(const Stage& s);
@@ -56,7 +59,8 @@ class Driver {
   void pointer(int tick, ReplayEventKind kind, Vec2 p);
   void press(Vec2 p) { pointer(next(), ReplayEventKind::PointerPress, p); }
   void release(Vec2 p) { pointer(next(), ReplayEventKind::PointerRelease, p); }
-  // A press on the next tick, the release `held` ticks later.
+  // A press on the next tick, the release `held` ticks later (at the least
+  // one).
   void tap(Vec2 p, int held = 1);
   // A press, `steps` moves a tick apart along the line, the release.
   void drag(Vec2 from, Vec2 to, int steps = 8);
@@ -67,10 +71,20 @@ class Driver {
  private:
   ReplayRun& run_;
   StagedRecord& record_;
+  std::function<void(Game&)> after_step_;
 };
+
+// The scene request delivered before the first tick's game step.
+ReplayEvent first_tick_request(const SceneRequest& request);
 
 // The scene is current, with no transition or switch pending.
 bool in(Game& g, Scene s);
+// The title's main menu is up, its letters in place.
+bool title_menu_up(Game& g);
+// The gallery grid is up and its BACK answers.
+bool grid_up(Game& g);
+// The centre of the grid's cell `i` (six a row from the top left).
+Vec2 grid_cell(std::int32_t i);
 // The tutorial's message box shows its whole text.
 bool box_typed(Game& g);
 // The same, in that step and sub-step of the tutorial.

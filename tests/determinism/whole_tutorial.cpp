@@ -17,11 +17,7 @@ ReplaySetup whole_tutorial_setup() {
     content.gplus_id = "ACH" + std::to_string(id);
     setup.gallery_table.push_back(content);
   }
-  ReplayEvent request;
-  request.tick = 1;
-  request.kind = ReplayEventKind::Request;
-  request.request = fade_request(SceneTarget{Scene::RunWithTutorial, true}, 0.6f);
-  setup.script.push_back(request);
+  setup.script.push_back(first_tick_request(fade_request(SceneTarget{Scene::RunWithTutorial, true}, 0.6f)));
   return setup;
 }
 
