@@ -106,6 +106,20 @@ std::vector<StateHash> replay_hashes(const ReplaySetup& setup, int ticks) {
   return hashes;
 }
 
+ReplayEvent first_tick_request(const SceneRequest& request) {
+  ReplayEvent e;
+  e.tick = 1;
+  e.kind = ReplayEventKind::Request;
+  e.request = request;
+  return e;
+}
+
+std::optional<double> saved_number(const SaveMap& values, std::string_view key) {
+  const auto it = values.find(key);
+  if (it == values.end() || it->second.kind != SaveValue::Kind::Number) return std::nullopt;
+  return it->second.number;
+}
+
 SaveMap pinned_skin(Skin skin) {
   SaveMap values;
   values["game_version"] = SaveValue::of_number(12);
@@ -116,11 +130,7 @@ SaveMap pinned_skin(Skin skin) {
 ReplaySetup launched_run(Skin skin) {
   ReplaySetup setup;
   setup.save_values = pinned_skin(skin);
-  ReplayEvent request;
-  request.tick = 1;
-  request.kind = ReplayEventKind::Request;
-  request.request = cut_request(SceneTarget{Scene::Run});
-  setup.script.push_back(request);
+  setup.script.push_back(first_tick_request(cut_request(SceneTarget{Scene::Run})));
   for (const auto& [tick, kind] :
        {std::pair{114, ReplayEventKind::PointerPress}, std::pair{kLaunchTick, ReplayEventKind::PointerRelease}}) {
     ReplayEvent e;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "determinism/state_hash.hpp"
@@ -101,6 +102,13 @@ class ReplayRun {
 
 // The hash after each of the first `ticks` ticks.
 std::vector<StateHash> replay_hashes(const ReplaySetup& setup, int ticks);
+
+// The scene request delivered before the first tick's game step.
+ReplayEvent first_tick_request(const SceneRequest& request);
+
+// The number stored under the key; none when it is missing or holds no
+// number.
+std::optional<double> saved_number(const SaveMap& values, std::string_view key);
 
 // The save values that pin a skin (and skip the first-start migration).
 SaveMap pinned_skin(Skin skin);

@@ -95,14 +95,6 @@ void Driver::pad(std::int32_t buttons, int held) {
   add(e);
 }
 
-ReplayEvent first_tick_request(const SceneRequest& request) {
-  ReplayEvent e;
-  e.tick = 1;
-  e.kind = ReplayEventKind::Request;
-  e.request = request;
-  return e;
-}
-
 bool in(Game& g, Scene s) {
   return !g.transition && !g.pending_switch && scene_kind(g) == s;
 }

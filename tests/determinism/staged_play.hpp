@@ -74,9 +74,6 @@ class Driver {
   std::function<void(Game&)> after_step_;
 };
 
-// The scene request delivered before the first tick's game step.
-ReplayEvent first_tick_request(const SceneRequest& request);
-
 // The scene is current, with no transition or switch pending.
 bool in(Game& g, Scene s);
 // The title's main menu is up, its letters in place.

@@ -21,6 +21,8 @@
 namespace q {
 namespace {
 
+using determinism::saved_number;
+
 using determinism::first_different_line;
 
 namespace fs = std::filesystem;
@@ -36,12 +38,6 @@ std::string hash_lines(const std::vector<StateHash>& hashes) {
   std::string out;
   for (std::size_t i = 0; i < hashes.size(); ++i) out += determinism::format_hash_line(i + 1, hashes[i]) + "\n";
   return out;
-}
-
-std::optional<double> number(const SaveMap& values, std::string_view key) {
-  const auto it = values.find(key);
-  if (it == values.end() || it->second.kind != SaveValue::Kind::Number) return std::nullopt;
-  return it->second.number;
 }
 
 TEST(SittingReplay, EveryStageIsReachedAndTheSaveValuesFollow) {
@@ -104,24 +100,24 @@ TEST(SittingReplay, EveryStageIsReachedAndTheSaveValuesFollow) {
   const SaveMap& v = r.save_values;
   // The music slider dragged from 0.5 up by 45 of its 150 units, the effect
   // slider down by 45 (the sound switch, off and on, left both at 0.5).
-  ASSERT_TRUE(number(v, "sound_volume"));
-  EXPECT_NEAR(*number(v, "sound_volume"), 0.8, 1e-6);
-  ASSERT_TRUE(number(v, "effect_volume"));
-  EXPECT_NEAR(*number(v, "effect_volume"), 0.2, 1e-6);
-  EXPECT_EQ(number(v, "skin_selected"), 1.0);
-  EXPECT_EQ(number(v, "speedmeter_state"), 1.0);
+  ASSERT_TRUE(saved_number(v, "sound_volume"));
+  EXPECT_NEAR(*saved_number(v, "sound_volume"), 0.8, 1e-6);
+  ASSERT_TRUE(saved_number(v, "effect_volume"));
+  EXPECT_NEAR(*saved_number(v, "effect_volume"), 0.2, 1e-6);
+  EXPECT_EQ(saved_number(v, "skin_selected"), 1.0);
+  EXPECT_EQ(saved_number(v, "speedmeter_state"), 1.0);
   ASSERT_TRUE(v.contains("is_first_game"));
   EXPECT_FALSE(v.at("is_first_game").boolean);
   // Two results: the total is the sum, the best the larger of the two.
-  const std::optional<double> best = number(v, "best_record");
-  const std::optional<double> total = number(v, "stat_total_distance");
+  const std::optional<double> best = saved_number(v, "best_record");
+  const std::optional<double> total = saved_number(v, "stat_total_distance");
   ASSERT_TRUE(best);
   ASSERT_TRUE(total);
   EXPECT_GT(*best, 0.0);
   EXPECT_GT(*total, *best);
   EXPECT_LE(*total, 2.0 * *best);
   // The last page seen was content 3.
-  EXPECT_EQ(number(v, "positon_gallery"), 3.0);
+  EXPECT_EQ(saved_number(v, "positon_gallery"), 3.0);
   // 0 from the runs' ready states; 3 was earned before.
   const std::vector<std::string> codes = read_achievement_cache(v);
   EXPECT_NE(std::find(codes.begin(), codes.end(), "ACH0"), codes.end());

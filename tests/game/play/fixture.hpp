@@ -44,11 +44,7 @@ inline ReplaySetup run_setup(std::optional<Skin> skin, SaveMap extra = {}) {
   ReplaySetup setup;
   if (skin) setup.save_values = determinism::pinned_skin(*skin);
   for (auto& [key, value] : extra) setup.save_values[key] = value;
-  ReplayEvent request;
-  request.tick = 1;
-  request.kind = ReplayEventKind::Request;
-  request.request = cut_request(SceneTarget{Scene::Run});
-  setup.script.push_back(request);
+  setup.script.push_back(determinism::first_tick_request(cut_request(SceneTarget{Scene::Run})));
   setup.gallery_table = achievement_table();
   return setup;
 }

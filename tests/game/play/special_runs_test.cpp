@@ -20,6 +20,8 @@
 namespace q {
 namespace {
 
+using determinism::saved_number;
+
 using determinism::SpecialRunSeen;
 using determinism::SpecialRunsRecord;
 using play::SpecialMode;
@@ -27,12 +29,6 @@ using play::SpecialMode;
 const SpecialRunsRecord& special_runs() {
   static const SpecialRunsRecord record = determinism::play_special_runs();
   return record;
-}
-
-std::optional<double> number(const SaveMap& values, std::string_view key) {
-  const auto it = values.find(key);
-  if (it == values.end() || it->second.kind != SaveValue::Kind::Number) return std::nullopt;
-  return it->second.number;
 }
 
 TEST(SpecialRuns, EveryMilestoneIsReachedAndEachRunWentThroughItsMode) {
@@ -124,10 +120,10 @@ TEST(SpecialRuns, EveryMilestoneIsReachedAndEachRunWentThroughItsMode) {
     best = std::max(best, s.distance);
     total += s.distance;
   }
-  EXPECT_EQ(number(r.save_values, "best_record"), static_cast<double>(best));
-  ASSERT_TRUE(number(r.save_values, "stat_total_distance"));
-  EXPECT_NEAR(*number(r.save_values, "stat_total_distance"), total, 0.01);
-  EXPECT_EQ(number(r.save_values, "stat_misato_crash"), 1.0);
+  EXPECT_EQ(saved_number(r.save_values, "best_record"), static_cast<double>(best));
+  ASSERT_TRUE(saved_number(r.save_values, "stat_total_distance"));
+  EXPECT_NEAR(*saved_number(r.save_values, "stat_total_distance"), total, 0.01);
+  EXPECT_EQ(saved_number(r.save_values, "stat_misato_crash"), 1.0);
 }
 
 TEST(SpecialRuns, TheRecordedScriptReplaysToTheSameHashesAndSaveFile) {
