@@ -102,7 +102,6 @@ int measure(const std::filesystem::path& package_path) {
   setup.save_values = q::determinism::pinned_skin(q::Skin::WayToSchool);
   setup.package = std::move(file->bytes);
   setup.backend = gpu_like_backend;
-  setup.open_audio = true;
   ReplayRun run(std::move(setup));
   if (!run.game().audio.has_output()) std::printf("no audio output: the sounds are not decoded\n");
   run.run_until(kTitleTicks);
