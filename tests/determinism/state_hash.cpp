@@ -1,6 +1,7 @@
 #include "determinism/state_hash.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -33,8 +34,10 @@ void StateHasher::bytes(std::span<const std::uint8_t> data) {
   word(data.size());
   std::size_t i = 0;
   for (; i + 8 <= data.size(); i += 8) {
+    // The eight bytes as a little-endian word, whatever the machine.
     std::uint64_t v = 0;
-    for (std::size_t k = 0; k < 8; ++k) v |= std::uint64_t{data[i + k]} << (8 * k);
+    std::memcpy(&v, data.data() + i, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     word(v);
   }
   std::uint64_t rest = 0;
