@@ -160,12 +160,6 @@ DemonstrationsRecord play_demonstrations() {
 
   d.play_all(stages);
   d.finish(0);
-  record.ticks = run.ticks();
-  // The driver's hashes at the stages' ticks, for the replay of the script
-  // alone to meet.
-  for (const auto& [name, tick] : record.stages) {
-    record.stage_hashes.push_back(record.hashes.at(static_cast<std::size_t>(tick) - 1));
-  }
   return record;
 }
 

@@ -58,10 +58,6 @@ struct DemonstrationSeen {
 // The driver's record (its script, per-tick hashes, stages and the save
 // values at the end) and what the watcher saw.
 struct DemonstrationsRecord : StagedRecord {
-  // The ticks played.
-  int ticks = 0;
-  // The state hash after each stage's tick, in the order of the stages.
-  std::vector<StateHash> stage_hashes;
   // The demonstrations, in the order they ran.
   std::vector<DemonstrationSeen> seen;
 };

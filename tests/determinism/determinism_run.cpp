@@ -53,7 +53,7 @@ const std::vector<std::pair<std::string, std::function<Played()>>>& replays() {
          const DemonstrationsRecord r = play_demonstrations();
          ReplaySetup setup = demonstrations_setup();
          setup.script = r.script;
-         return Played{replay_hashes(setup, r.ticks), std::nullopt};
+         return Played{replay_hashes(setup, static_cast<int>(r.hashes.size())), std::nullopt};
        }},
       {"specials",
        [] {

@@ -173,17 +173,15 @@ TEST(DemonstrationReplay, TheRecordedScriptReplaysToTheKeptHashesTwice) {
   const DemonstrationsRecord& r = demonstrations();
   determinism::ReplaySetup setup = determinism::demonstrations_setup();
   setup.script = r.script;
-  const std::vector<StateHash> hashes = determinism::replay_hashes(setup, r.ticks);
+  const int ticks = static_cast<int>(r.hashes.size());
+  const std::vector<StateHash> hashes = determinism::replay_hashes(setup, ticks);
   EXPECT_TRUE(determinism::matches_pinned(determinism::expected::kDemonstrations, hashes));
   // The script alone, without the driver watching, passes the states the
-  // driver saw at its stages.
-  ASSERT_EQ(r.stage_hashes.size(), r.stages.size());
-  for (std::size_t i = 0; i < r.stages.size(); ++i) {
-    const auto& [name, tick] = r.stages[i];
-    ASSERT_EQ(hashes.at(static_cast<std::size_t>(tick) - 1), r.stage_hashes[i]) << name << " at tick " << tick;
-  }
+  // driver saw at every tick, its stages' among them.
+  ASSERT_EQ(hashes.size(), r.hashes.size());
+  for (std::size_t t = 0; t < hashes.size(); ++t) ASSERT_EQ(hashes[t], r.hashes[t]) << "tick " << t + 1;
   // A second run gives the same hashes.
-  const std::vector<StateHash> again = determinism::replay_hashes(setup, r.ticks);
+  const std::vector<StateHash> again = determinism::replay_hashes(setup, ticks);
   ASSERT_EQ(again.size(), hashes.size());
   for (std::size_t t = 0; t < hashes.size(); ++t) ASSERT_EQ(again[t], hashes[t]) << "tick " << t + 1;
 }
