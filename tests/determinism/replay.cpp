@@ -1,5 +1,7 @@
 #include "determinism/replay.hpp"
 
+#include <string>
+
 #include "game/create_game.hpp"
 #include "game/input.hpp"
 #include "game/scene_switch.hpp"
@@ -118,6 +120,17 @@ std::optional<double> saved_number(const SaveMap& values, std::string_view key) 
   const auto it = values.find(key);
   if (it == values.end() || it->second.kind != SaveValue::Kind::Number) return std::nullopt;
   return it->second.number;
+}
+
+GalleryTable numbered_gallery_table(std::int32_t count, std::string_view code_prefix) {
+  GalleryTable table;
+  for (std::int32_t id = 0; id < count; ++id) {
+    GalleryContent content;
+    content.id = id;
+    content.gplus_id = std::string(code_prefix) + std::to_string(id);
+    table.push_back(content);
+  }
+  return table;
 }
 
 SaveMap pinned_skin(Skin skin) {

@@ -110,6 +110,10 @@ ReplayEvent first_tick_request(const SceneRequest& request);
 // number.
 std::optional<double> saved_number(const SaveMap& values, std::string_view key);
 
+// A gallery table of the contents 0 to count - 1, content n with the code
+// prefix + n.
+GalleryTable numbered_gallery_table(std::int32_t count, std::string_view code_prefix);
+
 // The save values that pin a skin (and skip the first-start migration).
 SaveMap pinned_skin(Skin skin);
 

@@ -20,8 +20,6 @@ namespace q::determinism {
 namespace {
 
 constexpr float W = kLogicalWidth;
-// The title's falling copy of the sound switch's old word.
-constexpr std::int32_t kFallingSoundTextTag = 1200;
 
 // The music has come back from its end to its loop point: its read position
 // went down since the tick before.
@@ -68,7 +66,7 @@ bool title_intro_running(Game& g) {
 // come to rest.
 bool sound_switched(Game& g, bool on) {
   if (!title_menu_up(g) || title_scene(g).sound_on != on) return false;
-  const auto copy = child_by_tag(g.nodes, title_scene(g).layer, kFallingSoundTextTag);
+  const auto copy = child_by_tag(g.nodes, title_scene(g).layer, kFallingTextTag);
   const Node* n = copy ? g.nodes.resolve(*copy) : nullptr;
   if (!n) return false;
   return std::none_of(n->children.begin(), n->children.end(), [&](NodeHandle glyph) {

@@ -1,7 +1,5 @@
 #include "determinism/whole_tutorial.hpp"
 
-#include <string>
-
 #include "game/play/state.hpp"
 #include "game/scene_switch.hpp"
 
@@ -11,12 +9,7 @@ ReplaySetup whole_tutorial_setup() {
   ReplaySetup setup;
   setup.seed = "20250";
   setup.save_values = pinned_skin(Skin::WayToSchool);
-  for (std::int32_t id = 0; id < 36; ++id) {
-    GalleryContent content;
-    content.id = id;
-    content.gplus_id = "ACH" + std::to_string(id);
-    setup.gallery_table.push_back(content);
-  }
+  setup.gallery_table = numbered_gallery_table(36, "ACH");
   setup.script.push_back(first_tick_request(fade_request(SceneTarget{Scene::RunWithTutorial, true}, 0.6f)));
   return setup;
 }

@@ -43,7 +43,6 @@ constexpr std::int32_t kMenuTag = 100;
 constexpr std::int32_t kTitleTextTag = 110;
 constexpr std::int32_t kRecordCaptionTag = 111;
 constexpr std::int32_t kRecordValueTag = 112;
-constexpr std::int32_t kFallingTextTag = 1200;
 // Tags of the menu's buttons.
 constexpr std::int32_t kStartTag = 1;
 constexpr std::int32_t kGalleryTag = 2;

@@ -9,6 +9,10 @@
 
 namespace q {
 
+// The tag, under the title's layer, of the falling copy of the sound
+// switch's old word.
+inline constexpr std::int32_t kFallingTextTag = 1200;
+
 // The title's sub-state: what enter_title_phase last set up.
 enum class TitlePhase : std::uint8_t {
   // The "NOW}LOADING" label.

@@ -28,14 +28,7 @@ using determinism::ReplaySetup;
 
 // Achievement n is the gallery content n with the code "G<n>".
 inline GalleryTable achievement_table() {
-  GalleryTable table;
-  for (int id = 0; id < 30; ++id) {
-    GalleryContent c;
-    c.id = id;
-    c.gplus_id = std::to_string(id).insert(0, 1, 'G');
-    table.push_back(c);
-  }
-  return table;
+  return determinism::numbered_gallery_table(30, "G");
 }
 
 // A run requested with Cut before the first tick, in the skin given (none:

@@ -351,7 +351,8 @@ TEST(TitleScene, SoundSwitchPressedTwiceFromAFreshSave) {
   // Only the second falling copy is left, its letters after the colon shown.
   EXPECT_FALSE(g.nodes.alive(first_copy));
   int copies = 0;
-  for (const NodeHandle child : h.node(h.title().layer)->children) copies += h.node(child)->tag == 1200 ? 1 : 0;
+  for (const NodeHandle child : h.node(h.title().layer)->children)
+    copies += h.node(child)->tag == kFallingTextTag ? 1 : 0;
   EXPECT_EQ(copies, 1);
   const Node* copy = h.node(h.layer_child(1200));
   EXPECT_EQ(h.text_of(h.layer_child(1200)), "SOUND:OFF");
