@@ -8,16 +8,13 @@
 // step in 60): each step is drawn and looked at before the next runs.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "data/save_store.hpp"
 #include "game/game.hpp"
@@ -38,6 +35,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using kit::colour_pixels;
+using kit::MeterReading;
+using kit::read_meter;
 using kit::save_png;
 using kit::ScreenMap;
 
@@ -134,17 +133,18 @@ TEST_F(FireworksE2E, TapsInFlightLaunchFireworksOfTheirColours) {
   // length), a strong launch; then taps in flight, each launching a
   // firework, and screenshots while they climb and burst.
   const auto [px, py] = map_(100.0f, 250.0f);
-  // A burst is opaque only in its first moments: the clock is held through
+  // A burst is opaque only in its first moments, and a flight that went on
+  // unwatched could end before the first tap: the clock is held from before
+  // the press (the arrow at 45 degrees, the same flight every time) through
   // the flight, and every step of it looked at, a tap each half second of
   // game time, until its result reaches the save file.
-  ASSERT_TRUE(kit::launch_from_meter(input_, *game_, map_, 24))
-      << "the launch meter took no press (launch_meter_stays.png)";
-  std::this_thread::sleep_for(1500ms);
-  const std::optional<double> before = total_distance();
   int most = 0;
   {
     kit::HeldClock clock(*game_);
     ASSERT_TRUE(clock) << "the game's clock was not held";
+    ASSERT_TRUE(kit::launch_from_meter_held(input_, *game_, clock, map_, 24, kit::LaunchAim{42.0, 48.0}))
+        << "the launch meter took no press (launch_meter_stays.png)";
+    const std::optional<double> before = total_distance();
     most = most_fireworks(
         clock, 60 * 120, meter_fireworks_ + 200,
         [&, x = px, y = py](int i) {
@@ -153,55 +153,6 @@ TEST_F(FireworksE2E, TapsInFlightLaunchFireworksOfTheirColours) {
         "fireworks_flight.png", [&] { return total_distance() != before; });
   }
   EXPECT_GT(most, meter_fireworks_ + 200) << "no fireworks in flight (fireworks_flight.png, fireworks_meter.png)";
-}
-
-// Where the launch meter's arrow and power bar are seen: their pixels'
-// spread within the meter (logical 175-300 by 115-200), through the frame's
-// clear part.
-struct MeterReading {
-  int arrow_pixels = 0;
-  // The arrow's direction in degrees from the horizontal, its long axis
-  // being the main axis of its pixels.
-  double angle = 0.0;
-  double arrow_x = 0.0;
-  int bar_pixels = 0;
-  int bar_right = 0;
-};
-
-MeterReading read_meter(const kit::Screenshot& shot, const ScreenMap& map) {
-  const auto arrow = kit::run_asset_colour("meter1.png");
-  const auto bar = kit::run_asset_colour("meter2.png");
-  const auto [left, top] = map(175.0f, 200.0f);
-  const auto [right, bottom] = map(300.0f, 115.0f);
-  MeterReading r;
-  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-  for (int y = std::max(top, 0); y < std::min(bottom, static_cast<int>(shot.height)); ++y) {
-    for (int x = std::max(left, 0); x < std::min(right, static_cast<int>(shot.width)); ++x) {
-      const auto p = shot.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-      if (kit::near_colour(p, {arrow[0], arrow[1], arrow[2]}, 6)) {
-        ++r.arrow_pixels;
-        sx += x;
-        sy += y;
-        sxx += static_cast<double>(x) * x;
-        syy += static_cast<double>(y) * y;
-        sxy += static_cast<double>(x) * y;
-      } else if (kit::near_colour(p, {bar[0], bar[1], bar[2]}, 6)) {
-        ++r.bar_pixels;
-        r.bar_right = std::max(r.bar_right, x);
-      }
-    }
-  }
-  if (r.arrow_pixels == 0) return r;
-  const double n = r.arrow_pixels;
-  const double cxx = sxx / n - (sx / n) * (sx / n);
-  const double cyy = syy / n - (sy / n) * (sy / n);
-  const double cxy = sxy / n - (sx / n) * (sy / n);
-  // Screen rows grow downwards: the angle upwards is the axis's negated.
-  double degrees = -0.5 * std::atan2(2.0 * cxy, cxx - cyy) * 180.0 / 3.141592653589793;
-  if (degrees < 0.0) degrees += 180.0;
-  r.angle = degrees;
-  r.arrow_x = sx / n;
-  return r;
 }
 
 // Straight up at full power: the arrow swings between 0 and 90 degrees, 3

@@ -1,8 +1,10 @@
 #include "kit/screen_map.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "game/game.hpp"
 #include "kit/image_writer.hpp"
@@ -50,23 +52,32 @@ int changed_window_pixels(const Screenshot& a, const Screenshot& b, const XTestI
 
 int colours_pixels(const Screenshot& shot, const XTestInput::WindowRect& window,
                    std::span<const std::array<std::uint8_t, 3>> colours, int tolerance) {
-  // The box around every colour: most pixels fall outside it at once.
-  std::array<int, 3> low{255, 255, 255};
-  std::array<int, 3> high{0, 0, 0};
-  for (const auto& c : colours) {
+  // For each channel and each of its values, the colours (a bit each, 64 to
+  // a word) whose channel lies within the tolerance of it: a pixel is near
+  // a colour when all three of its channels are.
+  const std::size_t words = (colours.size() + 63) / 64;
+  std::vector<std::uint64_t> near(3 * 256 * words, 0);
+  for (std::size_t c = 0; c < colours.size(); ++c) {
     for (std::size_t i = 0; i < 3; ++i) {
-      low[i] = std::min(low[i], c[i] - tolerance);
-      high[i] = std::max(high[i], c[i] + tolerance);
+      const int from = std::max(0, colours[c][i] - tolerance);
+      const int to = std::min(255, colours[c][i] + tolerance);
+      for (int v = from; v <= to; ++v) {
+        near[(i * 256 + static_cast<std::size_t>(v)) * words + c / 64] |= std::uint64_t{1} << (c % 64);
+      }
     }
   }
   int count = 0;
   for_window_pixels(shot, window, [&](std::uint32_t x, std::uint32_t y) {
-    const std::array<std::uint8_t, 4> pixel = shot.pixel(x, y);
-    for (std::size_t i = 0; i < 3; ++i) {
-      if (pixel[i] < low[i] || pixel[i] > high[i]) return;
+    const std::uint8_t* p = &shot.rgba[(static_cast<std::size_t>(y) * shot.width + x) * 4];
+    const std::uint64_t* r = &near[(0 * 256 + std::size_t{p[0]}) * words];
+    const std::uint64_t* g = &near[(1 * 256 + std::size_t{p[1]}) * words];
+    const std::uint64_t* b = &near[(2 * 256 + std::size_t{p[2]}) * words];
+    for (std::size_t w = 0; w < words; ++w) {
+      if ((r[w] & g[w] & b[w]) != 0) {
+        ++count;
+        return;
+      }
     }
-    count += std::any_of(colours.begin(), colours.end(),
-                         [&](const std::array<std::uint8_t, 3>& c) { return near_colour(pixel, c, tolerance); });
   });
   return count;
 }

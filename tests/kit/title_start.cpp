@@ -1,7 +1,9 @@
 #include "kit/title_start.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -79,41 +81,135 @@ bool start_run_from_title(XTestInput& input, RunningProcess& game, const ScreenM
          game.running();
 }
 
-bool launch_from_meter(XTestInput& input, RunningProcess& game, const ScreenMap& map, int hold_steps) {
-  const std::array<std::uint8_t, 3> meter = run_asset_rgb("meter3.png");
-  // The meter shows its release sign from the frame that took the press
-  // until the frame that takes the release.
+MeterReading read_meter(const Screenshot& shot, const ScreenMap& map) {
+  const auto arrow = run_asset_colour("meter1.png");
+  const auto bar = run_asset_colour("meter2.png");
+  const auto [left, top] = map(175.0f, 200.0f);
+  const auto [right, bottom] = map(300.0f, 115.0f);
+  MeterReading r;
+  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+  for (int y = std::max(top, 0); y < std::min(bottom, static_cast<int>(shot.height)); ++y) {
+    for (int x = std::max(left, 0); x < std::min(right, static_cast<int>(shot.width)); ++x) {
+      const auto p = shot.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+      if (near_colour(p, {arrow[0], arrow[1], arrow[2]}, 6)) {
+        ++r.arrow_pixels;
+        sx += x;
+        sy += y;
+        sxx += static_cast<double>(x) * x;
+        syy += static_cast<double>(y) * y;
+        sxy += static_cast<double>(x) * y;
+      } else if (near_colour(p, {bar[0], bar[1], bar[2]}, 6)) {
+        ++r.bar_pixels;
+        r.bar_right = std::max(r.bar_right, x);
+      }
+    }
+  }
+  if (r.arrow_pixels == 0) return r;
+  const double n = r.arrow_pixels;
+  const double cxx = sxx / n - (sx / n) * (sx / n);
+  const double cyy = syy / n - (sy / n) * (sy / n);
+  const double cxy = sxy / n - (sx / n) * (sy / n);
+  // Screen rows grow downwards: the angle upwards is the axis's negated.
+  double degrees = -0.5 * std::atan2(2.0 * cxy, cxx - cyy) * 180.0 / 3.141592653589793;
+  if (degrees < 0.0) degrees += 180.0;
+  r.angle = degrees;
+  r.arrow_x = sx / n;
+  return r;
+}
+
+namespace {
+
+// The launch meter's colour, and the press and release of one launch on a
+// held clock: the arrow waited for inside `aim` (when given), the press,
+// the steps until the meter shows that it took it (the release sign, shown
+// from the frame that took the press until the frame that takes the
+// release), `hold_steps` steps of it in all, the release and the frame that
+// reads it. Nothing when the clock could not go on or the arrow never came
+// inside the aim; else whether the meter took the press.
+std::optional<bool> press_and_release(XTestInput& input, RunningProcess& game, HeldClock& clock, const ScreenMap& map,
+                                      int hold_steps, const std::optional<LaunchAim>& aim) {
+  constexpr int kPressSteps = 60;
+  constexpr int kAimSteps = 2 * 60;
+  const auto [x, y] = map(100.0f, 250.0f);
+  if (!input.focus_window_of(game.pid())) return std::nullopt;
+  input.move_pointer(x, y);
+  if (aim) {
+    const auto inside = [&] {
+      const std::optional<Screenshot> shot = input.grab_screen();
+      if (!shot) return false;
+      const MeterReading r = read_meter(*shot, map);
+      return r.arrow_pixels > 200 && r.angle >= aim->min_degrees && r.angle <= aim->max_degrees;
+    };
+    for (int step = 0; !inside(); ++step) {
+      if (step == kAimSteps || !clock.step()) return std::nullopt;
+    }
+  }
   const std::array<std::uint8_t, 3> release_sign = run_asset_rgb("t_release.png");
   const auto sign_shows = [&] {
-    const std::optional<Screenshot> shot = take_root_screenshot();
+    const std::optional<Screenshot> shot = input.grab_screen();
     return shot && colour_pixels(*shot, map.window, release_sign, 8) > 20;
   };
-  constexpr int kPressSteps = 60;
-  const auto [x, y] = map(100.0f, 250.0f);
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    if (!input.focus_window_of(game.pid())) return false;
-    input.move_pointer(x, y);
-    bool taken = false;
+  input.button(1, true);
+  bool taken = false;
+  // The frame after the press reads it before its step.
+  for (int step = 0; step < kPressSteps && !taken; ++step) {
+    if (!clock.step()) return std::nullopt;
+    taken = sign_shows();
+  }
+  for (int step = 1; taken && step < hold_steps; ++step) {
+    if (!clock.step()) return std::nullopt;
+  }
+  input.button(1, false);
+  if (!clock.frame()) return std::nullopt;
+  return taken;
+}
+
+bool meter_gone(const Screenshot& shot, const ScreenMap& map) {
+  return colour_pixels(shot, map.window, run_asset_rgb("meter3.png"), 8) == 0;
+}
+
+constexpr int kLaunchAttempts = 5;
+
+}  // namespace
+
+bool launch_from_meter(XTestInput& input, RunningProcess& game, const ScreenMap& map, int hold_steps) {
+  for (int attempt = 0; attempt < kLaunchAttempts; ++attempt) {
+    std::optional<bool> taken;
     {
       HeldClock clock(game);
       if (!clock) return false;
-      input.button(1, true);
-      // The frame after the press reads it before its step.
-      for (int step = 0; step < kPressSteps && !taken; ++step) {
-        if (!clock.step()) return false;
-        taken = sign_shows();
-      }
-      for (int step = 1; taken && step < hold_steps; ++step) {
-        if (!clock.step()) return false;
-      }
-      input.button(1, false);
-      if (!clock.frame()) return false;
+      taken = press_and_release(input, game, clock, map, hold_steps, std::nullopt);
+      if (!taken) return false;
     }
-    if (taken && wait_for_screen([&](const Screenshot& s) { return colour_pixels(s, map.window, meter, 8) == 0; }, 60s,
-                                 &game, "launch_meter_stays.png")) {
+    if (*taken && wait_for_screen([&](const Screenshot& s) { return meter_gone(s, map); }, 60s, &game,
+                                  "launch_meter_stays.png")) {
       return true;
     }
     if (!game.running()) return false;
+  }
+  return false;
+}
+
+bool launch_from_meter_held(XTestInput& input, RunningProcess& game, HeldClock& clock, const ScreenMap& map,
+                            int hold_steps, std::optional<LaunchAim> aim) {
+  // Ten seconds of the game's time for the meter to go, looked at every
+  // sixth of a second.
+  constexpr int kGoneSteps = 600;
+  constexpr int kLookEvery = 10;
+  for (int attempt = 0; attempt < kLaunchAttempts; ++attempt) {
+    const std::optional<bool> taken = press_and_release(input, game, clock, map, hold_steps, aim);
+    if (!taken) return false;
+    if (!*taken) continue;
+    for (int step = 0; step < kGoneSteps; ++step) {
+      if (step % kLookEvery == 0) {
+        const std::optional<Screenshot> shot = input.grab_screen();
+        if (!shot) return false;
+        if (meter_gone(*shot, map)) return true;
+      }
+      if (!clock.step()) return false;
+    }
+    if (const std::optional<Screenshot> shot = input.grab_screen()) save_png(*shot, "launch_meter_stays.png");
+    return false;
   }
   return false;
 }
