@@ -135,32 +135,46 @@ TEST(ShellE2E, ANamedWindowlessDriverRunsPacedWithBoundedMemory) {
     }
     std::this_thread::sleep_for(250ms);
   }
-  const auto start = kit::proc_stats(game.pid());
-  ASSERT_TRUE(start) << "the game ended early";
-  const auto wall_start = std::chrono::steady_clock::now();
-  std::vector<double> rss;
-  for (int i = 0; i < 20; ++i) {
-    std::this_thread::sleep_for(100ms);
-    const auto s = kit::proc_stats(game.pid());
-    ASSERT_TRUE(s) << "the game ended early";
-    rss.push_back(s->rss_megabytes);
+  // Windows of two seconds, each its first second's resident peak against
+  // its second's. Frames kept by the driver grow the memory by megabytes a
+  // second even at 60 frames a second, in every window; a late one-off
+  // allocation (a worker's arena, the rest of a sheet the loader decodes on
+  // a loaded machine) grows one window only, so the growth that counts is
+  // the least of up to four windows.
+  constexpr int kWindows = 4;
+  double least_growth = 0.0;
+  double peak = 0.0;
+  double cores = 0.0;
+  for (int window = 0; window < kWindows; ++window) {
+    const auto start = kit::proc_stats(game.pid());
+    ASSERT_TRUE(start) << "the game ended early";
+    const auto wall_start = std::chrono::steady_clock::now();
+    std::vector<double> rss;
+    for (int i = 0; i < 20; ++i) {
+      std::this_thread::sleep_for(100ms);
+      const auto s = kit::proc_stats(game.pid());
+      ASSERT_TRUE(s) << "the game ended early";
+      rss.push_back(s->rss_megabytes);
+    }
+    const auto end = kit::proc_stats(game.pid());
+    ASSERT_TRUE(end);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    const double first_half = *std::max_element(rss.begin(), rss.begin() + 10);
+    const double second_half = *std::max_element(rss.begin() + 10, rss.end());
+    const double growth = second_half - first_half;
+    peak = std::max(peak, *std::max_element(rss.begin(), rss.end()));
+    // The title's menu fills the screen with pictures, which a software
+    // renderer draws at some cost at 60 frames a second; unpaced frames
+    // take many more cores.
+    if (window == 0) cores = (end->cpu_seconds - start->cpu_seconds) / wall;
+    std::cout << "window " << window << ": resident " << first_half << " MB, then " << second_half << " MB\n";
+    least_growth = window == 0 ? growth : std::min(least_growth, growth);
+    if (least_growth < 2.0) break;
   }
-  const auto end = kit::proc_stats(game.pid());
-  ASSERT_TRUE(end);
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
-  const double cores = (end->cpu_seconds - start->cpu_seconds) / wall;
-  const double peak = *std::max_element(rss.begin(), rss.end());
-  const double first_half = *std::max_element(rss.begin(), rss.begin() + 10);
-  const double second_half = *std::max_element(rss.begin() + 10, rss.end());
   EXPECT_LT(peak, 400.0);
-  // Frames kept by the driver grow the memory by megabytes a second even
-  // at 60 frames a second.
-  EXPECT_LT(second_half - first_half, 2.0) << "resident " << first_half << " MB, then " << second_half << " MB";
-  // The title's menu fills the screen with pictures, which a software
-  // renderer draws at some cost at 60 frames a second; unpaced frames take
-  // many more cores.
+  EXPECT_LT(least_growth, 2.0) << "the resident size grew in each of " << kWindows << " windows of two seconds";
   EXPECT_LT(cores, 2.5);
-  std::cout << "resident " << first_half << " MB, then " << second_half << " MB; " << cores << " cores\n";
+  std::cout << cores << " cores\n";
   EXPECT_EQ(game.terminate(5s), 0);
 }
 
