@@ -119,12 +119,11 @@ MeterReading read_meter(const Screenshot& shot, const ScreenMap& map) {
 
 namespace {
 
-// The launch meter's colour, and the press and release of one launch on a
-// held clock: the arrow waited for inside `aim` (when given), the press,
-// the steps until the meter shows that it took it (the release sign, shown
-// from the frame that took the press until the frame that takes the
-// release), `hold_steps` steps of it in all, the release and the frame that
-// reads it. Nothing when the clock could not go on or the arrow never came
+// The press and release of one launch on a held clock: the arrow waited
+// for inside `aim` (when given), the press, the steps until the meter shows
+// that it took it (the release sign, shown from the frame that took the
+// press until the frame that takes the release), `hold_steps` steps of it
+// in all, the release and the frame that reads it. Nothing when the clock could not go on or the arrow never came
 // inside the aim; else whether the meter took the press.
 std::optional<bool> press_and_release(XTestInput& input, RunningProcess& game, HeldClock& clock, const ScreenMap& map,
                                       int hold_steps, const std::optional<LaunchAim>& aim) {
