@@ -122,6 +122,13 @@ std::optional<double> saved_number(const SaveMap& values, std::string_view key) 
   return it->second.number;
 }
 
+std::vector<std::string> stage_names(const ReachedStages& stages) {
+  std::vector<std::string> names;
+  names.reserve(stages.size());
+  for (const auto& [name, tick] : stages) names.push_back(name);
+  return names;
+}
+
 GalleryTable numbered_gallery_table(std::int32_t count, std::string_view code_prefix) {
   GalleryTable table;
   for (std::int32_t id = 0; id < count; ++id) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "determinism/state_hash.hpp"
@@ -109,6 +110,13 @@ ReplayEvent first_tick_request(const SceneRequest& request);
 // The number stored under the key; none when it is missing or holds no
 // number.
 std::optional<double> saved_number(const SaveMap& values, std::string_view key);
+
+// The stages (or milestones) a recorded replay reached, in order, each with
+// the tick it was reached.
+using ReachedStages = std::vector<std::pair<std::string, int>>;
+
+// The names of the reached stages, in order.
+std::vector<std::string> stage_names(const ReachedStages& stages);
 
 // A gallery table of the contents 0 to count - 1, content n with the code
 // prefix + n.

@@ -56,7 +56,7 @@ struct SpecialRunsRecord {
   std::vector<ReplayEvent> script;
   std::vector<StateHash> hashes;
   // The milestones reached, in order, each with its tick.
-  std::vector<std::pair<std::string, int>> stages;
+  ReachedStages stages;
   // One entry a run that came to its result.
   std::vector<SpecialRunSeen> runs;
   // The save values at the end, and the save file's text.

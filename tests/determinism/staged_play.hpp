@@ -20,7 +20,7 @@ struct StagedRecord {
   std::vector<ReplayEvent> script;
   std::vector<StateHash> hashes;
   // The stages reached, in order, each with the tick it was reached.
-  std::vector<std::pair<std::string, int>> stages;
+  ReachedStages stages;
   // The save values at the end.
   SaveMap save_values;
   int quit_requests = 0;

@@ -42,8 +42,7 @@ std::string hash_lines(const std::vector<StateHash>& hashes) {
 
 TEST(SittingReplay, EveryStageIsReachedAndTheSaveValuesFollow) {
   const SittingRecord& r = sitting();
-  std::vector<std::string> reached;
-  for (const auto& [name, tick] : r.stages) reached.push_back(name);
+  const std::vector<std::string> reached = determinism::stage_names(r.stages);
   const std::vector<std::string> every_stage{"title",
                                              "lesson text 1",
                                              "lesson text 2",

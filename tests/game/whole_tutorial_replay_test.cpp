@@ -24,8 +24,7 @@ const StagedRecord& whole_tutorial() {
 
 TEST(WholeTutorialReplay, EveryLessonIsReachedAndOnlyTheClosingEarnsAnAchievement) {
   const StagedRecord& r = whole_tutorial();
-  std::vector<std::string> reached;
-  for (const auto& [name, tick] : r.stages) reached.push_back(name);
+  const std::vector<std::string> reached = determinism::stage_names(r.stages);
   const std::vector<std::string> every_stage{"launch lesson 1",
                                              "launch lesson 2",
                                              "launch lesson 3",

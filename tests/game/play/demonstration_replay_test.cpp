@@ -31,8 +31,7 @@ const DemonstrationsRecord& demonstrations() {
 }
 
 TEST(DemonstrationReplay, EveryStageIsReached) {
-  std::vector<std::string> reached;
-  for (const auto& [name, tick] : demonstrations().stages) reached.push_back(name);
+  const std::vector<std::string> reached = determinism::stage_names(demonstrations().stages);
   const std::vector<std::string> every_stage{"title",
                                              "grid before Kiri",
                                              "Kiri selected",

@@ -33,8 +33,7 @@ const SpecialRunsRecord& special_runs() {
 
 TEST(SpecialRuns, EveryMilestoneIsReachedAndEachRunWentThroughItsMode) {
   const SpecialRunsRecord& r = special_runs();
-  std::vector<std::string> reached;
-  for (const auto& [name, tick] : r.stages) reached.push_back(name);
+  const std::vector<std::string> reached = determinism::stage_names(r.stages);
   const std::vector<std::string> every_stage{
       "ordinary run: launch meter",
       "ordinary run: flight",
